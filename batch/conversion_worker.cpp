@@ -1,0 +1,115 @@
+#include "conversion_worker.h"
+
+#include "log_lines.h"
+#include "message_catalogue.h"
+
+#include <QFile>
+
+namespace x3f {
+
+Reaction reactionTo(ConversionResult result)
+{
+    switch (result) {
+    case ConversionResult::Converted:
+        return {{keys::FileEnd}, true};
+    case ConversionResult::AlreadyCorrect:
+    case ConversionResult::NoUsableExifDate:
+        return {{keys::FileNotNecessary, keys::FileCancel}, true};
+    case ConversionResult::NotWritable:
+        return {{keys::FileX3F_IS_READONLY, keys::FileCancel}, false};
+    case ConversionResult::NotReadable:
+        return {{keys::FileX3F_CANNOT_READ, keys::FileCancel}, false};
+    case ConversionResult::BackupOrTrashFailed:
+        return {{keys::FileCantBackUp, keys::FileCancel}, false};
+    case ConversionResult::NoSectionDirectory:
+    case ConversionResult::NoProperties:
+    case ConversionResult::NoTimeProperty:
+    case ConversionResult::NoExifPointer:
+    case ConversionResult::ExifDateInvalid:
+    case ConversionResult::TimeValueMalformed:
+    case ConversionResult::WriteFailed:
+        return {{keys::FileCantReadParam, keys::FileCancel}, false};
+    }
+    return {{keys::FileCantReadParam, keys::FileCancel}, false};
+}
+
+ConversionWorker::ConversionWorker(FileServices &files, RunObserver &observer)
+    : ConversionWorker(files, observer, Timing{})
+{
+}
+
+ConversionWorker::ConversionWorker(FileServices &files, RunObserver &observer, Timing timing)
+    : _files(files), _observer(observer), _timing(timing)
+{
+}
+
+ConversionWorker::~ConversionWorker()
+{
+    requestStop();
+    wait();
+}
+
+void ConversionWorker::start(QStringList paths)
+{
+    // The previous worker may still be between its last report and its end.
+    wait();
+    _stopped.store(false);
+    _isConvThreadWorking.store(true);
+    _observer.logLine(MessageCatalogue::text(keys::ConvertStart));
+    _thread = std::jthread([this](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list)); },
+                           std::move(paths));
+}
+
+void ConversionWorker::requestStop()
+{
+    if (_thread.joinable()) {
+        _thread.request_stop();
+        _pauseWake.notify_all();
+    }
+}
+
+void ConversionWorker::wait()
+{
+    if (_thread.joinable())
+        _thread.join();
+}
+
+void ConversionWorker::pauseAfterFile(const std::stop_token &stop)
+{
+    if (_timing.afterEachFile.count() <= 0)
+        return;
+    std::unique_lock lock(_pauseMutex);
+    _pauseWake.wait_for(lock, stop, _timing.afterEachFile, [] { return false; });
+}
+
+void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
+{
+    X3FDateConverter converter(_files, _timing.searchPauses ? Pauses::product(stop) : Pauses::none());
+    const auto total = static_cast<double>(paths.size());
+    int done = 0;
+    for (const QString &path : paths) {
+        if (stop.stop_requested()) {
+            _stopped.store(true);
+            break;
+        }
+        _observer.logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
+        const ConversionResult result =
+            converter.convertX3FDate(QFile::encodeName(path).toStdString(), _propListDict, _backupEnabled);
+        const Reaction reaction = reactionTo(result);
+        for (const char *key : reaction.keys)
+            _observer.logLine(fileMessage(path, MessageCatalogue::text(key)));
+        if (reaction.removeFromList)
+            _observer.removePath(path);
+        ++done;
+        _observer.progress(done / total * 100.0);
+        pauseAfterFile(stop);
+    }
+    if (stop.stop_requested() && done < paths.size())
+        _stopped.store(true);
+    if (!_stopped.load())
+        _observer.logLine(MessageCatalogue::text(keys::ConvertComplete));
+    _observer.runFinished();
+    _isConvThreadWorking.store(false);
+}
+
+} // namespace x3f

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "converter.h"
+#include "file_services.h"
+#include "property_list.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace x3f {
+
+// How a run reports. Every call but the first ConvertStart line comes from
+// the worker thread; a front end decides how to show it.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // A message without its timestamp: the front end stamps it when it
+    // writes it.
+    virtual void logLine(const QString &message) = 0;
+    virtual void removePath(const QString &path) = 0;
+    virtual void progress(double percent) = 0;
+    // The run is over; Change and Add may be enabled again.
+    virtual void runFinished() = 0;
+};
+
+// The log lines for one result, and whether the file leaves the list.
+struct Reaction {
+    std::vector<const char *> keys;
+    bool removeFromList = false;
+};
+Reaction reactionTo(ConversionResult result);
+
+// Runs the correction over a list of files on one worker thread.
+class ConversionWorker {
+public:
+    struct Timing {
+        bool searchPauses = true;
+        std::chrono::milliseconds afterEachFile{20};
+    };
+
+    ConversionWorker(FileServices &files, RunObserver &observer);
+    ConversionWorker(FileServices &files, RunObserver &observer, Timing timing);
+    // Stops the run as requestStop() does and waits for it.
+    ~ConversionWorker();
+
+    ConversionWorker(const ConversionWorker &) = delete;
+    ConversionWorker &operator=(const ConversionWorker &) = delete;
+
+    // Raises the running flag, writes the ConvertStart line on the calling
+    // thread, then treats `paths` (the caller's copy of its list) on the
+    // worker thread.
+    void start(QStringList paths);
+
+    // The file being treated is finished; no further file is started. Does
+    // not wait.
+    void requestStop();
+    // Waits until the worker thread has ended.
+    void wait();
+
+    bool isConvThreadWorking() const { return _isConvThreadWorking.load(); }
+    bool wasStopped() const { return _stopped.load(); }
+
+    // The thread-safe copy of the backup check box.
+    void setBackupEnabled(bool enabled) { _backupEnabled.store(enabled); }
+    bool backupEnabled() const { return _backupEnabled.load(); }
+
+private:
+    void convertThread(std::stop_token stop, QStringList paths);
+    void pauseAfterFile(const std::stop_token &stop);
+
+    FileServices &_files;
+    RunObserver &_observer;
+    Timing _timing;
+    PropertyList _propListDict;
+    std::atomic<bool> _isConvThreadWorking{false};
+    std::atomic<bool> _backupEnabled{true};
+    std::atomic<bool> _stopped{false};
+    std::mutex _pauseMutex;
+    std::condition_variable_any _pauseWake;
+    std::jthread _thread;
+};
+
+} // namespace x3f

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace x3f {
+
+// The activity log's lines, shared by both front ends.
+
+// The current local wall-clock time.
+std::chrono::local_seconds currentLocalTime();
+
+// "2008/03/01/ 14:05:09": year, month, day, then hour, minute, second.
+QString logTimestamp(std::chrono::local_seconds moment);
+
+// "<timestamp> > <message>\n".
+QString logLine(const QString &timestamp, const QString &message);
+
+// A line as written now.
+QString timestampedLogLine(const QString &message);
+
+// "<path> <text>".
+QString fileMessage(const QString &path, const QString &text);
+
+// "<whole percentage> <ParcentFinished text>"; the value is truncated.
+QString progressText(double progress);
+
+} // namespace x3f

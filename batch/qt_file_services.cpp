@@ -1,0 +1,150 @@
+#include "qt_file_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace x3f {
+
+namespace {
+
+QString fromNative(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Makes a rename in `folder` survive a power cut.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Qt names the Trash's files folder <trash>/files, where <trash> is the home
+// Trash ($XDG_DATA_HOME/Trash) or a mount's .Trash-UID or .Trash/UID.
+bool liesInTrash(const QString &pathInTrash)
+{
+    const QFileInfo entry(pathInTrash);
+    const QDir filesFolder = entry.absoluteDir();
+    if (filesFolder.dirName() != QLatin1String("files"))
+        return false;
+    QDir trash = filesFolder;
+    if (!trash.cdUp())
+        return false;
+    const QString name = trash.dirName();
+    if (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-")))
+        return true;
+    return trash.cdUp() && trash.dirName() == QLatin1String(".Trash");
+}
+
+class QtPreparedReplacement final : public PreparedReplacement {
+public:
+    explicit QtPreparedReplacement(const QString &path) : _file(path) {}
+
+    QSaveFile &file() { return _file; }
+
+    bool commit() override
+    {
+        if (!_file.commit())
+            return false;
+        syncFolder(QFileInfo(_file.fileName()).absolutePath());
+        return true;
+    }
+
+private:
+    QSaveFile _file;
+};
+
+} // namespace
+
+bool QtFileServices::isReadable(const std::string &path)
+{
+    return QFileInfo(fromNative(path)).isReadable();
+}
+
+bool QtFileServices::isWritable(const std::string &path)
+{
+    return QFileInfo(fromNative(path)).isWritable();
+}
+
+bool QtFileServices::exists(const std::string &path)
+{
+    const QFileInfo info(fromNative(path));
+    return info.exists() || info.isSymLink();
+}
+
+std::vector<std::uint8_t> QtFileServices::readFile(const std::string &path)
+{
+    QFile file(fromNative(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+        const qint64 read = file.read(reinterpret_cast<char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+        if (read != static_cast<qint64>(bytes.size()) || !file.atEnd())
+            return {};
+        return bytes;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+bool QtFileServices::copyFile(const std::string &source, const std::string &destination)
+{
+    // QFile::copy refuses an existing destination and copies through a
+    // temporary file that it renames into place.
+    return QFile::copy(fromNative(source), fromNative(destination));
+}
+
+bool QtFileServices::removeFile(const std::string &path)
+{
+    return QFile::remove(fromNative(path));
+}
+
+bool QtFileServices::moveToTrash(const std::string &path)
+{
+    const QString filePath = fromNative(path);
+    // Without the data folder, Qt 6.4 "trashes" into ./files under the
+    // working folder and reports success.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    QString pathInTrash;
+    if (!QFile::moveToTrash(filePath, &pathInTrash))
+        return false;
+    if (!exists(path) && liesInTrash(pathInTrash))
+        return true;
+    // Moved, but not into a Trash: put it back rather than lose track of it.
+    if (!pathInTrash.isEmpty() && !exists(path))
+        QFile::rename(pathInTrash, filePath);
+    return false;
+}
+
+std::unique_ptr<PreparedReplacement> QtFileServices::prepareReplacement(const std::string &path,
+                                                                        std::span<const std::uint8_t> bytes)
+{
+    const QString target = fromNative(path);
+    auto replacement = std::make_unique<QtPreparedReplacement>(target);
+    QSaveFile &file = replacement->file();
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    const QFileInfo original(target);
+    if (original.exists() && !file.setPermissions(original.permissions()))
+        return nullptr;
+    if (file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.flush())
+        return nullptr;
+    return replacement;
+}
+
+} // namespace x3f

@@ -1,0 +1,185 @@
+#include "converter.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace x3f {
+
+namespace {
+
+constexpr std::size_t timeDigits = 10;
+constexpr std::uint64_t timePatchBytes = 2 * timeDigits + 2; // ten units and the terminator
+
+} // namespace
+
+double leadingNumber(const std::string &text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
+        ++begin;
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-'))
+        negative = *begin++ == '-';
+    double value = 0;
+    // from_chars never reads a locale and takes no hex here; it stops at the
+    // end of the longest number, which is all that is wanted.
+    if (std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc{})
+        return 0;
+    return negative ? -value : value;
+}
+
+std::string backupPathFor(const std::string &path)
+{
+    return std::filesystem::path(path).replace_extension("old").string();
+}
+
+CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propListDict, const Pauses &pauses)
+{
+    CorrectionDecision decision;
+    const auto fail = [&](ConversionResult code) {
+        decision.result = code;
+        return decision;
+    };
+    if (image.length() <= 4)
+        return fail(ConversionResult::NoSectionDirectory);
+
+    const auto directory = findSectionDirectory(image, pauses);
+    if (!directory)
+        return fail(ConversionResult::NoSectionDirectory);
+
+    const auto prop = findPropSection(image, *directory, pauses);
+    if (!prop.secpOffsetAddr)
+        return fail(ConversionResult::NoSectionDirectory);
+
+    const std::uint64_t secp = *prop.secpOffsetAddr;
+    const auto entries = image.readU32LE(secp + 8);
+    const auto headerLength = image.readU32LE(secp + 20);
+    if (!entries || !headerLength)
+        return fail(ConversionResult::NoSectionDirectory);
+    propListDict.clear();
+    if (!setPropListDict(image, propListDict, *prop.secpOffsetAddr, *entries, *headerLength))
+        return fail(ConversionResult::NoSectionDirectory);
+    if (propListDict.empty())
+        return fail(ConversionResult::NoProperties);
+
+    const auto time = propListDict.find("TIME");
+    if (time == propListDict.end())
+        return fail(ConversionResult::NoTimeProperty);
+    decision.time = time->second;
+    decision.propTime = leadingNumber(decision.time.VALUE);
+
+    auto exif = readExifDateTime(image, pauses);
+    if (const auto *code = std::get_if<ConversionResult>(&exif))
+        return fail(*code);
+    decision.exif = std::get<ExifDateTime>(std::move(exif));
+
+    // Plain floating-point comparisons: a NaN TIME value equals nothing.
+    if (decision.exif.seconds == 0)
+        return fail(ConversionResult::ExifDateInvalid);
+    if (decision.exif.seconds == decision.propTime)
+        return fail(ConversionResult::AlreadyCorrect);
+    decision.result = ConversionResult::Converted;
+    return decision;
+}
+
+std::optional<TimePatch> planTimePatch(const CorrectionDecision &decision, const FileImage &image)
+{
+    if (decision.time.VALUE.size() != timeDigits || !image.hasBytes(decision.time.VALUE_START_ADDR, timePatchBytes))
+        return std::nullopt;
+    const double truncated = std::trunc(decision.exif.seconds);
+    const std::uint32_t n = truncated <= 0 ? 0u
+                            : truncated >= 4294967295.0 ? 4294967295u
+                                                         : static_cast<std::uint32_t>(truncated);
+    std::string digits = std::to_string(n);
+    // Only a date before 2001-09-09 has fewer digits, and those never get
+    // here; refusing is still better than shifting the value.
+    if (digits.size() != timeDigits)
+        return std::nullopt;
+    return TimePatch{decision.time.VALUE_START_ADDR, n, std::move(digits)};
+}
+
+void applyTimePatch(FileImage &image, const TimePatch &patch)
+{
+    std::uint8_t units[timePatchBytes] = {};
+    for (std::size_t i = 0; i < timeDigits; ++i)
+        units[2 * i] = static_cast<std::uint8_t>(patch.digits[i]);
+    image.overwrite(patch.valueAddress, units);
+}
+
+std::optional<ConversionResult> X3FDateConverter::checkAccess(const std::string &path)
+{
+    const bool writable = _files.isWritable(path);
+    const bool readable = _files.isReadable(path);
+    if (!readable)
+        return ConversionResult::NotReadable;
+    if (!writable)
+        return ConversionResult::NotWritable;
+    return std::nullopt;
+}
+
+ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, PropertyList &propListDict,
+                                                  const std::atomic<bool> &backupEnabled)
+{
+    if (const auto denied = checkAccess(path))
+        return *denied;
+
+    std::optional<TimePatch> patch;
+    std::unique_ptr<PreparedReplacement> replacement;
+    {
+        const FileImage image(_files.readFile(path));
+        const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
+        if (decision.result != ConversionResult::Converted)
+            return decision.result;
+
+        if (backupEnabled.load()) {
+            const std::string backup = backupPathFor(path);
+            if (!_files.exists(backup) && !_files.copyFile(path, backup)) {
+                // A partial copy would stand as the backup from now on.
+                if (_files.exists(backup))
+                    _files.removeFile(backup);
+                return ConversionResult::BackupOrTrashFailed;
+            }
+        }
+
+        patch = planTimePatch(decision, image);
+        if (!patch)
+            return ConversionResult::TimeValueMalformed;
+
+        FileImage patched = image;
+        applyTimePatch(patched, *patch);
+        // The corrected bytes are on disk before the file leaves its path, so
+        // a full disk never leaves the path empty.
+        replacement = _files.prepareReplacement(path, patched.bytes());
+        if (!replacement)
+            return ConversionResult::WriteFailed;
+    }
+
+    if (!_files.moveToTrash(path))
+        return ConversionResult::BackupOrTrashFailed;
+    if (!replacement->commit())
+        return ConversionResult::WriteFailed;
+    return ConversionResult::Converted;
+}
+
+Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict)
+{
+    Inspection inspection;
+    if (const auto denied = checkAccess(path)) {
+        inspection.result = *denied;
+        return inspection;
+    }
+    const FileImage image(_files.readFile(path));
+    const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
+    inspection.result = decision.result;
+    inspection.currentValue = decision.time.VALUE;
+    if (decision.result != ConversionResult::Converted)
+        return inspection;
+    inspection.patch = planTimePatch(decision, image);
+    if (!inspection.patch)
+        inspection.result = ConversionResult::TimeValueMalformed;
+    return inspection;
+}
+
+} // namespace x3f

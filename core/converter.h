@@ -1,0 +1,77 @@
+#pragma once
+
+#include "conversion_result.h"
+#include "exif_reader.h"
+#include "file_image.h"
+#include "file_services.h"
+#include "pauses.h"
+#include "property_list.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace x3f {
+
+// What the reading steps found out about one file. `result` is Converted
+// when a correction is due; the other fields are then filled.
+struct CorrectionDecision {
+    ConversionResult result = ConversionResult::NoSectionDirectory;
+    PropertyRecord time;    // the TIME record
+    double propTime = 0;    // its value as a number
+    ExifDateTime exif;      // DateTimeDigitized
+};
+
+// The ten digits that replace the TIME value, and where they go.
+struct TimePatch {
+    std::uint64_t valueAddress = 0;
+    std::uint32_t newTime = 0;
+    std::string digits;
+};
+
+// Loading aside, the steps that only read: the directory, the property list,
+// the TIME value and the Exif date, and the comparison of the two.
+CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propListDict, const Pauses &pauses);
+
+// The TIME value must be ten characters whose patch (ten units and the
+// terminator) lies inside the image; nullopt means TimeValueMalformed.
+std::optional<TimePatch> planTimePatch(const CorrectionDecision &decision, const FileImage &image);
+
+// Writes the patch's units and terminator into `image`.
+void applyTimePatch(FileImage &image, const TimePatch &patch);
+
+// The backup's path: the last extension replaced by "old".
+std::string backupPathFor(const std::string &path);
+
+// The numeric value of a TIME text: leading white space, then the longest
+// leading decimal number; 0 when there is none.
+double leadingNumber(const std::string &text);
+
+struct Inspection {
+    ConversionResult result = ConversionResult::NoSectionDirectory; // Converted: a correction is due
+    std::string currentValue;
+    std::optional<TimePatch> patch;
+};
+
+class X3FDateConverter {
+public:
+    X3FDateConverter(FileServices &files, Pauses pauses) : _files(files), _pauses(std::move(pauses)) {}
+
+    // Corrects one file. The backup setting is read once, when the backup is
+    // decided. The file's path always holds either the file as it was or the
+    // corrected file.
+    ConversionResult convertX3FDate(const std::string &path, PropertyList &propListDict,
+                                    const std::atomic<bool> &backupEnabled);
+
+    // What convertX3FDate would do, without touching the disk.
+    Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict);
+
+private:
+    std::optional<ConversionResult> checkAccess(const std::string &path);
+
+    FileServices &_files;
+    Pauses _pauses;
+};
+
+} // namespace x3f

@@ -1,0 +1,166 @@
+#include "exif_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string.h> // memrchr, a GNU extension
+
+namespace x3f {
+
+namespace {
+
+constexpr std::uint64_t signatureLength = 10;
+constexpr std::uint64_t tiffStartOffset = 12;
+constexpr std::uint64_t ifd0Offset = 8;
+constexpr std::uint64_t ifdEntrySize = 12;
+constexpr std::uint64_t entryValueOffset = 8;
+constexpr std::uint64_t dateTextLength = 20;
+
+constexpr std::array<std::uint8_t, 2> exifPointerTag{0x87, 0x69};
+constexpr std::array<std::uint8_t, 2> dateTimeDigitizedTag{0x90, 0x04};
+
+bool signatureAt(const std::uint8_t *p)
+{
+    return p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF && p[3] == 0xE1 && p[6] == 'E' && p[7] == 'x' &&
+           p[8] == 'i' && p[9] == 'f';
+}
+
+// The first entry of the IFD at `ifd` whose tag bytes equal `tag`, pausing
+// after each one that does not. nullopt when none of the `count` entries has
+// it; a read outside the image sets `outside`.
+std::optional<std::span<const std::uint8_t>> findEntry(const FileImage &image, std::uint64_t ifd, std::uint16_t count,
+                                                       std::span<const std::uint8_t, 2> tag, const Pauses &pauses,
+                                                       bool &outside)
+{
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const auto entry = image.block(ifd + 2 + ifdEntrySize * k, ifdEntrySize);
+        if (!entry) {
+            outside = true;
+            return std::nullopt;
+        }
+        if ((*entry)[0] == tag[0] && (*entry)[1] == tag[1])
+            return entry;
+        pauses.afterProbe();
+    }
+    return std::nullopt;
+}
+
+std::uint32_t valueOffsetOf(std::span<const std::uint8_t> entry)
+{
+    const auto *v = entry.data() + entryValueOffset;
+    return std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 | std::uint32_t(v[2]) << 8 | std::uint32_t(v[3]);
+}
+
+// Leading white space, an optional sign, then the leading digits; 0 when
+// there are none.
+long leadingInteger(const std::string &text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+std::optional<int> allDigits(const std::string &text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    for (char c : text)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t length = bytes.size();
+    if (length < signatureLength)
+        return std::nullopt;
+    // Candidates are found by their 0xE1 byte (p + 3) with memrchr, which
+    // steps backward far faster than a ten-byte compare at every offset; the
+    // result is the same highest p.
+    const std::uint8_t *base = bytes.data();
+    const std::uint8_t *lowest = base + 3;
+    std::size_t span = length - signatureLength + 1; // candidates p = 0 ... L - 10
+    while (span > 0) {
+        const void *hit = ::memrchr(lowest, 0xE1, span);
+        if (!hit)
+            return std::nullopt;
+        const auto *marker = static_cast<const std::uint8_t *>(hit);
+        const std::uint8_t *p = marker - 3;
+        if (signatureAt(p))
+            return static_cast<std::uint64_t>(p - base);
+        span = static_cast<std::size_t>(marker - lowest);
+    }
+    return std::nullopt;
+}
+
+double exifFieldsToSeconds(const ExifDateTime &f)
+{
+    using namespace std::chrono;
+    const auto y = allDigits(f.year), mo = allDigits(f.month), d = allDigits(f.day);
+    const auto h = allDigits(f.hour), mi = allDigits(f.minute), s = allDigits(f.second);
+    if (!y || !mo || !d || !h || !mi || !s)
+        return 0;
+    if (f.year.size() != 4 || f.month.size() != 2 || f.day.size() != 2 || f.hour.size() != 2 ||
+        f.minute.size() != 2 || f.second.size() != 2)
+        return 0;
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+    if (!date.ok() || *h > 23 || *mi > 59 || *s > 59)
+        return 0;
+    const sys_seconds moment = sys_days{date} + hours{*h} + minutes{*mi} + seconds{*s};
+    return static_cast<double>(moment.time_since_epoch().count());
+}
+
+ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses)
+{
+    const auto signature = findExifSignature(image.bytes());
+    if (!signature)
+        return ConversionResult::NoUsableExifDate;
+    const std::uint64_t tiff = *signature + tiffStartOffset;
+
+    const std::uint64_t ifd0 = tiff + ifd0Offset;
+    const auto count0 = image.readU16BE(ifd0);
+    if (!count0)
+        return ConversionResult::NoExifPointer;
+    bool outside = false;
+    const auto pointer = findEntry(image, ifd0, *count0, exifPointerTag, pauses, outside);
+    if (!pointer)
+        return ConversionResult::NoExifPointer;
+    const std::uint32_t exifOffset = valueOffsetOf(*pointer);
+    if (exifOffset == 0)
+        return ConversionResult::NoExifPointer;
+
+    const std::uint64_t exifIfd = tiff + exifOffset;
+    const auto count1 = image.readU16BE(exifIfd);
+    if (!count1)
+        return ConversionResult::NoExifPointer;
+    const auto digitized = findEntry(image, exifIfd, *count1, dateTimeDigitizedTag, pauses, outside);
+    if (outside)
+        return ConversionResult::NoExifPointer;
+    if (!digitized)
+        return ConversionResult::NoUsableExifDate;
+
+    const auto text = image.block(tiff + valueOffsetOf(*digitized), dateTextLength);
+    if (!text)
+        return ConversionResult::NoExifPointer;
+    const auto field = [&](std::size_t from, std::size_t count) {
+        return std::string(reinterpret_cast<const char *>(text->data() + from), count);
+    };
+    ExifDateTime result{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), 0};
+    result.seconds = exifFieldsToSeconds(result);
+
+    if (leadingInteger(result.year) < 2008 || leadingInteger(result.month) < 1 || leadingInteger(result.day) < 1)
+        return ConversionResult::NoUsableExifDate;
+    return result;
+}
+
+} // namespace x3f

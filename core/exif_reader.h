@@ -1,0 +1,41 @@
+#pragma once
+
+#include "conversion_result.h"
+#include "file_image.h"
+#include "pauses.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace x3f {
+
+struct ExifDateTime {
+    std::string year;   // 4 characters
+    std::string month;  // 2 characters each from here on
+    std::string day;
+    std::string hour;
+    std::string minute;
+    std::string second;
+    // Seconds since 1970-01-01 00:00:00 UTC, the fields taken as UTC; 0 when
+    // they do not denote a valid date and time.
+    double seconds = 0;
+};
+
+using ExifReading = std::variant<ExifDateTime, ConversionResult>;
+
+// Reads DateTimeDigitized from the Exif JPEG that starts nearest the end of
+// the image. Failures: NoUsableExifDate (301) or NoExifPointer (503); a
+// structure that points outside the image is also 503.
+ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses);
+
+// The highest offset p at which the JPEG/APP1/Exif signature starts.
+std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> bytes);
+
+// Strict reading of the six Exif fields as a UTC moment: every field all
+// digits and in range, the day valid for its month and year. 0 otherwise.
+double exifFieldsToSeconds(const ExifDateTime &fields);
+
+} // namespace x3f

@@ -1,0 +1,48 @@
+#include "file_image.h"
+
+#include <algorithm>
+
+namespace x3f {
+
+std::optional<std::span<const std::uint8_t>> FileImage::block(std::uint64_t offset, std::uint64_t size) const
+{
+    if (!hasBytes(offset, size))
+        return std::nullopt;
+    return bytes().subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+}
+
+std::optional<std::uint32_t> FileImage::readU32LE(std::uint64_t offset) const
+{
+    const auto b = block(offset, 4);
+    if (!b)
+        return std::nullopt;
+    const auto &v = *b;
+    return std::uint32_t(v[0]) | std::uint32_t(v[1]) << 8 | std::uint32_t(v[2]) << 16 | std::uint32_t(v[3]) << 24;
+}
+
+std::optional<std::uint16_t> FileImage::readU16BE(std::uint64_t offset) const
+{
+    const auto b = block(offset, 2);
+    if (!b)
+        return std::nullopt;
+    return static_cast<std::uint16_t>((*b)[0] << 8 | (*b)[1]);
+}
+
+std::optional<std::uint32_t> FileImage::readU32BE(std::uint64_t offset) const
+{
+    const auto b = block(offset, 4);
+    if (!b)
+        return std::nullopt;
+    const auto &v = *b;
+    return std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 | std::uint32_t(v[2]) << 8 | std::uint32_t(v[3]);
+}
+
+bool FileImage::overwrite(std::uint64_t offset, std::span<const std::uint8_t> replacement)
+{
+    if (!hasBytes(offset, replacement.size()))
+        return false;
+    std::copy(replacement.begin(), replacement.end(), _bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+}
+
+} // namespace x3f

@@ -1,0 +1,113 @@
+#include "property_list.h"
+
+#include <algorithm>
+#include <array>
+
+namespace x3f {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> directoryMagic{'S', 'E', 'C', 'd'};
+constexpr std::array<std::uint8_t, 4> propType{'P', 'R', 'O', 'P'};
+
+constexpr std::uint64_t firstEntryOffset = 12;
+constexpr std::uint64_t entrySize = 12;
+constexpr std::uint64_t entryTypeOffset = 8;
+
+constexpr std::uint64_t tableOffset = 24;
+constexpr std::uint64_t tableEntrySize = 8;
+constexpr std::uint64_t maxStringBytes = 256;
+
+bool blockEquals(const FileImage &image, std::uint64_t offset, std::span<const std::uint8_t> expected)
+{
+    const auto b = image.block(offset, expected.size());
+    return b && std::equal(b->begin(), b->end(), expected.begin());
+}
+
+} // namespace
+
+std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const Pauses &pauses)
+{
+    const std::uint64_t length = image.length();
+    if (length <= 4)
+        return std::nullopt;
+    for (std::uint64_t p = length - 4; p >= 1; --p) {
+        if (blockEquals(image, p, directoryMagic))
+            return p;
+        pauses.afterProbe();
+    }
+    return std::nullopt;
+}
+
+PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory, const Pauses &pauses)
+{
+    const std::uint64_t length = image.length();
+    std::optional<std::uint32_t> found;
+    std::uint64_t q = directory + firstEntryOffset;
+    // The first entry is examined in every case; the following ones while
+    // q < L - 12, an unsigned comparison (so a tiny file wraps to "go on" and
+    // the reads below, not the loop bound, stop it).
+    do {
+        const auto type = image.block(q + entryTypeOffset, propType.size());
+        if (!type)
+            return {std::nullopt, PropSearchFailure::ReadOutsideImage};
+        if (!found && std::equal(type->begin(), type->end(), propType.begin())) {
+            const auto offset = image.readU32LE(q);
+            if (!offset)
+                return {std::nullopt, PropSearchFailure::ReadOutsideImage};
+            found = *offset;
+        }
+        pauses.afterProbe();
+        q += entrySize;
+    } while (q < length - entrySize);
+
+    if (!found)
+        return {std::nullopt, PropSearchFailure::NoPropEntry};
+    return {found, std::nullopt};
+}
+
+std::string getStr(const FileImage &image, std::uint64_t startAddr)
+{
+    std::string text;
+    if (startAddr >= image.length())
+        return text;
+    for (std::uint64_t a = startAddr; a < startAddr + maxStringBytes; a += 2) {
+        const auto unit = image.block(a, 2);
+        if (!unit)
+            break;
+        const auto low = (*unit)[0];
+        const auto high = (*unit)[1];
+        if (low == 0 && high == 0)
+            break;
+        text.push_back(static_cast<char>(low));
+    }
+    return text;
+}
+
+bool setPropListDict(const FileImage &image, PropertyList &propListDict, std::uint32_t secpOffsetAddr,
+                     std::uint32_t entries, [[maybe_unused]] std::uint32_t headerLength)
+{
+    propListDict.clear();
+    // 64-bit sums of 32-bit fields cannot wrap.
+    const std::uint64_t table = std::uint64_t(secpOffsetAddr) + tableOffset;
+    const std::uint64_t characterArea = table + tableEntrySize * entries;
+    if (!image.hasBytes(table, tableEntrySize * entries))
+        return false;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t nameAddress = characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i));
+        const std::uint64_t valueAddress =
+            characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i + 4));
+        if (!image.hasBytes(nameAddress, 2) || !image.hasBytes(valueAddress, 2)) {
+            propListDict.clear();
+            return false;
+        }
+        std::string name = getStr(image, nameAddress);
+        std::string value = getStr(image, valueAddress);
+        if (name.empty() || value.empty())
+            continue;
+        propListDict.insert_or_assign(std::move(name), PropertyRecord{std::move(value), nameAddress, valueAddress});
+    }
+    return true;
+}
+
+} // namespace x3f

@@ -1,0 +1,56 @@
+#include "file_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace x3f {
+namespace {
+
+FileImage eightBytes()
+{
+    return FileImage({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08});
+}
+
+TEST(FileImage, ReadsEachByteOrder)
+{
+    const FileImage image = eightBytes();
+    EXPECT_EQ(image.readU32LE(0), 0x04030201u);
+    EXPECT_EQ(image.readU32BE(0), 0x01020304u);
+    EXPECT_EQ(image.readU16BE(6), 0x0708u);
+    EXPECT_EQ(image.readU32LE(4), 0x08070605u);
+}
+
+TEST(FileImage, RefusesEveryReadThatRunsOffTheEnd)
+{
+    const FileImage image = eightBytes();
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    struct Case { std::uint64_t offset; std::uint64_t size; bool fits; };
+    const Case cases[] = {
+        {4, 4, true},   {5, 4, false},           {8, 0, true},     {9, 0, false},
+        {0, 8, true},   {0, 9, false},           {max, 1, false},  {1, max, false},
+        {max - 3, 4, false}, {(1ull << 32) - 1, 4, false}, {max, max, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(image.hasBytes(c.offset, c.size), c.fits) << c.offset << "+" << c.size;
+        EXPECT_EQ(image.block(c.offset, c.size).has_value(), c.fits) << c.offset << "+" << c.size;
+    }
+    EXPECT_FALSE(image.readU32LE(5));
+    EXPECT_FALSE(image.readU16BE(7));
+    EXPECT_FALSE(image.readU32BE(max - 1));
+}
+
+TEST(FileImage, OverwriteOutsideTheImageChangesNothing)
+{
+    FileImage image = eightBytes();
+    const std::uint8_t patch[] = {0xAA, 0xBB};
+    EXPECT_FALSE(image.overwrite(7, patch));
+    EXPECT_EQ(image.readU32LE(4), 0x08070605u);
+    EXPECT_TRUE(image.overwrite(6, patch));
+    EXPECT_EQ(image.readU16BE(6), 0xAABBu);
+    EXPECT_EQ(image.length(), 8u);
+}
+
+} // namespace
+} // namespace x3f

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace x3f::testing {
+
+// Where the builder put things, so that a test can corrupt exactly one field.
+struct X3FLayout {
+    std::uint64_t jpegOffset = 0;      // FF D8 of the preview; 0 when there is none
+    std::uint64_t tiffOffset = 0;      // T, the start of the TIFF structure
+    std::uint64_t ifd0Offset = 0;
+    std::uint64_t exifIfdOffset = 0;
+    std::uint64_t dateTextOffset = 0;
+    std::uint64_t propSectionOffset = 0;  // SECpOffsetAddr
+    std::uint64_t directoryOffset = 0;    // "SECd"
+    std::uint64_t timeValueOffset = 0;    // first unit of the TIME value; 0 when there is none
+};
+
+struct X3FFile {
+    std::vector<std::uint8_t> bytes;
+    X3FLayout layout;
+};
+
+// Writes small but structurally faithful X3F files: a header, an image
+// section holding a JPEG preview with an APP1 Exif block (IFD0, then the Exif
+// IFD, then DateTimeDigitized), a PROP section of UTF-16LE strings, and the
+// section directory near the end, followed by the pointer to it.
+struct X3FBuilder {
+    std::vector<std::pair<std::u16string, std::u16string>> properties{
+        {u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199145600"}, {u"CAMMODEL", u"SIGMA SD14"}};
+    // DateTimeDigitized; nullopt leaves the entry out of the Exif IFD.
+    std::optional<std::string> exifDate = std::string("2008:01:01 00:00:00");
+    bool withPreview = true;
+    bool withExifPointer = true;
+    bool littleEndianExif = false;
+    bool withPropEntry = true;
+    std::uint32_t rawDataBytes = 256;  // filler standing in for the raw image data
+    std::uint32_t fillerSeed = 1;
+
+    X3FFile build() const;
+    X3FLayout write(const std::filesystem::path &path) const;
+
+    // Convenience: a builder whose TIME already equals the Exif date.
+    static X3FBuilder withTime(std::u16string time);
+};
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path &path);
+void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
+
+} // namespace x3f::testing

@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>MessageCatalogue</name>
+    <message>
+        <source>ConvertStart</source>
+        <translation>変換を開始しました。</translation>
+    </message>
+    <message>
+        <source>FileStart</source>
+        <translation>を確認しています。</translation>
+    </message>
+    <message>
+        <source>FileEnd</source>
+        <translation>を修正しました。</translation>
+    </message>
+    <message>
+        <source>FileNotNecessary</source>
+        <translation>は修正の必要がありません。</translation>
+    </message>
+    <message>
+        <source>FileX3F_IS_READONLY</source>
+        <translation>は読み出し専用です。</translation>
+    </message>
+    <message>
+        <source>FileX3F_CANNOT_READ</source>
+        <translation>を読み込めません。</translation>
+    </message>
+    <message>
+        <source>FileCantBackUp</source>
+        <translation>のバックアップまたはゴミ箱への移動ができませんでした。</translation>
+    </message>
+    <message>
+        <source>FileCantReadParam</source>
+        <translation>をX3Fファイルとして読めないか、書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>FileCancel</source>
+        <translation>は変更しませんでした。</translation>
+    </message>
+    <message>
+        <source>ConvertComplete</source>
+        <translation>変換が完了しました。</translation>
+    </message>
+    <message>
+        <source>ParcentFinished</source>
+        <translation>% 完了</translation>
+    </message>
+</context>
+</TS>
