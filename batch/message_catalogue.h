@@ -19,18 +19,19 @@ public:
     static bool install(QCoreApplication &app, const QLocale &locale = QLocale());
 };
 
+// Marked so that lupdate keeps them in the catalogues.
 namespace keys {
-inline constexpr const char ConvertStart[] = "ConvertStart";
-inline constexpr const char FileStart[] = "FileStart";
-inline constexpr const char FileEnd[] = "FileEnd";
-inline constexpr const char FileNotNecessary[] = "FileNotNecessary";
-inline constexpr const char FileX3F_IS_READONLY[] = "FileX3F_IS_READONLY";
-inline constexpr const char FileX3F_CANNOT_READ[] = "FileX3F_CANNOT_READ";
-inline constexpr const char FileCantBackUp[] = "FileCantBackUp";
-inline constexpr const char FileCantReadParam[] = "FileCantReadParam";
-inline constexpr const char FileCancel[] = "FileCancel";
-inline constexpr const char ConvertComplete[] = "ConvertComplete";
-inline constexpr const char ParcentFinished[] = "ParcentFinished";
+inline constexpr const char ConvertStart[] = QT_TRANSLATE_NOOP("MessageCatalogue", "ConvertStart");
+inline constexpr const char FileStart[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileStart");
+inline constexpr const char FileEnd[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileEnd");
+inline constexpr const char FileNotNecessary[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileNotNecessary");
+inline constexpr const char FileX3F_IS_READONLY[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileX3F_IS_READONLY");
+inline constexpr const char FileX3F_CANNOT_READ[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileX3F_CANNOT_READ");
+inline constexpr const char FileCantBackUp[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileCantBackUp");
+inline constexpr const char FileCantReadParam[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileCantReadParam");
+inline constexpr const char FileCancel[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileCancel");
+inline constexpr const char ConvertComplete[] = QT_TRANSLATE_NOOP("MessageCatalogue", "ConvertComplete");
+inline constexpr const char ParcentFinished[] = QT_TRANSLATE_NOOP("MessageCatalogue", "ParcentFinished");
 } // namespace keys
 
 } // namespace x3f

@@ -1,0 +1,430 @@
+#include "conversion_worker.h"
+
+#include "fault_injector.h"
+#include "log_lines.h"
+#include "message_catalogue.h"
+#include "qt_file_services.h"
+#include "scratch_home.h"
+#include "x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultInjector;
+using testing::ScratchHome;
+using testing::X3FBuilder;
+using Operation = FaultInjector::Operation;
+
+TEST(ReactionTo, GivesTheLinesAndTheRemovalForEveryCode)
+{
+    using R = ConversionResult;
+    struct Case {
+        R result;
+        std::vector<std::string> keys;
+        bool removed;
+    };
+    const std::vector<std::string> readParam{"FileCantReadParam", "FileCancel"};
+    const Case cases[] = {
+        {R::Converted, {"FileEnd"}, true},
+        {R::AlreadyCorrect, {"FileNotNecessary", "FileCancel"}, true},
+        {R::NoUsableExifDate, {"FileNotNecessary", "FileCancel"}, true},
+        {R::NotWritable, {"FileX3F_IS_READONLY", "FileCancel"}, false},
+        {R::NotReadable, {"FileX3F_CANNOT_READ", "FileCancel"}, false},
+        {R::BackupOrTrashFailed, {"FileCantBackUp", "FileCancel"}, false},
+        {R::NoSectionDirectory, readParam, false},
+        {R::NoProperties, readParam, false},
+        // Reported like the other 5xx codes, so the user sees why the file
+        // stayed in the list.
+        {R::NoTimeProperty, readParam, false},
+        {R::NoExifPointer, readParam, false},
+        {R::ExifDateInvalid, readParam, false},
+        {R::TimeValueMalformed, readParam, false},
+        {R::WriteFailed, readParam, false},
+    };
+    for (const Case &c : cases) {
+        const Reaction reaction = reactionTo(c.result);
+        const std::vector<std::string> keys(reaction.keys.begin(), reaction.keys.end());
+        EXPECT_EQ(keys, c.keys) << toInt(c.result);
+        EXPECT_EQ(reaction.removeFromList, c.removed) << toInt(c.result);
+    }
+}
+
+// Stands in for the window: keeps the reports in order, and a live list
+// that removals are applied to.
+class RecordingObserver final : public RunObserver {
+public:
+    explicit RecordingObserver(QStringList live = {}) : _live(std::move(live)) {}
+
+    // Called on the reporting thread after each log line is recorded.
+    std::function<void(const QString &)> onLogLine;
+
+    void logLine(const QString &message) override
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _events.push_back(message.toStdString());
+            _logThreads.push_back(std::this_thread::get_id());
+        }
+        if (onLogLine)
+            onLogLine(message);
+    }
+    void removePath(const QString &path) override
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back("remove " + path.toStdString());
+        _live.removeAll(path);
+    }
+    void progress(double percent) override
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back("progress");
+        _progress.push_back(percent);
+    }
+    void runFinished() override
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back("finished");
+    }
+
+    void removeFromLive(const QString &path)
+    {
+        const std::lock_guard lock(_mutex);
+        _live.removeAll(path);
+    }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _events;
+    }
+    std::vector<double> progressValues() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _progress;
+    }
+    QStringList live() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _live;
+    }
+    std::vector<std::thread::id> logThreads() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _logThreads;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _events;
+    std::vector<double> _progress;
+    std::vector<std::thread::id> _logThreads;
+    QStringList _live;
+};
+
+constexpr ConversionWorker::Timing quick{false, std::chrono::milliseconds(0)};
+constexpr char correctedDigits[] = "1199145600"; // 2008-01-01 00:00:00, the builder's Exif date
+
+X3FBuilder needingCorrection()
+{
+    X3FBuilder builder;
+    builder.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199149999"}, {u"CAMMODEL", u"SIGMA SD14"}};
+    return builder;
+}
+
+// The TIME digits as the file at `path` now holds them.
+std::string timeDigits(const fs::path &path, std::uint64_t valueOffset)
+{
+    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
+    std::string digits;
+    for (std::uint64_t i = 0; i < 10 && valueOffset + 2 * i < bytes.size(); ++i)
+        digits.push_back(static_cast<char>(bytes[valueOffset + 2 * i]));
+    return digits;
+}
+
+QString qPath(const fs::path &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+std::string fileLine(const fs::path &path, const char *key)
+{
+    return path.string() + " " + key;
+}
+
+class ConversionWorkerTest : public ::testing::Test {
+protected:
+    // Writes a file that a run would correct and returns its path.
+    fs::path correctable(const char *name)
+    {
+        const fs::path path = scratch.photos() / name;
+        timeOffset = needingCorrection().write(path).timeValueOffset;
+        return path;
+    }
+
+    ScratchHome scratch;
+    QtFileServices real;
+    FaultInjector files{real};
+    std::uint64_t timeOffset = 0;
+};
+
+TEST_F(ConversionWorkerTest, ThreeFilesWithTheMiddleOneUnreadable)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    const fs::path third = correctable("IMG0003.X3F");
+    const std::vector<std::uint8_t> secondBefore = testing::readBytes(second);
+    files.fail(Operation::IsReadable, second.string());
+
+    const QStringList list{qPath(first), qPath(second), qPath(third)};
+    RecordingObserver observer(list);
+    ConversionWorker worker(files, observer); // the product's pauses
+    worker.start(list);
+    // ConvertStart is written before start() returns, on the caller's thread.
+    ASSERT_FALSE(observer.events().empty());
+    EXPECT_EQ(observer.events().front(), "ConvertStart");
+    EXPECT_EQ(observer.logThreads().front(), std::this_thread::get_id());
+    EXPECT_TRUE(worker.isConvThreadWorking());
+    worker.wait();
+
+    const std::vector<std::string> expected{
+        "ConvertStart",
+        fileLine(first, "FileStart"),
+        fileLine(first, "FileEnd"),
+        "remove " + first.string(),
+        "progress",
+        fileLine(second, "FileStart"),
+        fileLine(second, "FileX3F_CANNOT_READ"),
+        fileLine(second, "FileCancel"),
+        "progress",
+        fileLine(third, "FileStart"),
+        fileLine(third, "FileEnd"),
+        "remove " + third.string(),
+        "progress",
+        "ConvertComplete",
+        "finished",
+    };
+    EXPECT_EQ(observer.events(), expected);
+
+    const std::vector<double> progress = observer.progressValues();
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_DOUBLE_EQ(progress[0], 100.0 / 3.0);
+    EXPECT_DOUBLE_EQ(progress[1], 200.0 / 3.0);
+    EXPECT_EQ(progress[2], 100.0);
+    EXPECT_EQ(progressText(progress[0]), QStringLiteral("33 ParcentFinished"));
+    EXPECT_EQ(progressText(progress[1]), QStringLiteral("66 ParcentFinished"));
+    EXPECT_EQ(progressText(progress[2]), QStringLiteral("100 ParcentFinished"));
+
+    EXPECT_EQ(observer.live(), QStringList{qPath(second)});
+    EXPECT_FALSE(worker.isConvThreadWorking());
+    EXPECT_EQ(timeDigits(first, timeOffset), correctedDigits);
+    EXPECT_EQ(timeDigits(third, timeOffset), correctedDigits);
+    EXPECT_EQ(testing::readBytes(second), secondBefore);
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()),
+              (std::set<std::string>{"IMG0001.X3F", "IMG0001.old", "IMG0002.X3F", "IMG0003.X3F", "IMG0003.old"}));
+    EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()), (std::set<std::string>{"IMG0001.X3F", "IMG0003.X3F"}));
+}
+
+TEST_F(ConversionWorkerTest, ProgressWithAHundredFilesDividesFirstAndTheTextTruncates)
+{
+    // Paths that do not exist: each file is done at once, and nothing on disk
+    // changes.
+    QStringList list;
+    for (int i = 1; i <= 100; ++i)
+        list.append(qPath(scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F")));
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, quick);
+    worker.start(list);
+    worker.wait();
+
+    const std::vector<double> progress = observer.progressValues();
+    ASSERT_EQ(progress.size(), 100u);
+    for (std::size_t done = 1; done <= 100; ++done)
+        EXPECT_EQ(progress[done - 1], static_cast<double>(done) / 100.0 * 100.0) << done;
+    struct Case {
+        std::size_t done;
+        const char *text;
+    };
+    const Case cases[] = {{1, "1 ParcentFinished"},  {29, "28 ParcentFinished"}, {57, "56 ParcentFinished"},
+                          {58, "57 ParcentFinished"}, {99, "99 ParcentFinished"}, {100, "100 ParcentFinished"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(progressText(progress[c.done - 1]).toStdString(), c.text) << c.done;
+    // The bar gets the value as computed, not rounded.
+    EXPECT_LT(progress[28], 29.0);
+}
+
+TEST_F(ConversionWorkerTest, TheRunKeepsItsCopyWhenTheListChanges)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    const fs::path third = correctable("IMG0003.X3F");
+    QStringList list{qPath(first), qPath(second), qPath(third)};
+    RecordingObserver observer(list);
+    // While the first file is treated the user removes the other two.
+    observer.onLogLine = [&](const QString &message) {
+        if (message == QString::fromStdString(fileLine(first, "FileStart"))) {
+            observer.removeFromLive(qPath(second));
+            observer.removeFromLive(qPath(third));
+        }
+    };
+    ConversionWorker worker(files, observer, quick);
+    worker.start(list);
+    list.clear();
+    worker.wait();
+
+    for (const fs::path &path : {first, second, third}) {
+        const std::vector<std::string> events = observer.events();
+        EXPECT_NE(std::find(events.begin(), events.end(), fileLine(path, "FileEnd")), events.end()) << path;
+        EXPECT_EQ(timeDigits(path, timeOffset), correctedDigits) << path;
+    }
+    EXPECT_TRUE(observer.live().isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, AnEmptyListLogsOnlyStartAndComplete)
+{
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, quick);
+    worker.start({});
+    worker.wait();
+    EXPECT_EQ(observer.events(), (std::vector<std::string>{"ConvertStart", "ConvertComplete", "finished"}));
+    EXPECT_FALSE(worker.isConvThreadWorking());
+}
+
+// Holds the worker inside one operation on one path until released.
+class Gate {
+public:
+    void holdHere()
+    {
+        std::unique_lock lock(_mutex);
+        _held = true;
+        _changed.notify_all();
+        _changed.wait(lock, [this] { return _released; });
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _held; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _released = false;
+};
+
+TEST_F(ConversionWorkerTest, AStopRequestedMidFileFinishesThatFileAndStartsNoOther)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    const fs::path third = correctable("IMG0003.X3F");
+    const std::vector<std::uint8_t> thirdBefore = testing::readBytes(third);
+    Gate gate;
+    files.setHook([&](Operation operation, const std::string &path) {
+        if (operation == Operation::MoveToTrash && path == second.string())
+            gate.holdHere();
+    });
+
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, ConversionWorker::Timing{});
+    worker.start({qPath(first), qPath(second), qPath(third)});
+    gate.waitUntilHeld();
+    // The second file has its backup and its corrected copy prepared, and is
+    // about to leave its path.
+    worker.requestStop();
+    EXPECT_TRUE(worker.isConvThreadWorking());
+    gate.release();
+    worker.wait();
+
+    const std::vector<std::string> expected{
+        "ConvertStart",
+        fileLine(first, "FileStart"),
+        fileLine(first, "FileEnd"),
+        "remove " + first.string(),
+        "progress",
+        fileLine(second, "FileStart"),
+        fileLine(second, "FileEnd"),
+        "remove " + second.string(),
+        "progress",
+        "finished",
+    };
+    EXPECT_EQ(observer.events(), expected);
+    EXPECT_FALSE(worker.isConvThreadWorking());
+    EXPECT_TRUE(worker.wasStopped());
+    EXPECT_EQ(timeDigits(second, timeOffset), correctedDigits);
+    EXPECT_EQ(testing::readBytes(third), thirdBefore);
+    // No temporary file is left, and the third file was not backed up.
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()),
+              (std::set<std::string>{"IMG0001.X3F", "IMG0001.old", "IMG0002.X3F", "IMG0002.old", "IMG0003.X3F"}));
+    EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()), (std::set<std::string>{"IMG0001.X3F", "IMG0002.X3F"}));
+}
+
+TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
+{
+    struct Case {
+        bool atStart;
+        bool fromSecondFile;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        const fs::path first = correctable("IMG0001.X3F");
+        const fs::path second = correctable("IMG0002.X3F");
+        RecordingObserver observer;
+        ConversionWorker worker(files, observer, quick);
+        worker.setBackupEnabled(c.atStart);
+        // Changed once the second file has begun, before its backup step.
+        files.setHook([&](Operation operation, const std::string &path) {
+            if (operation == Operation::ReadFile && path == second.string())
+                worker.setBackupEnabled(c.fromSecondFile);
+        });
+        worker.start({qPath(first), qPath(second)});
+        worker.wait();
+        files.setHook({});
+
+        EXPECT_EQ(fs::exists(scratch.photos() / "IMG0001.old"), c.atStart) << c.atStart;
+        EXPECT_EQ(fs::exists(scratch.photos() / "IMG0002.old"), c.fromSecondFile) << c.atStart;
+        EXPECT_EQ(timeDigits(first, timeOffset), correctedDigits);
+        EXPECT_EQ(timeDigits(second, timeOffset), correctedDigits);
+        fs::remove(scratch.photos() / "IMG0001.old");
+        fs::remove(scratch.photos() / "IMG0002.old");
+    }
+}
+
+TEST_F(ConversionWorkerTest, ASecondRunStartsAfterTheFirstHasEnded)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, quick);
+    worker.start({qPath(first)});
+    worker.start({qPath(second)});
+    worker.wait();
+    const std::vector<std::string> expected{
+        "ConvertStart",    fileLine(first, "FileStart"),  fileLine(first, "FileEnd"),  "remove " + first.string(),
+        "progress",        "ConvertComplete",             "finished",                  "ConvertStart",
+        fileLine(second, "FileStart"), fileLine(second, "FileEnd"), "remove " + second.string(), "progress",
+        "ConvertComplete", "finished",
+    };
+    EXPECT_EQ(observer.events(), expected);
+}
+
+} // namespace
+} // namespace x3f

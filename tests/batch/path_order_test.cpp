@@ -1,0 +1,80 @@
+#include "path_order.h"
+
+#include <gtest/gtest.h>
+
+namespace x3f {
+namespace {
+
+TEST(HasX3FExtension, LooksOnlyAtTheTextAfterTheLastFullStopOfTheName)
+{
+    struct Case {
+        const char *path;
+        bool isX3F;
+    };
+    const Case cases[] = {
+        {"/photos/IMG0001.X3F", true},
+        {"/photos/IMG0001.x3f", true},
+        {"/photos/IMG0001.X3f", true},
+        {"IMG0001.X3F", true},
+        {"/photos/archive.tar.X3F", true},
+        {"/photos/.X3F", true},
+        {"/photos/IMG0001.X3F.old", false},
+        {"/photos/IMG0001.X3FF", false},
+        {"/photos/IMG0001X3F", false},
+        {"/photos/X3F", false},
+        {"/photos/IMG0001.", false},
+        {"/photos.X3F/IMG0001", false},
+        {"/photos/IMG0001.X3F/", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hasX3FExtension(QString::fromUtf8(c.path)), c.isX3F) << c.path;
+}
+
+TEST(PathOrder, ComparesCharacterCodesWithoutLocale)
+{
+    struct Case {
+        const char *before;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"/p/B.X3F", "/p/a.X3F"},       // upper case before lower case
+        {"/p/IMG10.X3F", "/p/IMG9.X3F"}, // digits one by one
+        {"/p/a.X3F", "/p/b.X3F"},
+        {"/p/Z.X3F", "/p/_.X3F"},
+        {"/p/z.X3F", "/p/\u00e9.X3F"},
+        {"/p/a b.X3F", "/p/a/b.X3F"},   // a space (0x20) before a slash (0x2F)
+    };
+    for (const Case &c : cases) {
+        const QString before = QString::fromUtf8(c.before);
+        const QString after = QString::fromUtf8(c.after);
+        EXPECT_TRUE(pathLess(before, after)) << c.before << " < " << c.after;
+        EXPECT_FALSE(pathLess(after, before)) << c.after << " < " << c.before;
+    }
+}
+
+TEST(PathOrder, TreatsCanonicallyEquivalentPathsAsOne)
+{
+    const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
+    const QString decomposed = QString::fromUtf8("/p/cafe\u0301.X3F");
+    ASSERT_NE(precomposed, decomposed);
+    EXPECT_TRUE(samePath(precomposed, decomposed));
+    EXPECT_FALSE(pathLess(precomposed, decomposed));
+    EXPECT_FALSE(pathLess(decomposed, precomposed));
+    EXPECT_FALSE(samePath(QStringLiteral("/p/A.X3F"), QStringLiteral("/p/a.X3F")));
+}
+
+TEST(SortedUniquePaths, SortsAndKeepsTheFirstSpellingOfEachPath)
+{
+    const QString decomposed = QString::fromUtf8("/p/cafe\u0301.X3F");
+    const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
+    const QStringList given{QStringLiteral("/p/b.X3F"), decomposed, QStringLiteral("/p/B.X3F"),
+                            QStringLiteral("/p/b.X3F"), precomposed, QStringLiteral("/p/a.X3F")};
+    const QStringList expected{QStringLiteral("/p/B.X3F"), QStringLiteral("/p/a.X3F"), QStringLiteral("/p/b.X3F"),
+                               decomposed};
+    EXPECT_EQ(sortedUniquePaths(given), expected);
+    EXPECT_TRUE(sortedUniquePaths({}).isEmpty());
+}
+
+} // namespace
+} // namespace x3f
