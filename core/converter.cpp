@@ -22,6 +22,9 @@ double leadingNumber(const std::string &text)
     bool negative = false;
     if (begin != end && (*begin == '+' || *begin == '-'))
         negative = *begin++ == '-';
+    // from_chars takes a minus of its own, which would accept "--1" and "+-1".
+    if (begin != end && *begin == '-')
+        return 0;
     double value = 0;
     // from_chars never reads a locale and takes no hex here; it stops at the
     // end of the longest number, which is all that is wanted.

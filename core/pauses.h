@@ -17,11 +17,21 @@ public:
 
     static Pauses product(std::stop_token stop = {}) { return Pauses(productProbePause, std::move(stop)); }
     static Pauses none() { return Pauses(std::chrono::microseconds::zero(), {}); }
+    // No sleep; each pause adds one to `count` instead, so that a test can
+    // check where the searches pause without waiting for them.
+    static Pauses counting(std::uint64_t &count)
+    {
+        Pauses pauses = none();
+        pauses._count = &count;
+        return pauses;
+    }
 
     std::chrono::microseconds perProbe() const { return _perProbe; }
 
     void afterProbe() const
     {
+        if (_count)
+            ++*_count;
         if (_perProbe.count() > 0 && !_stop.stop_requested())
             std::this_thread::sleep_for(_perProbe);
     }
@@ -31,6 +41,7 @@ private:
 
     std::chrono::microseconds _perProbe;
     std::stop_token _stop;
+    std::uint64_t *_count = nullptr;
 };
 
 } // namespace x3f

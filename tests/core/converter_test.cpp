@@ -1,0 +1,419 @@
+#include "converter.h"
+#include "fault_injector.h"
+#include "qt_file_services.h"
+#include "scratch_folder.h"
+#include "x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultInjector;
+using testing::ScratchFolder;
+using testing::X3FBuilder;
+using Operation = FaultInjector::Operation;
+
+constexpr const char *fileName = "IMG0001.X3F";
+constexpr const char *backupName = "IMG0001.old";
+constexpr std::uint64_t patchLength = 22; // ten units and the terminator
+
+const std::vector<std::uint8_t> earlierBackup{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// The TIME value's 22 bytes as the patch writes them.
+std::vector<std::uint8_t> timeUnits(const std::string &digits)
+{
+    std::vector<std::uint8_t> units;
+    for (char c : digits) {
+        units.push_back(std::uint8_t(c));
+        units.push_back(0);
+    }
+    units.insert(units.end(), 2, 0);
+    return units;
+}
+
+// Only the TIME value and its terminator differ, and they hold `digits`.
+::testing::AssertionResult patchedOnly(const std::vector<std::uint8_t> &original, const std::vector<std::uint8_t> &now,
+                                       std::uint64_t valueAt, const std::string &digits)
+{
+    if (now.size() != original.size())
+        return ::testing::AssertionFailure() << "length " << now.size() << ", was " << original.size();
+    std::vector<std::uint8_t> expected = original;
+    const auto units = timeUnits(digits);
+    std::copy(units.begin(), units.end(), expected.begin() + static_cast<std::ptrdiff_t>(valueAt));
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] != expected[i])
+            return ::testing::AssertionFailure() << "byte " << i << " is " << int(now[i]) << ", expected "
+                                                 << int(expected[i]) << " (TIME value at " << valueAt << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// One file in a scratch folder, converted through the product's file
+// services behind a fault injector.
+struct Conversion {
+    ScratchFolder scratch;
+    QtFileServices disk;
+    FaultInjector files{disk};
+    testing::X3FFile original;
+    fs::path path = scratch.photos() / fileName;
+    fs::path backup = scratch.photos() / backupName;
+    PropertyList propListDict;
+
+    explicit Conversion(testing::X3FFile file) : original(std::move(file)) {}
+    explicit Conversion(const X3FBuilder &builder) : Conversion(builder.build()) {}
+
+    void writeOriginal() const { testing::writeBytes(path, original.bytes); }
+
+    ConversionResult run(bool backupOn, Pauses pauses = Pauses::product())
+    {
+        X3FDateConverter converter(files, std::move(pauses));
+        const std::atomic<bool> backupEnabled(backupOn);
+        return converter.convertX3FDate(path.string(), propListDict, backupEnabled);
+    }
+
+    std::set<std::string> trash() const { return ScratchFolder::entries(scratch.trashFiles()); }
+};
+
+enum class FileAfter { Unchanged, Corrected, Missing };
+enum class BackupAfter { None, CopyOfOriginal, EarlierBackup };
+
+struct ResultCase {
+    const char *name;
+    ConversionResult expected;
+    X3FBuilder builder;
+    std::vector<Operation> faults;
+    bool backupOn;
+    FileAfter file;
+    BackupAfter backup;
+    bool inTrash;
+    bool earlierBackup = false; // a file already stands at the backup path
+    bool fileExists = true;
+};
+
+X3FBuilder needsCorrection()
+{
+    return X3FBuilder::withTime(u"1234567890");
+}
+
+X3FBuilder changed(std::function<void(X3FBuilder &)> change)
+{
+    X3FBuilder builder = needsCorrection();
+    change(builder);
+    return builder;
+}
+
+TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
+{
+    using R = ConversionResult;
+    using F = FileAfter;
+    using B = BackupAfter;
+    const ResultCase cases[] = {
+        {"corrected", R::Converted, needsCorrection(), {}, true, F::Corrected, B::CopyOfOriginal, true},
+        {"corrected without backup", R::Converted, needsCorrection(), {}, false, F::Corrected, B::None, true},
+        {"earlier backup kept", R::Converted, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true, true},
+        {"earlier backup, so no copy to fail", R::Converted, needsCorrection(), {Operation::CopyFile}, true,
+         F::Corrected, B::EarlierBackup, true, true},
+        {"already correct", R::AlreadyCorrect, X3FBuilder::withTime(u"1199145600"), {}, true, F::Unchanged, B::None,
+         false},
+        {"date before 2008", R::NoUsableExifDate,
+         changed([](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; }), {}, true, F::Unchanged, B::None, false},
+        {"not writable", R::NotWritable, needsCorrection(), {Operation::IsWritable}, true, F::Unchanged, B::None,
+         false},
+        {"not readable", R::NotReadable, needsCorrection(), {Operation::IsReadable}, true, F::Unchanged, B::None,
+         false},
+        {"neither readable nor writable", R::NotReadable, needsCorrection(),
+         {Operation::IsReadable, Operation::IsWritable}, true, F::Unchanged, B::None, false},
+        {"no such file", R::NotReadable, needsCorrection(), {}, true, F::Missing, B::None, false, false, false},
+        {"backup copy fails", R::BackupOrTrashFailed, needsCorrection(), {Operation::CopyFile}, true, F::Unchanged,
+         B::None, false},
+        {"move to the Trash fails", R::BackupOrTrashFailed, needsCorrection(), {Operation::MoveToTrash}, true,
+         F::Unchanged, B::CopyOfOriginal, false},
+        {"no PROP entry", R::NoSectionDirectory, changed([](X3FBuilder &b) { b.withPropEntry = false; }), {}, true,
+         F::Unchanged, B::None, false},
+        {"no properties", R::NoProperties, changed([](X3FBuilder &b) { b.properties.clear(); }), {}, true,
+         F::Unchanged, B::None, false},
+        {"no TIME", R::NoTimeProperty, changed([](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; }), {},
+         true, F::Unchanged, B::None, false},
+        {"no Exif pointer", R::NoExifPointer, changed([](X3FBuilder &b) { b.withExifPointer = false; }), {}, true,
+         F::Unchanged, B::None, false},
+        {"date that does not exist", R::ExifDateInvalid,
+         changed([](X3FBuilder &b) { b.exifDate = "2008:02:30 00:00:00"; }), {}, true, F::Unchanged, B::None, false},
+        {"nine-digit TIME", R::TimeValueMalformed, X3FBuilder::withTime(u"123456789"), {}, true, F::Unchanged,
+         B::CopyOfOriginal, false},
+        {"nine-digit TIME without backup", R::TimeValueMalformed, X3FBuilder::withTime(u"123456789"), {}, false,
+         F::Unchanged, B::None, false},
+        {"corrected file cannot be prepared", R::WriteFailed, needsCorrection(), {Operation::PrepareReplacement}, true,
+         F::Unchanged, B::CopyOfOriginal, false},
+        // The one failure after the file has left its path: the backup and
+        // the Trash still hold it.
+        {"corrected file cannot be committed", R::WriteFailed, needsCorrection(), {Operation::Commit}, true,
+         F::Missing, B::CopyOfOriginal, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(c.builder);
+        if (c.fileExists)
+            conversion.writeOriginal();
+        if (c.earlierBackup)
+            testing::writeBytes(conversion.backup, earlierBackup);
+        for (const Operation fault : c.faults)
+            conversion.files.fail(fault);
+
+        EXPECT_EQ(conversion.run(c.backupOn), c.expected);
+
+        const auto &original = conversion.original;
+        std::set<std::string> expectedEntries;
+        switch (c.file) {
+        case F::Unchanged:
+            EXPECT_EQ(testing::readBytes(conversion.path), original.bytes);
+            expectedEntries.insert(fileName);
+            break;
+        case F::Corrected:
+            EXPECT_TRUE(patchedOnly(original.bytes, testing::readBytes(conversion.path),
+                                    original.layout.timeValueOffset, "1199145600"));
+            expectedEntries.insert(fileName);
+            break;
+        case F::Missing:
+            EXPECT_FALSE(fs::exists(conversion.path));
+            break;
+        }
+        switch (c.backup) {
+        case B::None:
+            EXPECT_FALSE(fs::exists(conversion.backup));
+            break;
+        case B::CopyOfOriginal:
+            EXPECT_EQ(testing::readBytes(conversion.backup), original.bytes);
+            expectedEntries.insert(backupName);
+            break;
+        case B::EarlierBackup:
+            EXPECT_EQ(testing::readBytes(conversion.backup), earlierBackup);
+            expectedEntries.insert(backupName);
+            break;
+        }
+        if (c.inTrash) {
+            EXPECT_EQ(conversion.trash(), std::set<std::string>{fileName});
+            EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / fileName), original.bytes);
+        } else {
+            EXPECT_TRUE(conversion.trash().empty());
+        }
+        // No temporary or partial file is left beside the file.
+        EXPECT_EQ(ScratchFolder::entries(conversion.scratch.photos()), expectedEntries);
+    }
+}
+
+TEST(ConvertX3FDate, FailedBackupCopyLeavesNoPartialFile)
+{
+    Conversion conversion(needsCorrection());
+    conversion.writeOriginal();
+    conversion.files.fail(Operation::CopyFile);
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::BackupOrTrashFailed);
+    // The injector did leave half a copy; the converter took it away.
+    EXPECT_EQ(conversion.files.calls(Operation::RemoveFile), 1);
+    EXPECT_FALSE(fs::exists(conversion.backup));
+    // So the next attempt makes a whole backup rather than trusting a stub.
+    FaultInjector healthy(conversion.disk);
+    X3FDateConverter converter(healthy, Pauses::none());
+    const std::atomic<bool> backupOn(true);
+    EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn),
+              ConversionResult::Converted);
+    EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+}
+
+TEST(ConvertX3FDate, FailedWritesOnARealFullDiskLeaveTheFileInPlace)
+{
+    // A file size limit makes every write past half the file fail, as a full
+    // disk would, through the product's own file services.
+    struct Case {
+        const char *name;
+        bool backupOn;
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {"backup copy cut short", true, ConversionResult::BackupOrTrashFailed},
+        {"corrected file cut short", false, ConversionResult::WriteFailed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        const rlim_t limit = conversion.original.bytes.size() / 2;
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const ConversionResult result = conversion.run(c.backupOn, Pauses::none());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+        EXPECT_TRUE(conversion.trash().empty());
+        EXPECT_EQ(ScratchFolder::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+    }
+}
+
+TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
+{
+    using P = fs::perms;
+    for (const P bits : {P::owner_read | P::owner_write | P::group_read,
+                         P::owner_read | P::owner_write,
+                         P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec}) {
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        fs::permissions(conversion.path, bits);
+        EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+        EXPECT_EQ(fs::status(conversion.path).permissions(), bits) << int(bits);
+    }
+}
+
+TEST(ConvertX3FDate, TimePatchMustLieInsideTheFile)
+{
+    // The TIME value ends the file; its terminator is cut to what follows.
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> after;
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {"no terminator", {}, ConversionResult::TimeValueMalformed},
+        {"half a terminator", {0}, ConversionResult::TimeValueMalformed},
+        {"terminator is the last unit", {0, 0}, ConversionResult::Converted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        X3FBuilder builder = needsCorrection();
+        builder.lastPart = testing::LastPart::PropertySection;
+        builder.terminateLastValue = false;
+        testing::X3FFile file = builder.build();
+        ASSERT_EQ(file.layout.timeValueOffset + 20, file.bytes.size());
+        file.bytes.insert(file.bytes.end(), c.after.begin(), c.after.end());
+        Conversion conversion(file);
+        conversion.writeOriginal();
+        EXPECT_EQ(conversion.run(false, Pauses::none()), c.expected);
+        const auto now = testing::readBytes(conversion.path);
+        if (c.expected == ConversionResult::Converted)
+            EXPECT_TRUE(patchedOnly(file.bytes, now, file.layout.timeValueOffset, "1199145600"));
+        else
+            EXPECT_EQ(now, file.bytes);
+    }
+}
+
+TEST(ConvertX3FDate, BackupSettingIsReadWhenTheBackupIsDecided)
+{
+    // The user may tick the box after the run started; what counts is its
+    // state once the file has been read.
+    Conversion conversion(needsCorrection());
+    conversion.writeOriginal();
+    std::atomic<bool> backupEnabled(false);
+    conversion.files.setHook([&](Operation operation, const std::string &) {
+        if (operation == Operation::ReadFile)
+            backupEnabled = true;
+    });
+    X3FDateConverter converter(conversion.files, Pauses::none());
+    EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupEnabled),
+              ConversionResult::Converted);
+    EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+}
+
+TEST(ConvertX3FDate, RefillsThePropertyListFromEachFile)
+{
+    Conversion conversion(needsCorrection());
+    conversion.writeOriginal();
+    conversion.propListDict = {{"STALE", {"x", 1, 2}}};
+    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    EXPECT_EQ(conversion.propListDict.count("STALE"), 0u);
+    EXPECT_EQ(conversion.propListDict.at("TIME").VALUE, "1234567890");
+    // A file that fails before its property section leaves the list alone.
+    testing::writeBytes(conversion.path, {1, 2, 3, 4});
+    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::NoSectionDirectory);
+    EXPECT_EQ(conversion.propListDict.at("TIME").VALUE, "1234567890");
+}
+
+TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
+{
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        ConversionResult expected;
+        std::string currentValue;
+    };
+    const Case cases[] = {
+        {"needs correction", needsCorrection(), ConversionResult::Converted, "1234567890"},
+        {"already correct", X3FBuilder::withTime(u"1199145600"), ConversionResult::AlreadyCorrect, "1199145600"},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), ConversionResult::TimeValueMalformed, "123456789"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(c.builder);
+        conversion.writeOriginal();
+        X3FDateConverter converter(conversion.files, Pauses::none());
+        const Inspection inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict);
+        EXPECT_EQ(inspection.result, c.expected);
+        EXPECT_EQ(inspection.currentValue, c.currentValue);
+        EXPECT_EQ(inspection.patch.has_value(), c.expected == ConversionResult::Converted);
+        if (inspection.patch) {
+            EXPECT_EQ(inspection.patch->digits, "1199145600");
+            EXPECT_EQ(inspection.patch->newTime, 1199145600u);
+            EXPECT_EQ(inspection.patch->valueAddress, conversion.original.layout.timeValueOffset);
+        }
+        for (const Operation write : {Operation::CopyFile, Operation::RemoveFile, Operation::MoveToTrash,
+                                      Operation::PrepareReplacement})
+            EXPECT_EQ(conversion.files.calls(write), 0);
+        EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+    }
+}
+
+TEST(BackupPath, ReplacesOnlyTheLastExtension)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/photos/IMG0001.X3F", "/photos/IMG0001.old"},
+        {"/photos/IMG0001.x3f", "/photos/IMG0001.old"},
+        {"/photos/IMG0001", "/photos/IMG0001.old"},
+        {"/photos/IMG0001.old", "/photos/IMG0001.old"},
+        {"/photos/IMG0001.tar.X3F", "/photos/IMG0001.tar.old"},
+        {"/photos.2008/IMG0001", "/photos.2008/IMG0001.old"},
+        {"/photos.2008/IMG0001.X3F", "/photos.2008/IMG0001.old"},
+        {"/a.b/c.d/IMG 0001.X3F", "/a.b/c.d/IMG 0001.old"},
+    };
+    for (const auto &[path, backup] : cases)
+        EXPECT_EQ(backupPathFor(path), backup) << path;
+}
+
+TEST(LeadingNumber, ReadsTheLongestLeadingDecimalNumber)
+{
+    const std::pair<const char *, double> cases[] = {
+        {"1199145600", 1199145600},
+        {"  1199145600", 1199145600},
+        {"\t\n12", 12},
+        {"12ab", 12},
+        {"+12", 12},
+        {"-12", -12},
+        {"1.5e3x", 1500},
+        {".5", 0.5},
+        {"1e", 1},
+        {"", 0},
+        {"abc", 0},
+        {"+", 0},
+        {"--12", 0},
+        {"+-12", 0},
+        {"-+12", 0},
+        {"0x1A", 0},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(leadingNumber(text), expected) << '"' << text << '"';
+}
+
+} // namespace
+} // namespace x3f

@@ -1,0 +1,216 @@
+#include "converter.h"
+#include "exif_reader.h"
+#include "x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+using testing::X3FBuilder;
+
+std::vector<std::uint8_t> previewOf(const std::string &date)
+{
+    X3FBuilder builder;
+    builder.exifDate = date;
+    const testing::X3FFile file = builder.build();
+    const auto begin = file.bytes.begin() + static_cast<std::ptrdiff_t>(file.layout.jpegOffset);
+    return {begin, begin + static_cast<std::ptrdiff_t>(file.layout.jpegLength)};
+}
+
+TEST(ExifReader, ReadsThePreviewThatStartsNearerTheEnd)
+{
+    const std::vector<std::uint8_t> first = previewOf("2009:01:01 00:00:00");
+    const std::vector<std::uint8_t> second = previewOf("2010:01:01 00:00:00");
+    for (const bool swapped : {false, true}) {
+        std::vector<std::uint8_t> bytes(16, 0x55);
+        const auto &earlier = swapped ? second : first;
+        const auto &later = swapped ? first : second;
+        bytes.insert(bytes.end(), earlier.begin(), earlier.end());
+        bytes.insert(bytes.end(), later.begin(), later.end());
+        bytes.insert(bytes.end(), 16, 0x55);
+        const ExifReading reading = readExifDateTime(FileImage(bytes), Pauses::none());
+        ASSERT_TRUE(std::holds_alternative<ExifDateTime>(reading));
+        EXPECT_EQ(std::get<ExifDateTime>(reading).year, swapped ? "2009" : "2010");
+    }
+}
+
+TEST(ExifReader, FindsThePointerAsTheLastEntryOfIfd0)
+{
+    // The fixture's IFD0 holds Make, then the Exif pointer; its Exif IFD holds
+    // DateTimeOriginal, then DateTimeDigitized. One pause per miss.
+    const testing::X3FFile file = X3FBuilder().build();
+    const FileImage image(file.bytes);
+    ASSERT_EQ(image.readU16BE(file.layout.ifd0Offset), 2u);
+    std::uint64_t pauses = 0;
+    const ExifReading reading = readExifDateTime(image, Pauses::counting(pauses));
+    ASSERT_TRUE(std::holds_alternative<ExifDateTime>(reading));
+    EXPECT_EQ(std::get<ExifDateTime>(reading).seconds, 1199145600.0);
+    EXPECT_EQ(pauses, 2u);
+}
+
+TEST(ExifReader, StructuralFaultsGiveTheirCodes)
+{
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        ConversionResult expected;
+    };
+    const auto with = [](auto change) {
+        X3FBuilder b;
+        change(b);
+        return b;
+    };
+    const Case cases[] = {
+        {"no preview", with([](X3FBuilder &b) { b.withPreview = false; }), ConversionResult::NoUsableExifDate},
+        {"no Exif pointer", with([](X3FBuilder &b) { b.withExifPointer = false; }), ConversionResult::NoExifPointer},
+        {"no DateTimeDigitized", with([](X3FBuilder &b) { b.exifDate.reset(); }), ConversionResult::NoUsableExifDate},
+        // Counts and offsets read big-endian from a little-endian block: IFD0
+        // claims 512 entries, none tagged 87 69, and runs off the end.
+        {"little-endian block", with([](X3FBuilder &b) { b.littleEndianExif = true; }),
+         ConversionResult::NoExifPointer},
+    };
+    for (const auto &c : cases) {
+        const ExifReading reading = readExifDateTime(FileImage(c.builder.build().bytes), Pauses::none());
+        ASSERT_TRUE(std::holds_alternative<ConversionResult>(reading)) << c.name;
+        EXPECT_EQ(std::get<ConversionResult>(reading), c.expected) << c.name;
+    }
+}
+
+TEST(ExifReader, ExifPointerOfZeroGives503)
+{
+    const testing::X3FFile file = X3FBuilder().build();
+    std::vector<std::uint8_t> bytes = file.bytes;
+    const std::uint64_t pointerValue = file.layout.ifd0Offset + 2 + 12 + 8; // second entry's value
+    ASSERT_EQ(FileImage(bytes).readU32BE(pointerValue), file.layout.exifIfdOffset - file.layout.tiffOffset);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(pointerValue), 4, 0);
+    const ExifReading reading = readExifDateTime(FileImage(bytes), Pauses::none());
+    ASSERT_TRUE(std::holds_alternative<ConversionResult>(reading));
+    EXPECT_EQ(std::get<ConversionResult>(reading), ConversionResult::NoExifPointer);
+}
+
+// Each date text as the camera stored it, what the reader makes of it, and
+// what the decision then is for a file whose TIME holds other digits.
+TEST(ExifDate, EligibilityAndStrictConversion)
+{
+    struct Case {
+        const char *text;
+        std::optional<double> seconds; // nullopt: the reader gives 301
+    };
+    const Case cases[] = {
+        {"2008:01:01 00:00:00", 1199145600},
+        {"2007:12:31 23:59:59", std::nullopt},
+        {"    :  :     :  :  ", std::nullopt}, // unset camera clock
+        {"2008:00:10 12:00:00", std::nullopt},
+        {"2008:10:00 12:00:00", std::nullopt},
+        {"0000:00:00 00:00:00", std::nullopt},
+        {" 208:01:01 00:00:00", std::nullopt}, // leading space, then 208
+        {"2009:06:15 13:45:30", 1245073530},
+        {"2008-01-01T00:00:00", 1199145600}, // separators are not looked at
+        {"2008:02:29 00:00:00", 1204243200}, // leap year
+        {"2008:12:31 23:59:59", 1230767999},
+        {"2106:02:07 06:28:15", 4294967295.0},
+        // Eligible (no upper bounds there) but not a date: seconds 0.
+        {"2008:13:01 00:00:00", 0},
+        {"2009:02:29 00:00:00", 0},
+        {"2100:02:29 00:00:00", 0}, // a century is no leap year
+        {"2008:02:30 00:00:00", 0},
+        {"2008:04:31 00:00:00", 0},
+        {"2008:01:01 24:00:00", 0},
+        {"2008:01:01 00:60:00", 0},
+        {"2008:01:01 00:00:60", 0},
+        {"2008:+1:01 00:00:00", 0},
+        {"2008:01:1x 00:00:00", 0},
+        {"2008:01:01  1:00:00", 0},
+        {"2008:01:01 00:0a:00", 0},
+        {"2008:01:01 00:00:-1", 0},
+        {"2008:01:01 00:00:\xb5\xb5", 0},
+    };
+    for (const auto &c : cases) {
+        X3FBuilder builder = X3FBuilder::withTime(u"1000000000");
+        builder.exifDate = std::string(c.text);
+        const FileImage image(builder.build().bytes);
+        const ExifReading reading = readExifDateTime(image, Pauses::none());
+        PropertyList list;
+        const ConversionResult decided = decideCorrection(image, list, Pauses::none()).result;
+        if (!c.seconds) {
+            ASSERT_TRUE(std::holds_alternative<ConversionResult>(reading)) << c.text;
+            EXPECT_EQ(std::get<ConversionResult>(reading), ConversionResult::NoUsableExifDate) << c.text;
+            EXPECT_EQ(decided, ConversionResult::NoUsableExifDate) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<ExifDateTime>(reading)) << c.text;
+        const ExifDateTime &date = std::get<ExifDateTime>(reading);
+        EXPECT_EQ(date.seconds, *c.seconds) << c.text;
+        const std::string text(c.text);
+        EXPECT_EQ(date.year + date.month + date.day + date.hour + date.minute + date.second,
+                  text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2) + text.substr(11, 2) +
+                      text.substr(14, 2) + text.substr(17, 2))
+            << c.text;
+        EXPECT_EQ(decided, *c.seconds == 0 ? ConversionResult::ExifDateInvalid : ConversionResult::Converted)
+            << c.text;
+    }
+}
+
+TEST(ExifDate, EqualTimeNeedsNoCorrection)
+{
+    PropertyList list;
+    const FileImage image(X3FBuilder::withTime(u"1199145600").build().bytes);
+    EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::AlreadyCorrect);
+}
+
+// The plain scan that the fast search must agree with.
+std::optional<std::uint64_t> naiveSignatureSearch(const std::vector<std::uint8_t> &b)
+{
+    if (b.size() < 10)
+        return std::nullopt;
+    for (std::uint64_t p = b.size() - 10 + 1; p-- > 0;) {
+        if (b[p] == 0xFF && b[p + 1] == 0xD8 && b[p + 2] == 0xFF && b[p + 3] == 0xE1 && b[p + 6] == 'E' &&
+            b[p + 7] == 'x' && b[p + 8] == 'i' && b[p + 9] == 'f')
+            return p;
+    }
+    return std::nullopt;
+}
+
+TEST(ExifSignatureSearch, AgreesWithAPlainBackwardScan)
+{
+    const std::uint8_t signature[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34, 'E', 'x', 'i', 'f'};
+    // Mostly the signature's own bytes, so near misses are everywhere.
+    const std::uint8_t alphabet[] = {0xFF, 0xFF, 0xE1, 0xE1, 0xD8, 'E', 'x', 'i', 'f', 0x00};
+    std::mt19937 random(20080101);
+    int found = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t length = random() % 96;
+        std::vector<std::uint8_t> bytes(length);
+        for (auto &b : bytes)
+            b = random() % 4 == 0 ? std::uint8_t(random()) : alphabet[random() % std::size(alphabet)];
+        const auto plant = [&](std::size_t at) {
+            if (at + 10 <= bytes.size())
+                std::copy(std::begin(signature), std::end(signature), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        };
+        switch (round % 6) {
+        case 0: plant(0); break;
+        case 1: plant(length >= 10 ? length - 10 : 0); break;              // in the last 10 bytes
+        case 2: plant(length >= 10 ? random() % (length - 9) : 0); break;  // anywhere
+        case 3: // the signature cut by the end: p = L - 9 must not match
+            if (length >= 9)
+                std::copy_n(std::begin(signature), 9, bytes.end() - 9);
+            break;
+        default: break; // whatever the bytes give
+        }
+        const auto expected = naiveSignatureSearch(bytes);
+        found += expected.has_value();
+        ASSERT_EQ(findExifSignature(bytes), expected) << "round " << round << ", length " << length;
+    }
+    // The rounds must exercise both outcomes.
+    EXPECT_GT(found, 1000);
+    EXPECT_LT(found, 4000);
+}
+
+} // namespace
+} // namespace x3f

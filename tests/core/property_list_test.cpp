@@ -1,0 +1,293 @@
+#include "converter.h"
+#include "property_list.h"
+#include "x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+using testing::X3FBuilder;
+
+constexpr std::uint64_t leadBytes = 8; // keeps the directory off offset 0
+
+// A file that holds only a section directory: a few lead bytes, "SECd" with
+// its header, one 12-byte entry per type (entry k points to 1000 + k), then
+// `trailing` zero bytes.
+std::vector<std::uint8_t> directoryFile(const std::vector<std::string> &types, std::size_t trailing)
+{
+    std::vector<std::uint8_t> bytes(leadBytes, 0x11);
+    const auto ascii = [&](const std::string &s) { bytes.insert(bytes.end(), s.begin(), s.end()); };
+    ascii("SECd");
+    bytes.insert(bytes.end(), 8, 0);
+    for (std::uint32_t k = 0; k < types.size(); ++k) {
+        const std::uint32_t offset = 1000 + k;
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(offset >> (8 * i)));
+        bytes.insert(bytes.end(), 4, 0);
+        ascii(types[k]);
+    }
+    bytes.insert(bytes.end(), trailing, 0);
+    return bytes;
+}
+
+TEST(SectionDirectorySearch, TakesTheHighestSignatureAtOffsetOneOrAbove)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::uint64_t> expected;
+    };
+    const auto withText = [](std::vector<std::uint8_t> bytes, std::size_t at, const std::string &text) {
+        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const std::vector<std::uint8_t> blank(40, 0x20);
+    const Case cases[] = {
+        {"last four bytes", withText(blank, 36, "SECd"), 36},
+        {"two signatures", withText(withText(blank, 5, "SECd"), 20, "SECd"), 20},
+        {"only at offset 0", withText(blank, 0, "SECd"), std::nullopt},
+        {"at offset 1", withText(blank, 1, "SECd"), 1},
+        {"cut by the end", withText(blank, 37, "SEC"), std::nullopt},
+        {"letter case differs", withText(blank, 10, "SECD"), std::nullopt},
+        {"five bytes", {0, 'S', 'E', 'C', 'd'}, 1},
+    };
+    for (const auto &c : cases) {
+        std::uint64_t pauses = 0;
+        const FileImage image(c.bytes);
+        EXPECT_EQ(findSectionDirectory(image, Pauses::counting(pauses)), c.expected) << c.name;
+        // One pause after every probe that misses, from L - 4 down.
+        const std::uint64_t misses = (image.length() - 4) - c.expected.value_or(0);
+        EXPECT_EQ(pauses, misses) << c.name;
+    }
+}
+
+TEST(SectionDirectorySearch, SignatureInTheLastFourBytesFailsTheFileWithoutReadingPastIt)
+{
+    std::vector<std::uint8_t> bytes = X3FBuilder().build().bytes;
+    bytes.insert(bytes.end(), {'S', 'E', 'C', 'd'});
+    const FileImage image(bytes);
+    EXPECT_EQ(findSectionDirectory(image, Pauses::none()), image.length() - 4);
+    EXPECT_EQ(findPropSection(image, image.length() - 4, Pauses::none()).failure,
+              PropSearchFailure::ReadOutsideImage);
+    PropertyList list{{"KEPT", {"1", 0, 0}}};
+    EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::NoSectionDirectory);
+    // The property list is only emptied once the property section is reached.
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(PropSearch, ExaminesEntriesUpToTheLoopBound)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> types;
+        std::size_t trailing;
+        std::optional<std::uint32_t> secp;
+        std::optional<PropSearchFailure> failure;
+        std::uint64_t examined;
+    };
+    constexpr auto noProp = PropSearchFailure::NoPropEntry;
+    constexpr auto outside = PropSearchFailure::ReadOutsideImage;
+    const Case cases[] = {
+        // Every entry is examined, with its pause, after PROP has been found.
+        {"PROP first of four", {"PROP", "IMA2", "IMAG", "CAMF"}, 4, 1000, std::nullopt, 4},
+        {"two PROP entries", {"IMA2", "PROP", "PROP"}, 4, 1001, std::nullopt, 3},
+        {"no PROP entry", {"IMA2", "CAMF"}, 4, std::nullopt, noProp, 2},
+        {"type compared exactly", {"prop", "PROp"}, 4, std::nullopt, noProp, 2},
+        // q = L - 16 is examined.
+        {"entry ending 4 bytes before the end", {"IMA2", "PROP"}, 4, 1001, std::nullopt, 2},
+        // q = L - 12 is examined only as the first entry.
+        {"second entry in the last 12 bytes", {"IMA2", "PROP"}, 0, std::nullopt, noProp, 1},
+        {"first entry in the last 12 bytes", {"PROP"}, 0, 1000, std::nullopt, 1},
+        // q = L - 4 is never examined (its type would lie outside the file).
+        {"next position at L - 4", {"PROP"}, 16, 1000, std::nullopt, 2},
+        // A directory without room for its first entry.
+        {"no entry at all", {}, 0, std::nullopt, outside, 0},
+        {"first entry cut short", {}, 11, std::nullopt, outside, 0},
+    };
+    for (const auto &c : cases) {
+        const FileImage image(directoryFile(c.types, c.trailing));
+        std::uint64_t pauses = 0;
+        const PropSearchResult found = findPropSection(image, leadBytes, Pauses::counting(pauses));
+        EXPECT_EQ(found.secpOffsetAddr, c.secp) << c.name;
+        EXPECT_EQ(found.failure, c.failure) << c.name;
+        EXPECT_EQ(pauses, c.examined) << c.name;
+    }
+}
+
+TEST(PropSearch, TinyFileStopsAtTheFirstReadOutside)
+{
+    // L - 12 wraps around for L < 12, so only the reads can end the loop.
+    const FileImage image(std::vector<std::uint8_t>{0, 'S', 'E', 'C', 'd', 0, 0, 0, 0, 0});
+    EXPECT_EQ(findPropSection(image, 1, Pauses::none()).failure, PropSearchFailure::ReadOutsideImage);
+}
+
+TEST(GetStr, ReadsLowBytesUpTo128UnitsAndStopsAtTheEnd)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t start;
+        std::string expected;
+    };
+    const auto units = [](const std::u16string &s, bool terminated) {
+        std::vector<std::uint8_t> bytes;
+        for (char16_t c : s) {
+            bytes.push_back(std::uint8_t(c));
+            bytes.push_back(std::uint8_t(c >> 8));
+        }
+        if (terminated)
+            bytes.insert(bytes.end(), 2, 0);
+        return bytes;
+    };
+    const std::u16string long130(130, u'7');
+    const Case cases[] = {
+        {"digits", units(u"1199145600", true), 0, "1199145600"},
+        {"starts inside", units(u"ABCD", true), 4, "CD"},
+        {"130 units", units(long130, true), 0, std::string(128, '7')},
+        {"128 units, no terminator needed", units(long130.substr(0, 128), false), 0, std::string(128, '7')},
+        {"Latin-1 high byte", units(u"\u00e9t\u00e9", true), 0, "\xe9t\xe9"},
+        {"high byte of the unit ignored", units(u"\u20ac", true), 0, "\xac"},
+        {"zero low byte, nonzero high byte", units(u"1\u01002", true), 0, std::string("1\0" "2", 3)},
+        {"no terminator before the end", units(u"XYZ", false), 0, "XYZ"},
+        {"half a unit at the end", {'A', 0, 'B'}, 0, "A"},
+        {"start on the last byte", {'A', 0, 'B'}, 2, ""},
+        {"start at the end", {'A', 0}, 2, ""},
+        {"start near 2^32", {'A', 0}, 0xFFFFFFFFu, ""},
+        {"start near 2^64", {'A', 0}, ~std::uint64_t(0) - 1, ""},
+        {"empty string", units(u"", true), 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(getStr(FileImage(c.bytes), c.start), c.expected) << c.name;
+}
+
+// The fixture's property table, read the way the converter does.
+PropertyList readProperties(const X3FBuilder &builder, bool *ok = nullptr)
+{
+    const testing::X3FFile file = builder.build();
+    const FileImage image(file.bytes);
+    const std::uint64_t secp = file.layout.propSectionOffset;
+    PropertyList list{{"STALE", {"left from the last file", 1, 2}}};
+    const bool read = setPropListDict(image, list, std::uint32_t(secp), *image.readU32LE(secp + 8),
+                                      *image.readU32LE(secp + 20));
+    if (ok)
+        *ok = read;
+    return list;
+}
+
+TEST(SetPropListDict, RecordsValuesAndTheirExactOffsets)
+{
+    X3FBuilder builder;
+    const testing::X3FLayout layout = builder.build().layout;
+    bool ok = false;
+    const PropertyList list = readProperties(builder, &ok);
+    ASSERT_TRUE(ok);
+    const PropertyList expected{
+        {"CAMMANUF", {"SIGMA", 0, 0}}, {"TIME", {"1199145600", 0, 0}}, {"CAMMODEL", {"SIGMA SD14", 0, 0}}};
+    ASSERT_EQ(list.size(), expected.size());
+    for (const auto &[name, record] : expected)
+        EXPECT_EQ(list.at(name).VALUE, record.VALUE) << name;
+    // "CAMMANUF\0SIGMA\0" precede the TIME name; "TIME\0" precedes its value.
+    const std::uint64_t characterArea = layout.propSectionOffset + 24 + 8 * 3;
+    EXPECT_EQ(list.at("CAMMANUF").NAME_START_ADDR, characterArea);
+    EXPECT_EQ(list.at("CAMMANUF").VALUE_START_ADDR, characterArea + 2 * 9);
+    EXPECT_EQ(list.at("TIME").NAME_START_ADDR, characterArea + 2 * 15);
+    EXPECT_EQ(list.at("TIME").VALUE_START_ADDR, layout.timeValueOffset);
+    EXPECT_EQ(layout.timeValueOffset, characterArea + 2 * 20);
+}
+
+TEST(SetPropListDict, KeepsOnlyNamedValuesAndLetsTheLaterDuplicateWin)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::u16string, std::u16string>> properties;
+        std::map<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {"no properties", {}, {}},
+        {"duplicate names", {{u"TIME", u"1111111111"}, {u"A", u"x"}, {u"TIME", u"2222222222"}},
+         {{"TIME", "2222222222"}, {"A", "x"}}},
+        {"empty value skipped", {{u"TIME", u""}, {u"A", u"x"}}, {{"A", "x"}}},
+        {"empty name skipped", {{u"", u"1199145600"}}, {}},
+        {"empty duplicate does not erase", {{u"TIME", u"1"}, {u"TIME", u""}}, {{"TIME", "1"}}},
+        {"letter case significant", {{u"TIME", u"1"}, {u"time", u"2"}}, {{"TIME", "1"}, {"time", "2"}}},
+        {"130-unit value", {{u"NOTE", std::u16string(130, u'n')}}, {{"NOTE", std::string(128, 'n')}}},
+        {"NUL in a value", {{u"TIME", u"11991\u01004560"}}, {{"TIME", std::string("11991\0" "4560", 10)}}},
+    };
+    for (const auto &c : cases) {
+        X3FBuilder builder;
+        builder.properties = c.properties;
+        bool ok = false;
+        const PropertyList list = readProperties(builder, &ok);
+        EXPECT_TRUE(ok) << c.name;
+        std::map<std::string, std::string> values;
+        for (const auto &[name, record] : list)
+            values[name] = record.VALUE;
+        EXPECT_EQ(values, c.expected) << c.name;
+    }
+}
+
+TEST(SetPropListDict, LaterDuplicateBringsItsOwnOffsets)
+{
+    X3FBuilder builder;
+    builder.properties = {{u"TIME", u"1111111111"}, {u"TIME", u"2222222222"}};
+    const testing::X3FLayout layout = builder.build().layout; // the last TIME written
+    const PropertyList list = readProperties(builder);
+    EXPECT_EQ(list.at("TIME").VALUE_START_ADDR, layout.timeValueOffset);
+}
+
+TEST(SetPropListDict, RefusesTablesAndStringStartsOutsideTheImage)
+{
+    const testing::X3FFile file = X3FBuilder().build();
+    const std::uint64_t secp = file.layout.propSectionOffset;
+    const std::uint64_t length = file.bytes.size();
+    struct Case {
+        const char *name;
+        std::uint32_t secp;
+        std::uint32_t entries;
+        std::uint64_t patchAt; // 0: no patch
+        std::uint32_t patch;
+    };
+    const auto table = secp + 24;
+    const Case cases[] = {
+        {"table runs off the end", std::uint32_t(secp), std::uint32_t((length - table) / 8 + 1), 0, 0},
+        {"entries near 2^32", std::uint32_t(secp), 0xFFFFFFFFu, 0, 0},
+        {"entries times 8 is 2^32", std::uint32_t(secp), 0x20000000u, 0, 0},
+        {"section past the end", std::uint32_t(length), 1, 0, 0},
+        {"section near 2^32", 0xFFFFFFF0u, 1, 0, 0},
+        {"name offset near 2^32", std::uint32_t(secp), 3, table, 0xFFFFFFFFu},
+        {"name offset whose double wraps 32 bits", std::uint32_t(secp), 3, table, 0x80000000u},
+        {"value offset near 2^32", std::uint32_t(secp), 3, table + 8 + 4, 0xFFFFFFFEu},
+        {"value offset one unit past the end", std::uint32_t(secp), 3, table + 4,
+         std::uint32_t((length - (table + 24)) / 2 + 1)},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::uint8_t> bytes = file.bytes;
+        if (c.patchAt)
+            for (int i = 0; i < 4; ++i)
+                bytes[c.patchAt + i] = std::uint8_t(c.patch >> (8 * i));
+        PropertyList list{{"STALE", {"x", 1, 2}}};
+        EXPECT_FALSE(setPropListDict(FileImage(bytes), list, c.secp, c.entries, 0)) << c.name;
+        EXPECT_TRUE(list.empty()) << c.name;
+    }
+}
+
+TEST(DecideCorrection, PausesAfterEveryMissedProbeAndEveryExaminedEntry)
+{
+    const testing::X3FFile file = X3FBuilder::withTime(u"1234567890").build();
+    const FileImage image(file.bytes);
+    PropertyList list;
+    std::uint64_t pauses = 0;
+    EXPECT_EQ(decideCorrection(image, list, Pauses::counting(pauses)).result, ConversionResult::Converted);
+    const std::uint64_t directoryMisses = image.length() - 4 - file.layout.directoryOffset;
+    const std::uint64_t directoryEntries = 2;   // the image and PROP entries
+    const std::uint64_t unmatchedIfdEntries = 2; // Make in IFD0, DateTimeOriginal in the Exif IFD
+    EXPECT_EQ(pauses, directoryMisses + directoryEntries + unmatchedIfdEntries);
+}
+
+} // namespace
+} // namespace x3f

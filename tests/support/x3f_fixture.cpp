@@ -94,6 +94,7 @@ void writePreview(Writer &w, const X3FBuilder &b, X3FLayout &layout)
     // A token scan segment, then the end of the image.
     w.u8(0xFF); w.u8(0xDA); w.zeros(16);
     w.u8(0xFF); w.u8(0xD9);
+    layout.jpegLength = w.size() - layout.jpegOffset;
 }
 
 void writeUnits(Writer &w, const std::u16string &s)
@@ -131,7 +132,7 @@ X3FFile X3FBuilder::build() const
 
     std::uint64_t imageSection = 0;
     std::uint64_t imageSectionLength = 0;
-    if (withPreview) {
+    const auto writeImageSection = [&] {
         imageSection = w.size();
         w.ascii("SECi");
         w.le32(0x00020000);
@@ -139,38 +140,50 @@ X3FFile X3FBuilder::build() const
         w.le32(64); w.le32(48); w.le32(64 * 3);
         writePreview(w, *this, layout);
         imageSectionLength = w.size() - imageSection;
-    }
+    };
 
-    // Property section.
-    while (w.size() % 4)
-        w.u8(0);
-    const std::uint64_t prop = w.size();
-    layout.propSectionOffset = prop;
-    w.ascii("SECp");
-    w.le32(0x00020000);
-    w.le32(std::uint32_t(properties.size()));
-    w.le32(0);  // character format: UTF-16
-    w.le32(0);  // reserved
-    const std::uint64_t headerLengthAt = w.size();
-    w.le32(0);
-    std::uint32_t unit = 0;
-    for (const auto &[name, value] : properties) {
-        w.le32(unit);
-        unit += std::uint32_t(name.size() + 1);
-        w.le32(unit);
-        unit += std::uint32_t(value.size() + 1);
-    }
-    const std::uint64_t characters = w.size();
-    for (const auto &[name, value] : properties) {
-        writeUnits(w, name);
-        if (name == u"TIME")
-            layout.timeValueOffset = w.size();
-        writeUnits(w, value);
-    }
-    w.setLe32(headerLengthAt, std::uint32_t((w.size() - characters) / 2));
-    const std::uint64_t propLength = w.size() - prop;
+    std::uint64_t prop = 0;
+    std::uint64_t propLength = 0;
+    const auto writePropertySection = [&] {
+        while (w.size() % 4)
+            w.u8(0);
+        prop = w.size();
+        layout.propSectionOffset = prop;
+        w.ascii("SECp");
+        w.le32(0x00020000);
+        w.le32(std::uint32_t(properties.size()));
+        w.le32(0);  // character format: UTF-16
+        w.le32(0);  // reserved
+        const std::uint64_t headerLengthAt = w.size();
+        w.le32(0);
+        std::uint32_t unit = 0;
+        for (const auto &[name, value] : properties) {
+            w.le32(unit);
+            unit += std::uint32_t(name.size() + 1);
+            w.le32(unit);
+            unit += std::uint32_t(value.size() + 1);
+        }
+        const std::uint64_t characters = w.size();
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            const auto &[name, value] = properties[i];
+            writeUnits(w, name);
+            if (name == u"TIME")
+                layout.timeValueOffset = w.size();
+            writeUnits(w, value);
+            if (!terminateLastValue && i + 1 == properties.size())
+                w.bytes.resize(w.bytes.size() - 2);
+        }
+        w.setLe32(headerLengthAt, std::uint32_t((w.size() - characters) / 2));
+        propLength = w.size() - prop;
+    };
 
-    // Section directory, then the pointer to it.
+    if (withPreview && lastPart != LastPart::Preview)
+        writeImageSection();
+    if (lastPart != LastPart::PropertySection)
+        writePropertySection();
+
+    // Section directory, then the pointer to it. The section offsets are
+    // filled in once every section has its place.
     while (w.size() % 4)
         w.u8(0);
     layout.directoryOffset = w.size();
@@ -178,17 +191,33 @@ X3FFile X3FBuilder::build() const
     w.le32(0x00020000);
     const std::uint32_t count = (withPreview ? 1 : 0) + (withPropEntry ? 1 : 0);
     w.le32(count);
+    std::uint64_t imageEntry = 0;
+    std::uint64_t propEntry = 0;
     if (withPreview) {
-        w.le32(std::uint32_t(imageSection));
-        w.le32(std::uint32_t(imageSectionLength));
+        imageEntry = w.size();
+        w.zeros(8);
         w.ascii("IMA2");
     }
     if (withPropEntry) {
-        w.le32(std::uint32_t(prop));
-        w.le32(std::uint32_t(propLength));
+        propEntry = w.size();
+        w.zeros(8);
         w.ascii("PROP");
     }
     w.le32(std::uint32_t(layout.directoryOffset));
+
+    if (withPreview && lastPart == LastPart::Preview)
+        writeImageSection();
+    if (lastPart == LastPart::PropertySection)
+        writePropertySection();
+
+    if (withPreview) {
+        w.setLe32(imageEntry, std::uint32_t(imageSection));
+        w.setLe32(imageEntry + 4, std::uint32_t(imageSectionLength));
+    }
+    if (withPropEntry) {
+        w.setLe32(propEntry, std::uint32_t(prop));
+        w.setLe32(propEntry + 4, std::uint32_t(propLength));
+    }
     return {std::move(w.bytes), layout};
 }
 

@@ -12,6 +12,7 @@ namespace x3f::testing {
 // Where the builder put things, so that a test can corrupt exactly one field.
 struct X3FLayout {
     std::uint64_t jpegOffset = 0;      // FF D8 of the preview; 0 when there is none
+    std::uint64_t jpegLength = 0;      // from FF D8 to FF D9, both included
     std::uint64_t tiffOffset = 0;      // T, the start of the TIFF structure
     std::uint64_t ifd0Offset = 0;
     std::uint64_t exifIfdOffset = 0;
@@ -20,6 +21,10 @@ struct X3FLayout {
     std::uint64_t directoryOffset = 0;    // "SECd"
     std::uint64_t timeValueOffset = 0;    // first unit of the TIME value; 0 when there is none
 };
+
+// Which structure the builder writes last, so that a test can cut the file
+// inside it without losing the others.
+enum class LastPart { Directory, PropertySection, Preview };
 
 struct X3FFile {
     std::vector<std::uint8_t> bytes;
@@ -41,6 +46,11 @@ struct X3FBuilder {
     bool withPropEntry = true;
     std::uint32_t rawDataBytes = 256;  // filler standing in for the raw image data
     std::uint32_t fillerSeed = 1;
+    // Normally the directory and the pointer to it end the file; the property
+    // section or the preview can be moved after them.
+    LastPart lastPart = LastPart::Directory;
+    // Leaves out the zero unit after the last property's value.
+    bool terminateLastValue = true;
 
     X3FFile build() const;
     X3FLayout write(const std::filesystem::path &path) const;

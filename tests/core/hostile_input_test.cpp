@@ -1,0 +1,193 @@
+#include "converter.h"
+#include "qt_file_services.h"
+#include "scratch_folder.h"
+#include "x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+using testing::LastPart;
+using testing::ScratchFolder;
+using testing::X3FBuilder;
+using testing::X3FLayout;
+using Bytes = std::vector<std::uint8_t>;
+
+void setLE32(Bytes &b, std::uint64_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.at(at + i) = std::uint8_t(v >> (8 * i));
+}
+
+void setBE32(Bytes &b, std::uint64_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.at(at + i) = std::uint8_t(v >> (24 - 8 * i));
+}
+
+void setBE16(Bytes &b, std::uint64_t at, std::uint16_t v)
+{
+    b.at(at) = std::uint8_t(v >> 8);
+    b.at(at + 1) = std::uint8_t(v);
+}
+
+// Where the fixture keeps the fields the corpus corrupts.
+std::uint64_t propEntryOffsetField(const X3FLayout &l) { return l.directoryOffset + 12 + 12; } // after IMA2
+std::uint64_t propTable(const X3FLayout &l) { return l.propSectionOffset + 24; }
+std::uint64_t exifPointerValue(const X3FLayout &l) { return l.ifd0Offset + 2 + 12 + 8; }      // second entry
+std::uint64_t dateOffsetValue(const X3FLayout &l) { return l.exifIfdOffset + 2 + 12 + 8; }    // second entry
+std::uint64_t timeName(const X3FLayout &l) { return l.timeValueOffset - 10; }                 // "TIME\0"
+
+struct HostileCase {
+    const char *name;
+    X3FBuilder builder;
+    std::function<void(Bytes &, const X3FLayout &)> mutate;
+    ConversionResult expected;
+};
+
+X3FBuilder laidOut(LastPart last, std::function<void(X3FBuilder &)> change = {})
+{
+    // TIME is the last property, so a cut in the property section can stop
+    // inside its name or value.
+    X3FBuilder builder = X3FBuilder::withTime(u"1234567890");
+    builder.lastPart = last;
+    if (change)
+        change(builder);
+    return builder;
+}
+
+const auto cutAt = [](std::function<std::uint64_t(const X3FLayout &)> length) {
+    return [length](Bytes &b, const X3FLayout &l) { b.resize(length(l)); };
+};
+
+// Each hostile file is refused with its code, and its bytes stay as they
+// were; the converter runs through the product's file services.
+TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
+{
+    using R = ConversionResult;
+    const X3FBuilder plain = laidOut(LastPart::Directory);
+    const X3FBuilder propsLast = laidOut(LastPart::PropertySection);
+    const X3FBuilder previewLast = laidOut(LastPart::Preview);
+    const HostileCase cases[] = {
+        // Truncations at the structural boundaries of each part.
+        {"empty", plain, cutAt([](auto &) { return 0; }), R::NoSectionDirectory},
+        {"four bytes", plain, cutAt([](auto &) { return 4; }), R::NoSectionDirectory},
+        {"directory signature cut", plain, cutAt([](auto &l) { return l.directoryOffset + 3; }),
+         R::NoSectionDirectory},
+        {"directory signature ends the file", plain, cutAt([](auto &l) { return l.directoryOffset + 4; }),
+         R::NoSectionDirectory},
+        {"first entry cut", plain, cutAt([](auto &l) { return l.directoryOffset + 12 + 11; }),
+         R::NoSectionDirectory},
+        {"only the image entry", plain, cutAt([](auto &l) { return l.directoryOffset + 24; }),
+         R::NoSectionDirectory},
+        {"PROP entry in the last 12 bytes", plain, cutAt([](auto &l) { return l.directoryOffset + 36; }),
+         R::NoSectionDirectory},
+        {"property header cut before entries", propsLast, cutAt([](auto &l) { return l.propSectionOffset + 10; }),
+         R::NoSectionDirectory},
+        {"property header cut before headerLength", propsLast,
+         cutAt([](auto &l) { return l.propSectionOffset + 22; }), R::NoSectionDirectory},
+        {"name/value table cut", propsLast, cutAt([](auto &l) { return propTable(l) + 8 + 4; }),
+         R::NoSectionDirectory},
+        {"cut where the TIME name starts", propsLast, cutAt([](auto &l) { return timeName(l); }),
+         R::NoSectionDirectory},
+        {"cut inside the TIME name", propsLast, cutAt([](auto &l) { return timeName(l) + 4; }),
+         R::NoSectionDirectory},
+        {"cut inside the TIME value", propsLast, cutAt([](auto &l) { return l.timeValueOffset + 10; }),
+         R::TimeValueMalformed},
+        {"Exif signature cut", previewLast, cutAt([](auto &l) { return l.jpegOffset + 9; }), R::NoUsableExifDate},
+        {"IFD0 count cut", previewLast, cutAt([](auto &l) { return l.ifd0Offset + 1; }), R::NoExifPointer},
+        {"IFD0 entry cut", previewLast, cutAt([](auto &l) { return l.ifd0Offset + 2 + 12 + 6; }), R::NoExifPointer},
+        {"Exif IFD count cut", previewLast, cutAt([](auto &l) { return l.exifIfdOffset + 1; }), R::NoExifPointer},
+        {"Exif IFD entry cut", previewLast, cutAt([](auto &l) { return l.exifIfdOffset + 2 + 12 + 5; }),
+         R::NoExifPointer},
+        {"date text cut", previewLast, cutAt([](auto &l) { return l.dateTextOffset + 19; }), R::NoExifPointer},
+
+        // Counts and offsets that point away.
+        {"entries near 2^32", plain, [](Bytes &b, auto &l) { setLE32(b, l.propSectionOffset + 8, 0xFFFFFFFF); },
+         R::NoSectionDirectory},
+        {"entries times 8 is 2^32", plain,
+         [](Bytes &b, auto &l) { setLE32(b, l.propSectionOffset + 8, 0x20000000); }, R::NoSectionDirectory},
+        {"name offset near 2^32", plain, [](Bytes &b, auto &l) { setLE32(b, propTable(l), 0xFFFFFFFF); },
+         R::NoSectionDirectory},
+        {"name offset doubling to 2^32", plain, [](Bytes &b, auto &l) { setLE32(b, propTable(l), 0x80000000); },
+         R::NoSectionDirectory},
+        {"TIME value offset near 2^32", plain,
+         [](Bytes &b, auto &l) { setLE32(b, propTable(l) + 8 + 4, 0xFFFFFFF0); }, R::NoSectionDirectory},
+        {"SECp offset past the end", plain,
+         [](Bytes &b, auto &l) { setLE32(b, propEntryOffsetField(l), std::uint32_t(b.size())); },
+         R::NoSectionDirectory},
+        {"SECp offset near 2^32", plain, [](Bytes &b, auto &l) { setLE32(b, propEntryOffsetField(l), 0xFFFFFFF0); },
+         R::NoSectionDirectory},
+        {"IFD0 count 0xFFFF, no pointer", laidOut(LastPart::Directory, [](X3FBuilder &b) { b.withExifPointer = false; }),
+         [](Bytes &b, auto &l) { setBE16(b, l.ifd0Offset, 0xFFFF); }, R::NoExifPointer},
+        {"Exif IFD count 0xFFFF, no date", laidOut(LastPart::Directory, [](X3FBuilder &b) { b.exifDate.reset(); }),
+         [](Bytes &b, auto &l) { setBE16(b, l.exifIfdOffset, 0xFFFF); }, R::NoExifPointer},
+        {"Exif offset 0xFFFFFFF0", plain, [](Bytes &b, auto &l) { setBE32(b, exifPointerValue(l), 0xFFFFFFF0); },
+         R::NoExifPointer},
+        {"Exif offset past the end", plain,
+         [](Bytes &b, auto &l) { setBE32(b, exifPointerValue(l), std::uint32_t(b.size() - l.tiffOffset)); },
+         R::NoExifPointer},
+        {"date offset past the end", plain,
+         [](Bytes &b, auto &l) { setBE32(b, dateOffsetValue(l), std::uint32_t(b.size() - l.tiffOffset)); },
+         R::NoExifPointer},
+        {"date text one byte short of the end", plain,
+         [](Bytes &b, auto &l) { setBE32(b, dateOffsetValue(l), std::uint32_t(b.size() - l.tiffOffset - 19)); },
+         R::NoExifPointer},
+        {"date offset near 2^32", plain, [](Bytes &b, auto &l) { setBE32(b, dateOffsetValue(l), 0xFFFFFFFF); },
+         R::NoExifPointer},
+        {"directory signature only at offset 0", plain,
+         [](Bytes &b, auto &l) {
+             b.at(l.directoryOffset + 3) = 'x';
+             std::copy_n("SECd", 4, b.begin());
+         },
+         R::NoSectionDirectory},
+        {"bare Exif signature ends the file", plain,
+         [](Bytes &b, auto &) { b.insert(b.end(), {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f'}); },
+         R::NoExifPointer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::X3FFile file = c.builder.build();
+        c.mutate(file.bytes, file.layout);
+        ScratchFolder scratch;
+        const auto path = scratch.photos() / "IMG0001.X3F";
+        testing::writeBytes(path, file.bytes);
+
+        QtFileServices disk;
+        X3FDateConverter converter(disk, Pauses::none());
+        PropertyList propListDict;
+        const std::atomic<bool> backupOn(true);
+        EXPECT_EQ(converter.convertX3FDate(path.string(), propListDict, backupOn), c.expected);
+
+        EXPECT_EQ(testing::readBytes(path), file.bytes);
+        EXPECT_TRUE(ScratchFolder::entries(scratch.trashFiles()).empty());
+        // Only a file refused for its TIME value got as far as the backup.
+        std::set<std::string> expected{"IMG0001.X3F"};
+        if (c.expected == ConversionResult::TimeValueMalformed)
+            expected.insert("IMG0001.old");
+        EXPECT_EQ(ScratchFolder::entries(scratch.photos()), expected);
+    }
+}
+
+// The mutations above, with nothing corrupted, convert: the corpus tests
+// the faults, not a fixture that never worked.
+TEST(HostileInput, UncorruptedLayoutsConvert)
+{
+    for (const LastPart last : {LastPart::Directory, LastPart::PropertySection, LastPart::Preview}) {
+        const FileImage image(laidOut(last).build().bytes);
+        PropertyList list;
+        EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::Converted)
+            << int(last);
+    }
+}
+
+} // namespace
+} // namespace x3f
