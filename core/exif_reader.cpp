@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <string.h> // memrchr, a GNU extension
 
 namespace x3f {
 
 namespace {
 
 constexpr std::uint64_t signatureLength = 10;
+// Candidates screened at a time by the signature search.
+constexpr std::size_t screenBlock = 64;
 constexpr std::uint64_t tiffStartOffset = 12;
 constexpr std::uint64_t ifd0Offset = 8;
 constexpr std::uint64_t ifdEntrySize = 12;
@@ -84,21 +85,30 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     const std::size_t length = bytes.size();
     if (length < signatureLength)
         return std::nullopt;
-    // Candidates are found by their 0xE1 byte (p + 3) with memrchr, which
-    // steps backward far faster than a ten-byte compare at every offset; the
-    // result is the same highest p.
     const std::uint8_t *base = bytes.data();
-    const std::uint8_t *lowest = base + 3;
-    std::size_t span = length - signatureLength + 1; // candidates p = 0 ... L - 10
-    while (span > 0) {
-        const void *hit = ::memrchr(lowest, 0xE1, span);
-        if (!hit)
-            return std::nullopt;
-        const auto *marker = static_cast<const std::uint8_t *>(hit);
-        const std::uint8_t *p = marker - 3;
-        if (signatureAt(p))
-            return static_cast<std::uint64_t>(p - base);
-        span = static_cast<std::size_t>(marker - lowest);
+    // Candidates p = 0 ... end - 1, taken in blocks from the top. A block is
+    // first screened for the APP1 marker pair FF E1 at p + 2, a branch-free
+    // loop the compiler turns into vector compares; the pair is rare in raw
+    // data, so only the few blocks that hold it are checked exactly, top
+    // down, which keeps the answer the highest matching p.
+    std::size_t end = length - signatureLength + 1;
+    while (end >= screenBlock) {
+        const std::size_t low = end - screenBlock;
+        const std::uint8_t *marker = base + low + 2;
+        std::uint8_t seen = 0;
+        for (std::size_t i = 0; i < screenBlock; ++i)
+            seen |= static_cast<std::uint8_t>((marker[i] == 0xFF) & (marker[i + 1] == 0xE1));
+        if (seen) {
+            for (std::size_t p = end; p-- > low;) {
+                if (signatureAt(base + p))
+                    return p;
+            }
+        }
+        end = low;
+    }
+    for (std::size_t p = end; p-- > 0;) {
+        if (signatureAt(base + p))
+            return p;
     }
     return std::nullopt;
 }
