@@ -157,11 +157,29 @@ TEST(ExifDate, EligibilityAndStrictConversion)
     }
 }
 
-TEST(ExifDate, EqualTimeNeedsNoCorrection)
+TEST(ExifDate, ComparisonWithTheTimeValue)
 {
-    PropertyList list;
-    const FileImage image(X3FBuilder::withTime(u"1199145600").build().bytes);
-    EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::AlreadyCorrect);
+    struct Case {
+        const char16_t *time;
+        const char *date;
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {u"1199145600", "2008:01:01 00:00:00", ConversionResult::AlreadyCorrect},
+        {u"1199145600.0", "2008:01:01 00:00:00", ConversionResult::AlreadyCorrect},
+        {u"1199145601", "2008:01:01 00:00:00", ConversionResult::Converted},
+        // An unconvertible date is refused before it is compared, even with
+        // a TIME that reads as 0 as well.
+        {u"0000000000", "2008:02:30 00:00:00", ConversionResult::ExifDateInvalid},
+        {u"unset", "2008:02:30 00:00:00", ConversionResult::ExifDateInvalid},
+    };
+    for (const auto &c : cases) {
+        X3FBuilder builder = X3FBuilder::withTime(c.time);
+        builder.exifDate = std::string(c.date);
+        PropertyList list;
+        const FileImage image(builder.build().bytes);
+        EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, c.expected) << c.date;
+    }
 }
 
 // The plain scan that the fast search must agree with.
@@ -185,15 +203,18 @@ TEST(ExifSignatureSearch, AgreesWithAPlainBackwardScan)
     std::mt19937 random(20080101);
     int found = 0;
     for (int round = 0; round < 4000; ++round) {
-        const std::size_t length = random() % 96;
+        // Lengths across several search blocks; some buffers dense with near
+        // misses, others plain noise where a planted signature stands alone.
+        const std::size_t length = random() % 320;
+        const bool dense = round % 2 == 0;
         std::vector<std::uint8_t> bytes(length);
         for (auto &b : bytes)
-            b = random() % 4 == 0 ? std::uint8_t(random()) : alphabet[random() % std::size(alphabet)];
+            b = !dense || random() % 4 == 0 ? std::uint8_t(random()) : alphabet[random() % std::size(alphabet)];
         const auto plant = [&](std::size_t at) {
             if (at + 10 <= bytes.size())
                 std::copy(std::begin(signature), std::end(signature), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         };
-        switch (round % 6) {
+        switch (round / 2 % 6) {
         case 0: plant(0); break;
         case 1: plant(length >= 10 ? length - 10 : 0); break;              // in the last 10 bytes
         case 2: plant(length >= 10 ? random() % (length - 9) : 0); break;  // anywhere

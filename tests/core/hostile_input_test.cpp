@@ -46,6 +46,20 @@ std::uint64_t exifPointerValue(const X3FLayout &l) { return l.ifd0Offset + 2 + 1
 std::uint64_t dateOffsetValue(const X3FLayout &l) { return l.exifIfdOffset + 2 + 12 + 8; }    // second entry
 std::uint64_t timeName(const X3FLayout &l) { return l.timeValueOffset - 10; }                 // "TIME\0"
 
+// A place inside the fixture's raw data filler.
+constexpr std::uint64_t rawDataCopy = 64;
+
+void copyInto(Bytes &b, std::uint64_t from, std::uint64_t length, std::uint64_t to)
+{
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(from), length, b.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The offset from T that reaches `target` only when T + offset wraps at 2^32.
+std::uint32_t wrappingOnto(const X3FLayout &l, std::uint64_t target)
+{
+    return std::uint32_t((std::uint64_t(1) << 32) - l.tiffOffset + target);
+}
+
 struct HostileCase {
     const char *name;
     X3FBuilder builder;
@@ -142,6 +156,20 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
          [](Bytes &b, auto &l) { setBE32(b, dateOffsetValue(l), std::uint32_t(b.size() - l.tiffOffset - 19)); },
          R::NoExifPointer},
         {"date offset near 2^32", plain, [](Bytes &b, auto &l) { setBE32(b, dateOffsetValue(l), 0xFFFFFFFF); },
+         R::NoExifPointer},
+        // An offset whose sum with T would wrap in 32 bits onto a copy, in
+        // the raw data, of the structure it should have reached.
+        {"Exif offset wrapping onto a copy of the Exif IFD", plain,
+         [](Bytes &b, auto &l) {
+             copyInto(b, l.exifIfdOffset, 2 + 2 * 12 + 4, rawDataCopy);
+             setBE32(b, exifPointerValue(l), wrappingOnto(l, rawDataCopy));
+         },
+         R::NoExifPointer},
+        {"date offset wrapping onto a copy of the date", plain,
+         [](Bytes &b, auto &l) {
+             copyInto(b, l.dateTextOffset, 20, rawDataCopy);
+             setBE32(b, dateOffsetValue(l), wrappingOnto(l, rawDataCopy));
+         },
          R::NoExifPointer},
         {"directory signature only at offset 0", plain,
          [](Bytes &b, auto &l) {
