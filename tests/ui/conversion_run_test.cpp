@@ -1,0 +1,171 @@
+#include "log_lines.h"
+#include "message_catalogue.h"
+#include "window_test.h"
+#include "x3f_fixture.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <string>
+
+namespace x3f::testing {
+namespace {
+
+QString said(const QString &path, const char *key)
+{
+    return fileMessage(path, MessageCatalogue::text(key));
+}
+
+QString timeDigits(const QString &path, const X3FLayout &layout)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(QFile::encodeName(path).toStdString());
+    std::string digits;
+    // UTF-16LE: every other byte.
+    for (std::uint64_t i = 0; i < 10 && layout.timeValueOffset + 2 * i < bytes.size(); ++i)
+        digits.push_back(static_cast<char>(bytes[layout.timeValueOffset + 2 * i]));
+    return QString::fromStdString(digits);
+}
+
+class RunTest : public WindowTest {
+protected:
+    // Three files of each kind of outcome: corrected, unreadable as X3F and
+    // needing nothing.
+    void writeFiles()
+    {
+        X3FBuilder wrongTime = X3FBuilder::withTime(u"1199000000");
+        wrongLayout = wrongTime.write(QFile::encodeName(photo("a.X3F")).toStdString());
+        X3FBuilder noProperties;
+        noProperties.withPropEntry = false;
+        noProperties.write(QFile::encodeName(photo("b.X3F")).toStdString());
+        brokenBytes = readBytes(QFile::encodeName(photo("b.X3F")).toStdString());
+        X3FBuilder().write(QFile::encodeName(photo("c.X3F")).toStdString());
+    }
+
+    X3FLayout wrongLayout;
+    std::vector<std::uint8_t> brokenBytes;
+};
+
+class ConversionRunTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Backup, ConversionRunTest, ::testing::Bool(),
+                         [](const auto &tested) { return tested.param ? "On" : "Off"; });
+
+TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
+{
+    const bool backup = GetParam();
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    if (!backup)
+        c.backupCheckBox->click();
+    ASSERT_EQ(c.backupCheckBox->isChecked(), backup);
+    ASSERT_TRUE(c.changeButton->isEnabled());
+    QSignalSpy progress(c.progressBar, &QProgressBar::valueChanged);
+
+    c.changeButton->click();
+    // Before the worker has said anything: the press itself disables Change
+    // and Add and writes the first line.
+    EXPECT_FALSE(c.changeButton->isEnabled());
+    EXPECT_FALSE(c.addButton->isEnabled());
+    EXPECT_FALSE(c.addAction->isEnabled());
+    EXPECT_EQ(logMessages(*c.logTextView), QStringList{MessageCatalogue::text(keys::ConvertStart)});
+
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    EXPECT_TRUE(c.changeButton->isEnabled());
+    EXPECT_TRUE(c.addAction->isEnabled());
+    EXPECT_EQ(logMessages(*c.logTextView),
+              (QStringList{MessageCatalogue::text(keys::ConvertStart), said(a, keys::FileStart), said(a, keys::FileEnd),
+                           said(b, keys::FileStart), said(b, keys::FileCantReadParam), said(b, keys::FileCancel),
+                           said(c3, keys::FileStart), said(c3, keys::FileNotNecessary), said(c3, keys::FileCancel),
+                           MessageCatalogue::text(keys::ConvertComplete)}));
+    EXPECT_EQ(window->pathArray(), QStringList{b}) << "only the file that failed stays";
+    EXPECT_EQ(c.filenameTableView->model()->rowCount(), 1);
+    EXPECT_EQ(c.progressText->text(), progressText(100));
+    QList<int> values;
+    for (const QList<QVariant> &call : progress)
+        values.append(call.at(0).toInt());
+    EXPECT_EQ(values, (QList<int>{33, 66, 100}));
+
+    EXPECT_EQ(timeDigits(a, wrongLayout), QStringLiteral("1199145600"));
+    EXPECT_EQ(QFile::exists(photo("a.old")), backup);
+    EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
+}
+
+// Long enough a pause after each file for the test to act during the run.
+ConversionWorker::Timing slowTiming()
+{
+    ConversionWorker::Timing timing;
+    timing.searchPauses = false;
+    timing.afterEachFile = std::chrono::milliseconds(1500);
+    return timing;
+}
+
+bool logged(const LogTextView &log, const QString &message)
+{
+    return logMessages(log).contains(message);
+}
+
+using RunningWindowTest = RunTest;
+
+TEST_F(RunningWindowTest, DuringARun)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+    ASSERT_TRUE(window->isConvThreadWorking());
+
+    EXPECT_FALSE(c.addButton->isEnabled());
+    EXPECT_FALSE(c.changeButton->isEnabled());
+    EXPECT_TRUE(c.backupCheckBox->isEnabled());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("c.X3F"))});
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
+    EXPECT_FALSE(answers.enterAccepted);
+    EXPECT_FALSE(answers.moveAccepted);
+    EXPECT_FALSE(answers.dropAccepted);
+    EXPECT_EQ(window->pathArray(), QStringList{b});
+
+    // The user takes the file still waiting off the list: Remove works, but
+    // Change stays off until the run is over, and the run still treats it.
+    selectRow(0);
+    EXPECT_TRUE(c.removeButton->isEnabled());
+    c.removeButton->click();
+    EXPECT_TRUE(window->pathArray().isEmpty());
+    EXPECT_FALSE(c.changeButton->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    EXPECT_TRUE(logged(*c.logTextView, said(b, keys::FileCantReadParam)));
+    EXPECT_TRUE(c.changeButton->isEnabled()) << "enabled at the end of a run whatever the list holds";
+}
+
+TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    const std::vector<std::uint8_t> untouched = readBytes(QFile::encodeName(c3).toStdString());
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    window->show();
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+
+    window->close();
+    EXPECT_FALSE(window->isVisible()) << "the window goes at once";
+    // The pause after a file gives way to the stop at once.
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }, 1000));
+    const QStringList messages = logMessages(*c.logTextView);
+    EXPECT_FALSE(messages.contains(said(b, keys::FileStart)));
+    EXPECT_FALSE(messages.contains(said(c3, keys::FileStart)));
+    EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
+    EXPECT_EQ(readBytes(QFile::encodeName(c3).toStdString()), untouched);
+    EXPECT_EQ(timeDigits(a, wrongLayout), QStringLiteral("1199145600")) << "the file being treated was finished";
+}
+
+} // namespace
+} // namespace x3f::testing

@@ -1,0 +1,91 @@
+#include "window_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+namespace x3f::testing {
+
+namespace {
+
+// Names are relative to the test's folder; a trailing slash makes a folder.
+struct DropCase {
+    const char *name;
+    QStringList files;
+    QStringList otherUrls;
+    bool copy;
+    QStringList listed;
+};
+
+class DropTest : public WindowTest, public ::testing::WithParamInterface<DropCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropTest,
+    ::testing::Values(DropCase{"LowerCaseExtension", {"a.x3f"}, {}, true, {"a.x3f"}},
+                      DropCase{"FolderAndX3F", {"photos/", "b.X3F"}, {}, true, {"b.X3F"}},
+                      DropCase{"FolderNamedLikeNothing", {"photos/"}, {}, false, {}},
+                      DropCase{"OnlyJpegs", {"a.jpg", "b.JPG"}, {}, false, {}},
+                      DropCase{"ThreeX3FEndSortedEachOnce", {"c.X3F", "a.X3F", "b.X3F", "a.X3F"}, {}, true,
+                               {"a.X3F", "b.X3F", "c.X3F"}},
+                      DropCase{"ExtensionIsAfterTheLastStop", {"a.X3F.jpg", "b.jpg.X3F"}, {}, true, {"b.jpg.X3F"}},
+                      DropCase{"WebLinkIsNoFile", {}, {"https://example.org/a.X3F"}, false, {}},
+                      DropCase{"WebLinkBesideAFile", {"a.X3F"}, {"https://example.org/b.X3F"}, true, {"a.X3F"}}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
+{
+    const DropCase &p = GetParam();
+    QList<QUrl> urls;
+    for (const QString &name : p.files) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            ASSERT_TRUE(QDir().mkpath(photo(name)));
+            urls.append(QUrl::fromLocalFile(photo(name.chopped(1))));
+        } else {
+            QFile file(photo(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            urls.append(QUrl::fromLocalFile(photo(name)));
+        }
+    }
+    for (const QString &url : p.otherUrls)
+        urls.append(QUrl(url));
+    QMimeData data;
+    data.setUrls(urls);
+
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
+    EXPECT_EQ(answers.enterAccepted, p.copy);
+    if (p.copy) {
+        EXPECT_EQ(answers.enterAction, Qt::CopyAction);
+    }
+    EXPECT_EQ(answers.moveAccepted, p.copy) << "the answer given on entry stands while the drag moves";
+
+    QStringList expected;
+    for (const QString &name : p.listed)
+        expected.append(photo(name));
+    EXPECT_EQ(window->pathArray(), expected);
+    EXPECT_EQ(c.changeButton->isEnabled(), !expected.isEmpty());
+}
+
+TEST_F(WindowTest, DragWithoutFilesIsRefused)
+{
+    QMimeData data;
+    data.setText(QStringLiteral("/p/a.X3F"));
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
+    EXPECT_FALSE(answers.enterAccepted);
+    EXPECT_FALSE(answers.moveAccepted);
+    EXPECT_TRUE(window->pathArray().isEmpty());
+}
+
+TEST_F(WindowTest, DropKeepsTheSelectedPathSelected)
+{
+    window->setPathArray({photo("a.X3F"), photo("c.X3F")});
+    selectRow(1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("b.X3F"))});
+    EXPECT_TRUE(dragAndDrop(*c.filenameTableView, data).dropAccepted);
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("b.X3F"), photo("c.X3F")}));
+    EXPECT_EQ(selectedRow(), 2);
+}
+
+} // namespace
+} // namespace x3f::testing

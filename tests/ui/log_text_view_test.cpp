@@ -1,0 +1,153 @@
+#include "window_test.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace x3f::testing {
+namespace {
+
+// Where the user has put the caret or a selection before the next line.
+enum class UserCursor { None, CaretAtStart, SelectionInFirstLine, SelectAll };
+
+class AddLogTest : public WindowTest, public ::testing::WithParamInterface<UserCursor> {};
+
+INSTANTIATE_TEST_SUITE_P(Cursors, AddLogTest,
+                         ::testing::Values(UserCursor::None, UserCursor::CaretAtStart,
+                                           UserCursor::SelectionInFirstLine, UserCursor::SelectAll),
+                         [](const auto &tested) {
+                             switch (tested.param) {
+                             case UserCursor::None: return "None";
+                             case UserCursor::CaretAtStart: return "CaretAtStart";
+                             case UserCursor::SelectionInFirstLine: return "SelectionInFirstLine";
+                             case UserCursor::SelectAll: return "SelectAll";
+                             }
+                             return "Unknown";
+                         });
+
+TEST_P(AddLogTest, AppendsAtTheVeryEndAndLeavesTheCaretThere)
+{
+    LogTextView &log = *c.logTextView;
+    window->addLog(QStringLiteral("first"));
+    window->addLog(QStringLiteral("second"));
+    QTextCursor user(log.document());
+    switch (GetParam()) {
+    case UserCursor::None:
+        break;
+    case UserCursor::CaretAtStart:
+        log.setTextCursor(user);
+        break;
+    case UserCursor::SelectionInFirstLine:
+        user.setPosition(3);
+        user.setPosition(8, QTextCursor::KeepAnchor);
+        log.setTextCursor(user);
+        break;
+    case UserCursor::SelectAll:
+        log.selectAll();
+        break;
+    }
+
+    window->addLog(QStringLiteral("two\nlines"));
+    window->addLog(QStringLiteral("third"));
+    EXPECT_EQ(logMessages(log), (QStringList{"first", "second", "two", "lines", "third"}))
+        << "a line feed in a message is kept; only the final one is added";
+    const QTextCursor caret = log.textCursor();
+    EXPECT_FALSE(caret.hasSelection());
+    EXPECT_EQ(caret.position(), log.document()->characterCount() - 1);
+    EXPECT_TRUE(log.isReadOnly());
+}
+
+TEST_F(WindowTest, LongLineIsNotWrapped)
+{
+    window->resize(500, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString longPath = QStringLiteral("/photos/") + QString(40, QLatin1Char('d')).append('/').repeated(8) +
+                             QStringLiteral("IMG0001.X3F");
+    window->addLog(longPath);
+    QCoreApplication::processEvents();
+    LogTextView &log = *c.logTextView;
+    const QTextBlock line = log.document()->firstBlock();
+    ASSERT_TRUE(line.isValid());
+    EXPECT_EQ(line.layout()->lineCount(), 1);
+    EXPECT_GT(log.horizontalScrollBar()->maximum(), 0) << "a horizontal scroller reaches the rest of the line";
+}
+
+// The printed log, read back from the PDF as text, and its page count.
+struct PrintedLog {
+    QString text;
+    int pages = 0;
+};
+
+PrintedLog printToPdf(const LogTextView &log, const QString &pdfPath)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PrintedLog printed;
+    if (!log.printTo(printer)) {
+        ADD_FAILURE() << "the printer did not start";
+        return printed;
+    }
+    const QString pdftotext = QStringLiteral(X3F_PDFTOTEXT);
+    if (pdftotext.isEmpty()) {
+        ADD_FAILURE() << "pdftotext was not found when the tests were built; install poppler-utils";
+        return printed;
+    }
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << reader.readAllStandardError().toStdString();
+        return printed;
+    }
+    // Undoes the ligatures ("fi") the font may print.
+    printed.text = QString::fromUtf8(reader.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // pdftotext ends every page with a form feed.
+    printed.pages = static_cast<int>(printed.text.count(QLatin1Char('\f')));
+    return printed;
+}
+
+TEST_F(WindowTest, PrintedLogHoldsLongLinesWhole)
+{
+    // Wider than any page at the view's font size: a plain print would cut
+    // it at the right edge.
+    const QString longPath = QStringLiteral("/home/someone/Pictures/") +
+                             QStringLiteral("2008-03-01_a_long_folder_name_").repeated(6) +
+                             QStringLiteral("/IMG0042_TheEnd.X3F");
+    window->addLog(QStringLiteral("first line"));
+    window->addLog(longPath + QStringLiteral(" was corrected."));
+    window->addLog(QStringLiteral("last line"));
+
+    const PrintedLog printed = printToPdf(*c.logTextView, photo("log.pdf"));
+    EXPECT_EQ(printed.pages, 1);
+    QString flat = printed.text;
+    flat.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    EXPECT_TRUE(flat.contains(QString(longPath + QStringLiteral("was corrected.")).remove(QLatin1Char(' '))))
+        << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("first line")));
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("last line")));
+}
+
+TEST_F(WindowTest, PrintedLogBreaksPagesBetweenLines)
+{
+    constexpr int lineCount = 150;
+    for (int i = 0; i < lineCount; ++i)
+        window->addLog(QStringLiteral("entry-%1-end").arg(i, 3, 10, QLatin1Char('0')));
+
+    const PrintedLog printed = printToPdf(*c.logTextView, photo("long.pdf"));
+    EXPECT_GT(printed.pages, 1);
+    for (int i = 0; i < lineCount; ++i) {
+        const QString entry = QStringLiteral("entry-%1-end").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(printed.text.count(entry), 1) << entry.toStdString() << " printed once, whole";
+    }
+    EXPECT_FALSE(printed.text.endsWith(QStringLiteral("\f\f"))) << "no blank page at the end";
+}
+
+} // namespace
+} // namespace x3f::testing

@@ -1,0 +1,324 @@
+#include "window_test.h"
+#include "window_translations.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include <vector>
+
+namespace x3f::testing {
+namespace {
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, StatesAfterSetUp)
+{
+    EXPECT_TRUE(c.addButton->isEnabled());
+    EXPECT_TRUE(c.addAction->isEnabled());
+    EXPECT_FALSE(c.removeButton->isEnabled());
+    EXPECT_FALSE(c.changeButton->isEnabled());
+    EXPECT_TRUE(c.backupCheckBox->isEnabled());
+    EXPECT_TRUE(c.backupCheckBox->isChecked());
+    EXPECT_EQ(c.progressBar->minimum(), 0);
+    EXPECT_EQ(c.progressBar->maximum(), 100);
+    EXPECT_EQ(c.progressBar->value(), 0);
+    EXPECT_TRUE(c.progressText->text().isEmpty());
+    EXPECT_TRUE(window->pathArray().isEmpty());
+    EXPECT_FALSE(window->isConvThreadWorking());
+
+    MyScrollView *table = c.filenameTableView;
+    ASSERT_NE(table->model(), nullptr);
+    EXPECT_EQ(table->model()->rowCount(), 0);
+    EXPECT_EQ(table->textElideMode(), Qt::ElideMiddle);
+    EXPECT_TRUE(table->acceptDrops());
+
+    EXPECT_TRUE(c.logTextView->isReadOnly());
+    EXPECT_EQ(c.logTextView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(c.logTextView->toPlainText().isEmpty());
+
+    EXPECT_EQ(c.printLogAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(c.quitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+TEST_F(MainWindowTest, TableShowsEachPathInItsRow)
+{
+    const QStringList paths{photo("b.X3F"), photo("a.X3F")};
+    window->openPanelDidEnd(QDialog::Accepted, paths);
+    const QAbstractItemModel *model = c.filenameTableView->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(model->index(row, 0).data().toString(), paths[row]);
+}
+
+// What the open dialog's end does with the list it leaves behind.
+struct PanelCase {
+    const char *name;
+    QStringList before;
+    int returnCode;
+    QStringList chosen;
+    QStringList after;
+    bool changeEnabled;
+    bool progressReset;
+};
+
+class OpenPanelTest : public WindowTest, public ::testing::WithParamInterface<PanelCase> {};
+
+const QString precomposed = QStringLiteral("/p/caf\u00e9.X3F");
+const QString decomposed = QStringLiteral("/p/cafe\u0301.X3F");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenPanelTest,
+    ::testing::Values(
+        PanelCase{"ChosenOrderKeptUnsorted", {}, QDialog::Accepted, {"/p/b.X3F", "/p/a.X3F"},
+                  {"/p/b.X3F", "/p/a.X3F"}, true, true},
+        PanelCase{"ExistingPathMovesToTheEnd", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, QDialog::Accepted,
+                  {"/p/a.X3F"}, {"/p/b.X3F", "/p/c.X3F", "/p/a.X3F"}, true, true},
+        PanelCase{"EquivalentSpellingReplacesTheEntry", {precomposed, "/p/z.X3F"}, QDialog::Accepted, {decomposed},
+                  {"/p/z.X3F", decomposed}, true, true},
+        PanelCase{"CancelAddsNothing", {"/p/a.X3F"}, QDialog::Rejected, {"/p/b.X3F"}, {"/p/a.X3F"}, true, false},
+        PanelCase{"CancelOnEmptyList", {}, QDialog::Rejected, {"/p/b.X3F"}, {}, false, false}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(OpenPanelTest, EditsListAndChange)
+{
+    const PanelCase &p = GetParam();
+    window->setPathArray(p.before);
+    window->setProgress(100);
+    window->openPanelDidEnd(p.returnCode, p.chosen);
+    EXPECT_EQ(window->pathArray(), p.after);
+    EXPECT_EQ(c.filenameTableView->model()->rowCount(), p.after.size());
+    EXPECT_EQ(c.changeButton->isEnabled(), p.changeEnabled);
+    EXPECT_EQ(c.progressBar->value(), p.progressReset ? 0 : 100);
+    EXPECT_EQ(c.progressText->text().isEmpty(), p.progressReset);
+}
+
+TEST_F(MainWindowTest, CancelDisablesChangeOnceTheListIsEmpty)
+{
+    // As after a run that took every file off the list: Change is enabled
+    // although there is nothing left to change.
+    window->openPanelDidEnd(QDialog::Accepted, {photo("a.X3F")});
+    window->removePath(photo("a.X3F"));
+    ASSERT_TRUE(c.changeButton->isEnabled());
+    window->openPanelDidEnd(QDialog::Rejected, {});
+    EXPECT_FALSE(c.changeButton->isEnabled());
+}
+
+// addFilePath, the way each dropped file enters the list.
+struct InsertCase {
+    const char *name;
+    QStringList before;
+    int selected;
+    QString added;
+    QStringList after;
+    int selectedAfter;
+};
+
+class SortedInsertionTest : public WindowTest, public ::testing::WithParamInterface<InsertCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortedInsertionTest,
+    ::testing::Values(
+        InsertCase{"SortsWhatTheOpenPanelLeftUnsorted", {"/p/b.X3F", "/p/a.X3F"}, -1, "/p/c.X3F",
+                   {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, -1},
+        InsertCase{"UpperCaseBeforeLowerCase", {"/p/a.X3F"}, -1, "/p/B.X3F", {"/p/B.X3F", "/p/a.X3F"}, -1},
+        InsertCase{"DigitsComparedOneByOne", {"/p/IMG9.X3F"}, -1, "/p/IMG10.X3F", {"/p/IMG10.X3F", "/p/IMG9.X3F"},
+                   -1},
+        InsertCase{"SelectionFollowsItsPathDown", {"/p/a.X3F", "/p/c.X3F", "/p/d.X3F"}, 1, "/p/b.X3F",
+                   {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/d.X3F"}, 2},
+        InsertCase{"SelectionKeptWhenAddedAfterIt", {"/p/a.X3F", "/p/b.X3F"}, 0, "/p/c.X3F",
+                   {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 0},
+        InsertCase{"SelectedPathAddedAgainStaysOnceAndSelected", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 1,
+                   "/p/b.X3F", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 1},
+        InsertCase{"EquivalentSpellingsAreOnePath", {precomposed, "/p/z.X3F"}, 0, decomposed,
+                   {decomposed, "/p/z.X3F"}, 0}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(SortedInsertionTest, KeepsOrderAndSelection)
+{
+    const InsertCase &p = GetParam();
+    window->setPathArray(p.before);
+    selectRow(p.selected);
+    window->setProgress(100);
+    window->addFilePath(p.added);
+    EXPECT_EQ(window->pathArray(), p.after);
+    EXPECT_EQ(selectedRow(), p.selectedAfter);
+    EXPECT_TRUE(c.changeButton->isEnabled());
+    EXPECT_EQ(c.progressBar->value(), 0);
+    EXPECT_TRUE(c.progressText->text().isEmpty());
+}
+
+struct RemoveCase {
+    const char *name;
+    QStringList before;
+    int selected;
+    QStringList after;
+    bool removeEnabled;
+    bool changeEnabled;
+};
+
+class RemoveTest : public WindowTest, public ::testing::WithParamInterface<RemoveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveTest,
+    ::testing::Values(RemoveCase{"SelectedRowGoes", {"/p/a.X3F", "/p/b.X3F"}, 1, {"/p/a.X3F"}, true, true},
+                      RemoveCase{"NoSelectionRemovesNothingButEnablesRemove", {"/p/a.X3F", "/p/b.X3F"}, -1,
+                                 {"/p/a.X3F", "/p/b.X3F"}, true, true},
+                      RemoveCase{"LastPathGoes", {"/p/a.X3F"}, 0, {}, false, false},
+                      RemoveCase{"EmptyList", {}, -1, {}, false, false}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(RemoveTest, ButtonFollowsTheList)
+{
+    const RemoveCase &p = GetParam();
+    window->setPathArray(p.before);
+    selectRow(p.selected);
+    EXPECT_EQ(c.removeButton->isEnabled(), p.selected >= 0) << "Remove follows the selection";
+    window->removeButtonPushed();
+    EXPECT_EQ(window->pathArray(), p.after);
+    EXPECT_EQ(c.removeButton->isEnabled(), p.removeEnabled);
+    EXPECT_EQ(c.changeButton->isEnabled(), p.changeEnabled);
+}
+
+class RemoveKeyTest : public WindowTest, public ::testing::WithParamInterface<Qt::Key> {};
+
+INSTANTIATE_TEST_SUITE_P(Keys, RemoveKeyTest, ::testing::Values(Qt::Key_Delete, Qt::Key_Backspace));
+
+TEST_P(RemoveKeyTest, KeyInTheTableRemovesTheSelectedRow)
+{
+    window->setPathArray({"/p/a.X3F", "/p/b.X3F"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    c.filenameTableView->setFocus();
+    QTest::keyClick(c.filenameTableView, GetParam());
+    EXPECT_EQ(window->pathArray().size(), 2) << "nothing selected, nothing removed";
+    selectRow(0);
+    QTest::keyClick(c.filenameTableView, GetParam());
+    EXPECT_EQ(window->pathArray(), QStringList{"/p/b.X3F"});
+}
+
+TEST_F(MainWindowTest, RemovePathOfAnUnknownPathChangesNothing)
+{
+    window->setPathArray({"/p/a.X3F"});
+    window->removePath("/p/z.X3F");
+    EXPECT_EQ(window->pathArray(), QStringList{"/p/a.X3F"});
+}
+
+// The model tester reports each broken rule of QAbstractItemModel as a
+// warning in its own category.
+std::vector<QString> modelFailures;
+void collectModelFailures(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "qt.modeltest")
+        modelFailures.push_back(message);
+}
+
+TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
+{
+    modelFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelFailures);
+    {
+        QAbstractItemModelTester tester(c.filenameTableView->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        window->openPanelDidEnd(QDialog::Accepted, {"/p/d.X3F", "/p/b.X3F", "/p/a.X3F"});
+        selectRow(1);
+        window->addFilePath("/p/c.X3F");
+        window->addFilePath("/p/b.X3F");
+        window->openPanelDidEnd(QDialog::Accepted, {"/p/a.X3F"});
+        c.removeButton->click();
+        window->removePath("/p/d.X3F");
+        window->setPathArray({"/p/x.X3F", "/p/y.X3F"});
+        window->removePath("/p/x.X3F");
+        window->removePath("/p/y.X3F");
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelFailures.empty()) << modelFailures.front().toStdString();
+}
+
+TEST_F(MainWindowTest, GeometryRestoredInANewWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect chosen(137, 91, 811, 533);
+    window->setGeometry(chosen);
+    ASSERT_TRUE(waitUntil([&] { return window->geometry() == chosen; }));
+    window->close();
+
+    buildWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->geometry(), chosen);
+}
+
+// Each way of leaving ends the application's event loop.
+struct LeaveCase {
+    const char *name;
+    std::function<void(MainWindowController &, Controls &)> leave;
+};
+
+class LeaveTest : public WindowTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeaveTest,
+    ::testing::Values(LeaveCase{"CloseBox", [](MainWindowController &w, Controls &) { w.close(); }},
+                      LeaveCase{"QuitButton", [](MainWindowController &, Controls &c) { c.quitButton->click(); }},
+                      LeaveCase{"QuitMenuItem",
+                                [](MainWindowController &, Controls &c) { c.quitAction->trigger(); }}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(LeaveTest, EndsTheProgram)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTimer::singleShot(0, window.get(), [this] { GetParam().leave(*window, c); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    watchdog.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+struct LanguageCase {
+    const char *name;
+    QLocale locale;
+    bool installed;
+    QString addText;
+};
+
+class WindowLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest,
+                         ::testing::Values(LanguageCase{"Japanese", QLocale(QLocale::Japanese), true,
+                                                        QStringLiteral("追加(&A)…")},
+                                           LanguageCase{"English", QLocale(QLocale::English), false,
+                                                        QStringLiteral("&Add…")}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(WindowLanguageTest, WindowTextsFollowTheLocale)
+{
+    QCoreApplication &app = *QCoreApplication::instance();
+    const QList<QTranslator *> before = app.findChildren<QTranslator *>();
+    EXPECT_EQ(installWindowTranslations(app, GetParam().locale), GetParam().installed);
+    {
+        MainWindowController window;
+        const Controls c = controlsOf(window);
+        ASSERT_TRUE(c.complete());
+        EXPECT_EQ(c.addButton->text(), GetParam().addText);
+    }
+    for (QTranslator *translator : app.findChildren<QTranslator *>()) {
+        if (!before.contains(translator)) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+}
+
+} // namespace
+} // namespace x3f::testing

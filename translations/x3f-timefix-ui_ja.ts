@@ -1,0 +1,80 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>MainWindowController</name>
+    <message>
+        <source>X3F Time Fix</source>
+        <translation>X3F Time Fix</translation>
+    </message>
+    <message>
+        <source>Drop X3F files here, or add them with Add…</source>
+        <translation>ここにX3Fファイルをドロップするか、「追加…」で追加してください</translation>
+    </message>
+    <message>
+        <source>&amp;Add…</source>
+        <translation>追加(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>削除(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Keep a copy of each file, with the extension .old, before correcting it</source>
+        <translation>修正の前に、各ファイルのコピーを拡張子 .old で残します</translation>
+    </message>
+    <message>
+        <source>Make a &amp;backup</source>
+        <translation>バックアップを作成(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Correct the capture time of every file in the list</source>
+        <translation>リストのすべてのファイルの撮影日時を修正します</translation>
+    </message>
+    <message>
+        <source>&amp;Change</source>
+        <translation>変更(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Print Log…</source>
+        <translation>ログを印刷(&amp;P)…</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::FileListModel</name>
+    <message>
+        <source>File</source>
+        <translation>ファイル</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::LogTextView</name>
+    <message>
+        <source>Print Log</source>
+        <translation>ログの印刷</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::MainWindowController</name>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Add X3F Files</source>
+        <translation>X3Fファイルの追加</translation>
+    </message>
+    <message>
+        <source>X3F files (*.X3F)</source>
+        <translation>X3Fファイル (*.X3F)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+class QPrinter;
+
+namespace x3f {
+
+// The activity log: read-only, one event per line. Lines never wrap, so a
+// long path keeps its line and the view scrolls sideways instead.
+class LogTextView final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LogTextView(QWidget *parent = nullptr);
+
+    // The print dialog, modal for the whole application, then the printout.
+    void print();
+    // The log on `printer`, scaled down to the page width so that no line is
+    // cut at the page edge. Pages break between lines. False when the
+    // printer could not be started.
+    bool printTo(QPrinter &printer) const;
+
+    // One printer for the application, so that its settings carry over from
+    // one printout to the next.
+    static QPrinter &sharedPrinter();
+};
+
+} // namespace x3f

@@ -1,0 +1,311 @@
+#include "main_window_controller.h"
+
+#include "file_list_model.h"
+#include "log_lines.h"
+#include "path_order.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QSettings>
+#include <QTextCursor>
+
+#include <utility>
+
+namespace x3f {
+
+namespace {
+constexpr char geometryKey[] = "MainWindow/geometry";
+}
+
+// The worker's reports, carried to the UI thread. A call made on the UI
+// thread itself (the ConvertStart line, written before the worker starts) is
+// handled at once; calls from the worker are queued and never waited for, in
+// the order they were made.
+class MainWindowController::WorkerReports final : public RunObserver {
+public:
+    explicit WorkerReports(MainWindowController &window) : _window(window) {}
+
+    void logLine(const QString &message) override
+    {
+        post([w = &_window, message] { w->addLog(message); });
+    }
+    void removePath(const QString &path) override
+    {
+        post([w = &_window, path] { w->removePath(path); });
+    }
+    void progress(double percent) override
+    {
+        post([w = &_window, percent] { w->setProgress(percent); });
+    }
+    void runFinished() override
+    {
+        post([w = &_window] { w->runFinished(); });
+    }
+
+private:
+    template <typename Call>
+    void post(Call call)
+    {
+        QMetaObject::invokeMethod(&_window, std::move(call), Qt::AutoConnection);
+    }
+
+    MainWindowController &_window;
+};
+
+MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWidget *parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::MainWindowController>()),
+      _reports(std::make_unique<WorkerReports>(*this)),
+      _worker(_files, *_reports, timing)
+{
+    ui->setupUi(this);
+    restoreWindowGeometry();
+    connectDropTarget();
+    setUpTable();
+    setUpActions();
+    setInitialStates();
+    connectControls();
+}
+
+MainWindowController::~MainWindowController()
+{
+    _worker.requestStop();
+    _worker.wait();
+}
+
+void MainWindowController::restoreWindowGeometry()
+{
+    const QSettings settings;
+    restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+}
+
+void MainWindowController::connectDropTarget()
+{
+    ui->filenameTableView->setMainWindowController(this);
+}
+
+void MainWindowController::setUpTable()
+{
+    _model = new FileListModel(_pathArray, this);
+    MyScrollView *table = ui->filenameTableView;
+    table->setModel(_model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A path too long for the row keeps its start and its file name.
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionsClickable(false);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MainWindowController::setUpActions()
+{
+    // Delete and Backspace in the table do what the Remove button does.
+    auto *removeAction = new QAction(tr("Remove"), ui->filenameTableView);
+    removeAction->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    removeAction->setShortcutContext(Qt::WidgetShortcut);
+    ui->filenameTableView->addAction(removeAction);
+    connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+}
+
+void MainWindowController::setInitialStates()
+{
+    setAddEnabled(true);
+    ui->removeButton->setEnabled(false);
+    ui->backupCheckBox->setEnabled(true);
+    ui->backupCheckBox->setChecked(true);
+    _worker.setBackupEnabled(true);
+    ui->changeButton->setEnabled(false);
+    ui->progressBar->setRange(0, 100);
+    ui->progressBar->setValue(0);
+    ui->progressText->clear();
+}
+
+void MainWindowController::connectControls()
+{
+    connect(ui->filenameTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindowController::filenameTableViewSelectChanged);
+    connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);
+    connect(ui->addAction, &QAction::triggered, this, &MainWindowController::addButtonPushed);
+    connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
+    connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
+    connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
+    connect(ui->printLogAction, &QAction::triggered, ui->logTextView, &LogTextView::print);
+    connect(ui->quitButton, &QPushButton::clicked, this, &MainWindowController::quitButtonPushed);
+    connect(ui->quitAction, &QAction::triggered, this, &MainWindowController::quitButtonPushed);
+}
+
+void MainWindowController::setAddEnabled(bool enabled)
+{
+    ui->addButton->setEnabled(enabled);
+    ui->addAction->setEnabled(enabled);
+}
+
+void MainWindowController::resetProgressDisplay()
+{
+    ui->progressBar->setValue(0);
+    ui->progressText->clear();
+}
+
+QString MainWindowController::selectedPath() const
+{
+    const QModelIndexList rows = ui->filenameTableView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    return _pathArray.at(rows.first().row());
+}
+
+void MainWindowController::selectPath(const QString &path)
+{
+    for (int row = 0; row < _pathArray.size(); ++row) {
+        if (samePath(_pathArray.at(row), path)) {
+            ui->filenameTableView->selectionModel()->setCurrentIndex(
+                _model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
+}
+
+void MainWindowController::takePath(const QString &path)
+{
+    for (int row = 0; row < _pathArray.size(); ++row) {
+        if (samePath(_pathArray.at(row), path)) {
+            _model->removePathAt(row);
+            return;
+        }
+    }
+}
+
+void MainWindowController::addFilePath(const QString &path)
+{
+    resetProgressDisplay();
+    const QString selected = selectedPath();
+    takePath(path);
+    _model->appendPath(path);
+    _model->sortPaths(pathLess);
+    if (!selected.isNull())
+        selectPath(selected);
+    ui->changeButton->setEnabled(!_pathArray.isEmpty());
+}
+
+void MainWindowController::removePath(const QString &path)
+{
+    takePath(path);
+}
+
+void MainWindowController::setPathArray(const QStringList &paths)
+{
+    _model->replacePaths(paths);
+}
+
+void MainWindowController::addButtonPushed()
+{
+    ui->filenameTableView->clearSelection();
+    auto *panel = new QFileDialog(this, tr("Add X3F Files"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog matches the pattern in any letter case, as .X3F, .x3f
+    // and .X3f all occur; a native one might not.
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setNameFilter(tr("X3F files (*.X3F)"));
+    connect(panel, &QFileDialog::finished, this,
+            [this, panel](int result) { openPanelDidEnd(result, panel->selectedFiles()); });
+    panel->open();
+}
+
+void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &chosenPaths)
+{
+    if (returnCode == QDialog::Accepted) {
+        for (const QString &path : chosenPaths) {
+            takePath(path);
+            _model->appendPath(path);
+        }
+        resetProgressDisplay();
+    }
+    ui->changeButton->setEnabled(!_pathArray.isEmpty());
+}
+
+void MainWindowController::removeButtonPushed()
+{
+    const QString selected = selectedPath();
+    if (!selected.isNull())
+        removePath(selected);
+    ui->removeButton->setEnabled(!_pathArray.isEmpty());
+    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+}
+
+void MainWindowController::filenameTableViewSelectChanged()
+{
+    ui->removeButton->setEnabled(ui->filenameTableView->selectionModel()->hasSelection());
+}
+
+void MainWindowController::changeButtonPushed()
+{
+    ui->changeButton->setEnabled(false);
+    setAddEnabled(false);
+    _worker.start(_pathArray);
+}
+
+void MainWindowController::runFinished()
+{
+    ui->changeButton->setEnabled(true);
+    setAddEnabled(true);
+}
+
+void MainWindowController::setProgress(double progress)
+{
+    ui->progressBar->setValue(static_cast<int>(progress));
+    ui->progressText->setText(progressText(progress));
+}
+
+void MainWindowController::addLog(const QString &message)
+{
+    // At the very end whatever the user has selected, and the caret left
+    // there, so the newest line is in view.
+    QTextCursor end(ui->logTextView->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(timestampedLogLine(message));
+    ui->logTextView->setTextCursor(end);
+}
+
+void MainWindowController::backupCheckBoxChanged(bool on)
+{
+    _worker.setBackupEnabled(on);
+}
+
+void MainWindowController::quitButtonPushed()
+{
+    close();
+}
+
+void MainWindowController::closeEvent(QCloseEvent *event)
+{
+    if (windowShouldClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindowController::windowShouldClose()
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(geometryKey), saveGeometry());
+    // The file being treated is finished, so none is left half-done; the
+    // process ends when it is, without the window waiting on screen.
+    _worker.requestStop();
+    QCoreApplication::exit(0);
+    return true;
+}
+
+} // namespace x3f

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "conversion_worker.h"
+#include "qt_file_services.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui {
+class MainWindowController;
+}
+
+namespace x3f {
+
+class FileListModel;
+
+// The program's one window: the file list and its table, the buttons that
+// edit and convert it, the progress display and the activity log.
+class MainWindowController final : public QMainWindow {
+    Q_OBJECT
+public:
+    // `timing` is the worker's; tests shorten its pauses.
+    explicit MainWindowController(ConversionWorker::Timing timing = {}, QWidget *parent = nullptr);
+    // Asks a run in progress to stop and waits for the file being treated.
+    ~MainWindowController() override;
+
+    // The file list.
+    const QStringList &pathArray() const { return _pathArray; }
+    // Inserts `path` at its sorted place, once; the selected path stays
+    // selected.
+    void addFilePath(const QString &path);
+    void removePath(const QString &path);
+    void setPathArray(const QStringList &paths);
+
+    // The end of the open dialog: on QDialog::Accepted the chosen paths go
+    // to the end of the list, in the dialog's order.
+    void openPanelDidEnd(int returnCode, const QStringList &chosenPaths);
+
+    // The run.
+    bool isConvThreadWorking() const { return _worker.isConvThreadWorking(); }
+    void addLog(const QString &message);
+    void setProgress(double progress);
+
+    // What the controls do.
+    void addButtonPushed();
+    void removeButtonPushed();
+    void changeButtonPushed();
+    void quitButtonPushed();
+    void backupCheckBoxChanged(bool on);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    class WorkerReports;
+
+    void restoreWindowGeometry();
+    void connectDropTarget();
+    void setUpTable();
+    void setUpActions();
+    void setInitialStates();
+    void connectControls();
+
+    void filenameTableViewSelectChanged();
+    void runFinished();
+    bool windowShouldClose();
+
+    void setAddEnabled(bool enabled);
+    void resetProgressDisplay();
+    // The path in the selected row; a null string when no row is selected.
+    QString selectedPath() const;
+    void selectPath(const QString &path);
+    // Takes out the entry equal to `path`, if there is one.
+    void takePath(const QString &path);
+
+    std::unique_ptr<Ui::MainWindowController> ui;
+    QStringList _pathArray;
+    FileListModel *_model = nullptr;
+    QtFileServices _files;
+    std::unique_ptr<WorkerReports> _reports;
+    // Last, so that it is stopped and joined while everything it reports to
+    // is still there.
+    ConversionWorker _worker;
+};
+
+} // namespace x3f

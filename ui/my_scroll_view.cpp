@@ -1,0 +1,107 @@
+#include "my_scroll_view.h"
+
+#include "main_window_controller.h"
+#include "path_order.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace x3f {
+
+QStringList droppedFileNames(const QMimeData *data)
+{
+    QStringList names;
+    if (!data || !data->hasUrls())
+        return names;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            names.append(url.toLocalFile());
+    }
+    return names;
+}
+
+MyScrollView::MyScrollView(QWidget *parent) : QTableView(parent)
+{
+    // Drops only: the rows are not dragged anywhere, and dropped files are
+    // handled here rather than by the model.
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+}
+
+void MyScrollView::setMainWindowController(MainWindowController *controller)
+{
+    _mainWindowController = controller;
+}
+
+bool MyScrollView::runInProgress() const
+{
+    return _mainWindowController && _mainWindowController->isConvThreadWorking();
+}
+
+Qt::DropAction MyScrollView::draggingEntered(const QMimeData *mime) const
+{
+    if (runInProgress())
+        return Qt::IgnoreAction;
+    // A drag without local files (text, a web link) is not for this view.
+    const QStringList names = droppedFileNames(mime);
+    if (names.isEmpty())
+        return Qt::IgnoreAction;
+    return std::any_of(names.begin(), names.end(), hasX3FExtension) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool MyScrollView::performDragOperation(const QMimeData *mime)
+{
+    if (runInProgress() || !_mainWindowController)
+        return false;
+    for (const QString &name : droppedFileNames(mime)) {
+        if (hasX3FExtension(name))
+            _mainWindowController->addFilePath(name);
+    }
+    return true;
+}
+
+namespace {
+
+// The source's offered actions are not consulted: a file dropped here is
+// always copied into the list, never moved.
+void answer(QDragMoveEvent *event, Qt::DropAction action)
+{
+    if (action == Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+} // namespace
+
+void MyScrollView::dragEnterEvent(QDragEnterEvent *event)
+{
+    _enteredAnswer = draggingEntered(event->mimeData());
+    answer(event, _enteredAnswer);
+}
+
+void MyScrollView::dragMoveEvent(QDragMoveEvent *event)
+{
+    // QAbstractItemView would ignore the move over rows that take no drops,
+    // so it must hear the answer given on entry again.
+    answer(event, _enteredAnswer);
+}
+
+void MyScrollView::dropEvent(QDropEvent *event)
+{
+    if (performDragOperation(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+} // namespace x3f
