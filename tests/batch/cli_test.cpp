@@ -52,31 +52,33 @@ struct Outcome {
     std::string err;
 };
 
-QProcessEnvironment cliEnvironment(const ScratchHome &scratch)
+QProcessEnvironment cliEnvironment(const ScratchHome &scratch, const QString &language)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(scratch.home().string()));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(scratch.dataHome().string()));
-    // No catalogue for this locale: the English one is used.
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANG"), language);
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LC_MESSAGES"));
     environment.remove(QStringLiteral("LANGUAGE"));
     return environment;
 }
 
-void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments)
+// No catalogue is made for the C locale: the English one is used.
+void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments,
+             const QString &language = QStringLiteral("C.UTF-8"))
 {
     process.setProgram(QStringLiteral(X3F_CLI_PATH));
     process.setArguments(arguments);
     process.setWorkingDirectory(QString::fromStdString(scratch.root().string()));
-    process.setProcessEnvironment(cliEnvironment(scratch));
+    process.setProcessEnvironment(cliEnvironment(scratch, language));
 }
 
-Outcome runCli(const ScratchHome &scratch, const QStringList &arguments)
+Outcome runCli(const ScratchHome &scratch, const QStringList &arguments,
+              const QString &language = QStringLiteral("C.UTF-8"))
 {
     QProcess process;
-    prepare(process, scratch, arguments);
+    prepare(process, scratch, arguments, language);
     process.start();
     Outcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -193,6 +195,22 @@ TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)
         "Conversion started.", good + " is being checked.", good + " was corrected.", "Conversion complete."};
     EXPECT_EQ(messages(outcome.out), expected);
     EXPECT_EQ(testing::readBytes(photos / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+}
+
+TEST_F(CliTest, SpeaksTheUsersLanguage)
+{
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos/notes.txt"), QStringLiteral("photos/same.X3F")},
+                                   QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string same = (photos / "same.X3F").string();
+    const std::vector<std::string> expected{
+        (photos / "notes.txt").string() + " は X3F ファイルでもフォルダーでもないため、処理しません。",
+        "変換を開始しました。",
+        same + " を確認しています。",
+        same + " は修正の必要がありません。",
+        same + " は変更しませんでした。",
+        "変換が完了しました。"};
+    EXPECT_EQ(messages(outcome.out), expected);
 }
 
 TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
