@@ -26,6 +26,8 @@ std::vector<Seed> seeds()
     const auto add = [&](std::string name, auto change) {
         X3FBuilder b;
         b.rawDataBytes = 64;
+        // Differs from the builder's TIME, so that a correction is due.
+        b.exifDate = "2011:06:15 08:30:45";
         change(b);
         all.push_back({std::move(name), b});
     };
@@ -35,14 +37,20 @@ std::vector<Seed> seeds()
     add("no-exif-pointer", [](X3FBuilder &b) { b.withExifPointer = false; });
     add("no-digitized-date", [](X3FBuilder &b) { b.exifDate.reset(); });
     add("no-prop-entry", [](X3FBuilder &b) { b.withPropEntry = false; });
-    add("already-correct", [](X3FBuilder &b) { b.properties = {{u"TIME", u"1199145600"}}; });
+    add("already-correct", [](X3FBuilder &b) { b.exifDate = "2008:01:01 00:00:00"; });
     add("no-time", [](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; });
     add("no-properties", [](X3FBuilder &b) { b.properties.clear(); });
     add("short-time", [](X3FBuilder &b) { b.properties = {{u"TIME", u"119914560"}}; });
     add("invalid-date", [](X3FBuilder &b) { b.exifDate = "2009:02:30 12:00:00"; });
     add("early-date", [](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; });
     add("unset-clock", [](X3FBuilder &b) { b.exifDate = "    :  :     :  :  "; });
-    add("later-date", [](X3FBuilder &b) { b.exifDate = "2011:06:15 08:30:45"; });
+    add("preview-last", [](X3FBuilder &b) { b.lastPart = x3f::testing::LastPart::Preview; });
+    // The TIME value runs to the last byte, so its patch would not fit.
+    add("time-at-end", [](X3FBuilder &b) {
+        b.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199145600"}};
+        b.lastPart = x3f::testing::LastPart::PropertySection;
+        b.terminateLastValue = false;
+    });
     return all;
 }
 
