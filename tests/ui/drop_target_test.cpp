@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <ostream>
+
 namespace x3f::testing {
 
 namespace {
@@ -17,6 +19,11 @@ struct DropCase {
     bool copy;
     QStringList listed;
 };
+
+void PrintTo(const DropCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class DropTest : public WindowTest, public ::testing::WithParamInterface<DropCase> {};
 

@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace x3f::testing {
 namespace {
 
@@ -126,9 +128,10 @@ TEST_F(WindowTest, PrintedLogHoldsLongLinesWhole)
 
     const PrintedLog printed = printToPdf(*c.logTextView, photo("log.pdf"));
     EXPECT_EQ(printed.pages, 1);
-    QString flat = printed.text;
-    flat.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
-    EXPECT_TRUE(flat.contains(QString(longPath + QStringLiteral("was corrected.")).remove(QLatin1Char(' '))))
+    // Scaled, not wrapped: the whole line on one printed line.
+    const QStringList lines = printed.text.split(QLatin1Char('\n'));
+    const QString whole = longPath + QStringLiteral(" was corrected.");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(whole); }))
         << printed.text.toStdString();
     EXPECT_TRUE(printed.text.contains(QStringLiteral("first line")));
     EXPECT_TRUE(printed.text.contains(QStringLiteral("last line")));

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <ostream>
 #include <vector>
 
 namespace x3f::testing {
@@ -37,7 +38,7 @@ TEST_F(MainWindowTest, StatesAfterSetUp)
     ASSERT_NE(table->model(), nullptr);
     EXPECT_EQ(table->model()->rowCount(), 0);
     EXPECT_EQ(table->textElideMode(), Qt::ElideMiddle);
-    EXPECT_TRUE(table->acceptDrops());
+    EXPECT_TRUE(table->viewport()->acceptDrops()) << "drags arrive at the viewport";
 
     EXPECT_TRUE(c.logTextView->isReadOnly());
     EXPECT_EQ(c.logTextView->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -68,6 +69,11 @@ struct PanelCase {
     bool progressReset;
 };
 
+void PrintTo(const PanelCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
 class OpenPanelTest : public WindowTest, public ::testing::WithParamInterface<PanelCase> {};
 
 const QString precomposed = QStringLiteral("/p/caf\u00e9.X3F");
@@ -93,7 +99,7 @@ TEST_P(OpenPanelTest, EditsListAndChange)
     window->setProgress(100);
     window->openPanelDidEnd(p.returnCode, p.chosen);
     EXPECT_EQ(window->pathArray(), p.after);
-    EXPECT_EQ(c.filenameTableView->model()->rowCount(), p.after.size());
+    EXPECT_EQ(c.filenameTableView->verticalHeader()->count(), p.after.size());
     EXPECT_EQ(c.changeButton->isEnabled(), p.changeEnabled);
     EXPECT_EQ(c.progressBar->value(), p.progressReset ? 0 : 100);
     EXPECT_EQ(c.progressText->text().isEmpty(), p.progressReset);
@@ -119,6 +125,11 @@ struct InsertCase {
     QStringList after;
     int selectedAfter;
 };
+
+void PrintTo(const InsertCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class SortedInsertionTest : public WindowTest, public ::testing::WithParamInterface<InsertCase> {};
 
@@ -162,6 +173,11 @@ struct RemoveCase {
     bool removeEnabled;
     bool changeEnabled;
 };
+
+void PrintTo(const RemoveCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class RemoveTest : public WindowTest, public ::testing::WithParamInterface<RemoveCase> {};
 
@@ -221,21 +237,30 @@ void collectModelFailures(QtMsgType, const QMessageLogContext &context, const QS
 
 TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
 {
+    const std::vector<std::pair<const char *, std::function<void()>>> steps{
+        {"open panel", [&] { window->openPanelDidEnd(QDialog::Accepted, {"/p/d.X3F", "/p/b.X3F", "/p/a.X3F"}); }},
+        {"select", [&] { selectRow(1); }},
+        {"sorted insertion", [&] { window->addFilePath("/p/c.X3F"); }},
+        {"insertion of a listed path", [&] { window->addFilePath("/p/b.X3F"); }},
+        {"open panel moves to the end", [&] { window->openPanelDidEnd(QDialog::Accepted, {"/p/a.X3F"}); }},
+        {"Remove", [&] { window->removeButtonPushed(); }},
+        {"removePath", [&] { window->removePath("/p/d.X3F"); }},
+        {"setPathArray", [&] { window->setPathArray({"/p/x.X3F", "/p/y.X3F"}); }},
+        {"remove the rest", [&] {
+             window->removePath("/p/x.X3F");
+             window->removePath("/p/y.X3F");
+         }},
+    };
     modelFailures.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectModelFailures);
     {
         QAbstractItemModelTester tester(c.filenameTableView->model(),
                                         QAbstractItemModelTester::FailureReportingMode::Warning);
-        window->openPanelDidEnd(QDialog::Accepted, {"/p/d.X3F", "/p/b.X3F", "/p/a.X3F"});
-        selectRow(1);
-        window->addFilePath("/p/c.X3F");
-        window->addFilePath("/p/b.X3F");
-        window->openPanelDidEnd(QDialog::Accepted, {"/p/a.X3F"});
-        c.removeButton->click();
-        window->removePath("/p/d.X3F");
-        window->setPathArray({"/p/x.X3F", "/p/y.X3F"});
-        window->removePath("/p/x.X3F");
-        window->removePath("/p/y.X3F");
+        for (const auto &[name, step] : steps) {
+            step();
+            // The header counts rows only from the model's notifications.
+            EXPECT_EQ(c.filenameTableView->verticalHeader()->count(), window->pathArray().size()) << name;
+        }
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(modelFailures.empty()) << modelFailures.front().toStdString();
@@ -261,6 +286,11 @@ struct LeaveCase {
     const char *name;
     std::function<void(MainWindowController &, Controls &)> leave;
 };
+
+void PrintTo(const LeaveCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class LeaveTest : public WindowTest, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -291,6 +321,11 @@ struct LanguageCase {
     bool installed;
     QString addText;
 };
+
+void PrintTo(const LanguageCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class WindowLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
