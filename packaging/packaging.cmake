@@ -19,7 +19,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "Reads the Exif date of the JPEG preview embedded in each X3F raw file and, when the file's TIME property differs from it, rewrites the ten digits of TIME in place. A backup copy and the user's Trash keep the file as it was.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY x3f-timefix)
-set(CPACK_PACKAGE_EXECUTABLES x3f-timefix "X3F Time Fix")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -30,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # link names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(X3F_BUILD_GUI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # hicolor-icon-theme gives the icon folders their index, without which
+  # the menu entry shows no icon.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, hicolor-icon-theme")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 endif()
 include(CPack)
