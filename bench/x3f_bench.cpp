@@ -222,10 +222,12 @@ void convertWithStandardLibrary(benchmark::State &state, bool durable)
         {
             std::ifstream in(folder.photo(), std::ios::binary);
             in.read(bytes.data(), std::streamsize(bytes.size()));
-        }
-        {
             std::ofstream out(folder.backup(), std::ios::binary);
             out.write(bytes.data(), std::streamsize(bytes.size()));
+            if (!in || !out) {
+                state.SkipWithError("reading the file or writing the backup failed");
+                break;
+            }
         }
         const char digits[] = "1273129689";
         for (std::size_t i = 0; i < 10; ++i) {
