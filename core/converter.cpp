@@ -131,7 +131,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
     std::optional<TimePatch> patch;
     std::unique_ptr<PreparedReplacement> replacement;
     {
-        const FileImage image(_files.readFile(path));
+        FileImage image(_files.readFile(path));
         const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
         if (decision.result != ConversionResult::Converted)
             return decision.result;
@@ -150,11 +150,13 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         if (!patch)
             return ConversionResult::TimeValueMalformed;
 
-        FileImage patched = image;
-        applyTimePatch(patched, *patch);
+        // Nothing reads the file as it was from here on, so the loaded image
+        // itself takes the patch: a second whole copy would only double the
+        // memory and the time.
+        applyTimePatch(image, *patch);
         // The corrected bytes are on disk before the file leaves its path, so
         // a full disk never leaves the path empty.
-        replacement = _files.prepareReplacement(path, patched.bytes());
+        replacement = _files.prepareReplacement(path, image.bytes());
         if (!replacement)
             return ConversionResult::WriteFailed;
     }
