@@ -80,20 +80,12 @@ public:
 // "2008-01-01 00:00:00 UTC" for a count of seconds since 1970.
 QString utcDateText(double seconds)
 {
-    using namespace std::chrono;
     // The last moment that a four-digit year can show.
     constexpr double lastShown = 253402300799.0;
     if (!(seconds >= 0 && seconds <= lastShown))
         return CommandLine::notADate();
-    const sys_seconds moment{std::chrono::seconds(static_cast<std::int64_t>(seconds))};
-    const sys_days day = floor<days>(moment);
-    const year_month_day date(day);
-    const hh_mm_ss time(moment - day);
-    const auto two = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC")
-        .arg(QStringLiteral("%1").arg(int(date.year()), 4, 10, QLatin1Char('0')), two(unsigned(date.month())),
-             two(unsigned(date.day())), two(time.hours().count()), two(time.minutes().count()),
-             two(time.seconds().count()));
+    const x3f::CivilTimeFields f = x3f::civilTimeFields(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+    return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 struct Request {

@@ -12,17 +12,22 @@ std::chrono::local_seconds currentLocalTime()
     return std::chrono::local_seconds(std::chrono::seconds(now.toSecsSinceEpoch() + now.offsetFromUtc()));
 }
 
-QString logTimestamp(std::chrono::local_seconds moment)
+CivilTimeFields civilTimeFields(std::chrono::seconds sinceEpoch)
 {
     using namespace std::chrono;
-    const local_days day = floor<days>(moment);
+    const sys_seconds moment(sinceEpoch);
+    const sys_days day = floor<days>(moment);
     const year_month_day date(day);
     const hh_mm_ss time(moment - day);
-    const auto two = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1/%2/%3/ %4:%5:%6")
-        .arg(QStringLiteral("%1").arg(int(date.year()), 4, 10, QLatin1Char('0')), two(unsigned(date.month())),
-             two(unsigned(date.day())), two(time.hours().count()), two(time.minutes().count()),
-             two(time.seconds().count()));
+    const auto padded = [](long long v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); };
+    return {padded(int(date.year()), 4),        padded(unsigned(date.month()), 2), padded(unsigned(date.day()), 2),
+            padded(time.hours().count(), 2),   padded(time.minutes().count(), 2), padded(time.seconds().count(), 2)};
+}
+
+QString logTimestamp(std::chrono::local_seconds moment)
+{
+    const CivilTimeFields f = civilTimeFields(moment.time_since_epoch());
+    return QStringLiteral("%1/%2/%3/ %4:%5:%6").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 QString logLine(const QString &timestamp, const QString &message)

@@ -11,6 +11,13 @@ namespace x3f {
 // The current local wall-clock time.
 std::chrono::local_seconds currentLocalTime();
 
+// The fields of a moment counted from the epoch of its clock, zero-padded:
+// the year to four digits, the others to two.
+struct CivilTimeFields {
+    QString year, month, day, hour, minute, second;
+};
+CivilTimeFields civilTimeFields(std::chrono::seconds sinceEpoch);
+
 // "2008/03/01/ 14:05:09": year, month, day, then hour, minute, second.
 QString logTimestamp(std::chrono::local_seconds moment);
 
