@@ -56,7 +56,9 @@ public:
     {
         if (!_file.commit())
             return false;
-        syncFolder(QFileInfo(_file.fileName()).absolutePath());
+        // The folder of the file itself, which is not the link's when the
+        // path is a symbolic link.
+        syncFolder(QFileInfo(QFileInfo(_file.fileName()).canonicalFilePath()).absolutePath());
         return true;
     }
 
@@ -112,19 +114,29 @@ bool QtFileServices::removeFile(const std::string &path)
 
 bool QtFileServices::moveToTrash(const std::string &path)
 {
-    const QString filePath = fromNative(path);
+    // QSaveFile writes through a symbolic link to the file it names, so it
+    // is that file that goes to the Trash; trashing the link would leave the
+    // original bytes nowhere and the link's own path empty.
+    const QFileInfo named(fromNative(path));
+    const QString filePath = named.isSymLink() ? named.canonicalFilePath() : named.absoluteFilePath();
+    if (filePath.isEmpty())
+        return false;
     // Without the data folder, Qt 6.4 "trashes" into ./files under the
     // working folder and reports success.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
         return false;
+    const auto present = [&] {
+        const QFileInfo info(filePath);
+        return info.exists() || info.isSymLink();
+    };
     QString pathInTrash;
     if (!QFile::moveToTrash(filePath, &pathInTrash))
         return false;
-    if (!exists(path) && liesInTrash(pathInTrash))
+    if (!present() && liesInTrash(pathInTrash))
         return true;
     // Moved, but not into a Trash: put it back rather than lose track of it.
-    if (!pathInTrash.isEmpty() && !exists(path))
+    if (!pathInTrash.isEmpty() && !present())
         QFile::rename(pathInTrash, filePath);
     return false;
 }
