@@ -7,6 +7,7 @@
 #include "file_image.h"
 #include "pauses.h"
 #include "property_list.h"
+#include "reference_scan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace x3f;
+using x3f::testing::naiveExifSignature;
 
 constexpr std::uint64_t timePatchBytes = 22;
 
@@ -30,20 +32,6 @@ void require(bool condition, const char *what)
         return;
     std::fprintf(stderr, "x3f_fuzz: check failed: %s\n", what);
     std::abort();
-}
-
-// The plain definition: the highest p whose ten bytes (p + 4 and p + 5 aside)
-// match.
-std::optional<std::uint64_t> naiveExifSignature(std::span<const std::uint8_t> b)
-{
-    if (b.size() < 10)
-        return std::nullopt;
-    for (std::uint64_t p = b.size() - 10 + 1; p-- > 0;) {
-        if (b[p] == 0xFF && b[p + 1] == 0xD8 && b[p + 2] == 0xFF && b[p + 3] == 0xE1 && b[p + 6] == 'E' &&
-            b[p + 7] == 'x' && b[p + 8] == 'i' && b[p + 9] == 'f')
-            return p;
-    }
-    return std::nullopt;
 }
 
 std::uint64_t le32At(std::span<const std::uint8_t> b, std::uint64_t at)

@@ -27,24 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchHome;
 using testing::X3FBuilder;
-
-constexpr char correctedDigits[] = "1199145600"; // the builder's Exif date, 2008-01-01 00:00:00
-
-X3FBuilder needingCorrection()
-{
-    X3FBuilder builder;
-    builder.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199149999"}, {u"CAMMODEL", u"SIGMA SD14"}};
-    return builder;
-}
-
-std::string timeDigits(const fs::path &path, std::uint64_t valueOffset)
-{
-    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
-    std::string digits;
-    for (std::uint64_t i = 0; i < 10 && valueOffset + 2 * i < bytes.size(); ++i)
-        digits.push_back(static_cast<char>(bytes[valueOffset + 2 * i]));
-    return digits;
-}
+using testing::correctedDigits;
+using testing::timeDigitsAt;
 
 struct Outcome {
     int exitCode = -1;
@@ -115,7 +99,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timeOffset = needingCorrection().write(photos / "good.X3F").timeValueOffset;
+        timeOffset = X3FBuilder::needingCorrection().write(photos / "good.X3F").timeValueOffset;
         X3FBuilder().write(photos / "same.X3F");
         testing::writeBytes(photos / "broken.X3F", {'F', 'O', 'V'});
         testing::writeBytes(photos / "notes.txt", {'h', 'i'});
@@ -178,7 +162,7 @@ TEST_F(CliTest, CorrectsAFileAndMakesTheBackupUnlessToldNot)
         const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
                                                 good + " was corrected.", "Conversion complete."};
         EXPECT_EQ(messages(outcome.out), expected);
-        EXPECT_EQ(timeDigits(photos / "good.X3F", timeOffset), correctedDigits);
+        EXPECT_EQ(timeDigitsAt(photos / "good.X3F", timeOffset), correctedDigits);
         EXPECT_EQ(fs::exists(photos / "good.old"), backup);
         EXPECT_TRUE(fs::exists(scratch.trashFiles() / "good.X3F"));
         fs::remove_all(scratch.dataHome() / "Trash");
@@ -219,7 +203,7 @@ TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
     fs::create_directories(photos / ".hidden");
     fs::remove(photos / "broken.X3F");
     for (const char *name : {"sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F", ".hidden/h.X3F"})
-        needingCorrection().write(photos / name);
+        X3FBuilder::needingCorrection().write(photos / name);
     const std::vector<std::uint8_t> hiddenBefore = testing::readBytes(photos / ".hidden" / "h.X3F");
 
     // The file named on its own as well is treated once.
@@ -236,13 +220,13 @@ TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
                                             (photos / "sub/deeper/c.X3F").string()};
     EXPECT_EQ(started, expected);
     for (const char *name : {"good.X3F", "sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F"})
-        EXPECT_EQ(timeDigits(photos / name, timeOffset), correctedDigits) << name;
+        EXPECT_EQ(timeDigitsAt(photos / name, timeOffset), correctedDigits) << name;
     EXPECT_EQ(testing::readBytes(photos / ".hidden" / "h.X3F"), hiddenBefore);
 }
 
 TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
 {
-    needingCorrection().write(photos / "IMG%1.X3F");
+    X3FBuilder::needingCorrection().write(photos / "IMG%1.X3F");
     std::map<std::string, std::vector<std::uint8_t>> before;
     for (const auto &entry : fs::directory_iterator(photos))
         before[entry.path().filename().string()] = testing::readBytes(entry.path());
@@ -297,7 +281,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         EXPECT_TRUE(quiet.empty()) << name << ": " << quiet;
     }
     // Nothing was treated.
-    EXPECT_EQ(timeDigits(photos / "good.X3F", timeOffset), "1199149999");
+    EXPECT_EQ(timeDigitsAt(photos / "good.X3F", timeOffset), "1199149999");
 }
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
@@ -309,7 +293,7 @@ TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
         std::map<std::string, std::vector<std::uint8_t>> original;
         for (int i = 0; i < count; ++i) {
             const fs::path file = scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F");
-            timeOffset = needingCorrection().write(file).timeValueOffset;
+            timeOffset = X3FBuilder::needingCorrection().write(file).timeValueOffset;
             original[file.filename().string()] = testing::readBytes(file);
         }
 
@@ -341,7 +325,7 @@ TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
                 continue;
             }
             ++corrected;
-            EXPECT_EQ(timeDigits(file, timeOffset), correctedDigits) << name;
+            EXPECT_EQ(timeDigitsAt(file, timeOffset), correctedDigits) << name;
             expectedEntries.insert(file.stem().string() + ".old");
         }
         EXPECT_EQ(ScratchHome::entries(scratch.photos()), expectedEntries);

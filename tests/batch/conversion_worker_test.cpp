@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 using testing::FaultInjector;
 using testing::ScratchHome;
 using testing::X3FBuilder;
+using testing::correctedDigits;
+using testing::timeDigitsAt;
 using Operation = FaultInjector::Operation;
 
 TEST(ReactionTo, GivesTheLinesAndTheRemovalForEveryCode)
@@ -136,24 +138,6 @@ private:
 };
 
 constexpr ConversionWorker::Timing quick{false, std::chrono::milliseconds(0)};
-constexpr char correctedDigits[] = "1199145600"; // 2008-01-01 00:00:00, the builder's Exif date
-
-X3FBuilder needingCorrection()
-{
-    X3FBuilder builder;
-    builder.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199149999"}, {u"CAMMODEL", u"SIGMA SD14"}};
-    return builder;
-}
-
-// The TIME digits as the file at `path` now holds them.
-std::string timeDigits(const fs::path &path, std::uint64_t valueOffset)
-{
-    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
-    std::string digits;
-    for (std::uint64_t i = 0; i < 10 && valueOffset + 2 * i < bytes.size(); ++i)
-        digits.push_back(static_cast<char>(bytes[valueOffset + 2 * i]));
-    return digits;
-}
 
 QString qPath(const fs::path &path)
 {
@@ -171,7 +155,7 @@ protected:
     fs::path correctable(const char *name)
     {
         const fs::path path = scratch.photos() / name;
-        timeOffset = needingCorrection().write(path).timeValueOffset;
+        timeOffset = X3FBuilder::needingCorrection().write(path).timeValueOffset;
         return path;
     }
 
@@ -230,8 +214,8 @@ TEST_F(ConversionWorkerTest, ThreeFilesWithTheMiddleOneUnreadable)
 
     EXPECT_EQ(observer.live(), QStringList{qPath(second)});
     EXPECT_FALSE(worker.isConvThreadWorking());
-    EXPECT_EQ(timeDigits(first, timeOffset), correctedDigits);
-    EXPECT_EQ(timeDigits(third, timeOffset), correctedDigits);
+    EXPECT_EQ(timeDigitsAt(first, timeOffset), correctedDigits);
+    EXPECT_EQ(timeDigitsAt(third, timeOffset), correctedDigits);
     EXPECT_EQ(testing::readBytes(second), secondBefore);
     EXPECT_EQ(ScratchHome::entries(scratch.photos()),
               (std::set<std::string>{"IMG0001.X3F", "IMG0001.old", "IMG0002.X3F", "IMG0003.X3F", "IMG0003.old"}));
@@ -288,7 +272,7 @@ TEST_F(ConversionWorkerTest, TheRunKeepsItsCopyWhenTheListChanges)
     for (const fs::path &path : {first, second, third}) {
         const std::vector<std::string> events = observer.events();
         EXPECT_NE(std::find(events.begin(), events.end(), fileLine(path, "FileEnd")), events.end()) << path;
-        EXPECT_EQ(timeDigits(path, timeOffset), correctedDigits) << path;
+        EXPECT_EQ(timeDigitsAt(path, timeOffset), correctedDigits) << path;
     }
     EXPECT_TRUE(observer.live().isEmpty());
 }
@@ -370,7 +354,7 @@ TEST_F(ConversionWorkerTest, AStopRequestedMidFileFinishesThatFileAndStartsNoOth
     EXPECT_EQ(observer.events(), expected);
     EXPECT_FALSE(worker.isConvThreadWorking());
     EXPECT_TRUE(worker.wasStopped());
-    EXPECT_EQ(timeDigits(second, timeOffset), correctedDigits);
+    EXPECT_EQ(timeDigitsAt(second, timeOffset), correctedDigits);
     EXPECT_EQ(testing::readBytes(third), thirdBefore);
     // No temporary file is left, and the third file was not backed up.
     EXPECT_EQ(ScratchHome::entries(scratch.photos()),
@@ -401,8 +385,8 @@ TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
 
         EXPECT_EQ(fs::exists(scratch.photos() / "IMG0001.old"), c.atStart) << c.atStart;
         EXPECT_EQ(fs::exists(scratch.photos() / "IMG0002.old"), c.fromSecondFile) << c.atStart;
-        EXPECT_EQ(timeDigits(first, timeOffset), correctedDigits);
-        EXPECT_EQ(timeDigits(second, timeOffset), correctedDigits);
+        EXPECT_EQ(timeDigitsAt(first, timeOffset), correctedDigits);
+        EXPECT_EQ(timeDigitsAt(second, timeOffset), correctedDigits);
         fs::remove(scratch.photos() / "IMG0001.old");
         fs::remove(scratch.photos() / "IMG0002.old");
     }

@@ -1,7 +1,7 @@
 #include "converter.h"
 #include "fault_injector.h"
 #include "qt_file_services.h"
-#include "scratch_folder.h"
+#include "scratch_home.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FaultInjector;
-using testing::ScratchFolder;
+using testing::ScratchHome;
 using testing::X3FBuilder;
 using Operation = FaultInjector::Operation;
 
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> timeUnits(const std::string &digits)
 // One file in a scratch folder, converted through the product's file
 // services behind a fault injector.
 struct Conversion {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     QtFileServices disk;
     FaultInjector files{disk};
     testing::X3FFile original;
@@ -81,7 +81,7 @@ struct Conversion {
         return converter.convertX3FDate(path.string(), propListDict, backupEnabled);
     }
 
-    std::set<std::string> trash() const { return ScratchFolder::entries(scratch.trashFiles()); }
+    std::set<std::string> trash() const { return ScratchHome::entries(scratch.trashFiles()); }
 };
 
 enum class FileAfter { Unchanged, Corrected, Missing };
@@ -207,7 +207,7 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
             EXPECT_TRUE(conversion.trash().empty());
         }
         // No temporary or partial file is left beside the file.
-        EXPECT_EQ(ScratchFolder::entries(conversion.scratch.photos()), expectedEntries);
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), expectedEntries);
     }
 }
 
@@ -260,7 +260,7 @@ TEST(ConvertX3FDate, FailedWritesOnARealFullDiskLeaveTheFileInPlace)
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
         EXPECT_TRUE(conversion.trash().empty());
-        EXPECT_EQ(ScratchFolder::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
     }
 }
 

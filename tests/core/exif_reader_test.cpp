@@ -1,5 +1,6 @@
 #include "converter.h"
 #include "exif_reader.h"
+#include "reference_scan.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
@@ -182,19 +183,6 @@ TEST(ExifDate, ComparisonWithTheTimeValue)
     }
 }
 
-// The plain scan that the fast search must agree with.
-std::optional<std::uint64_t> naiveSignatureSearch(const std::vector<std::uint8_t> &b)
-{
-    if (b.size() < 10)
-        return std::nullopt;
-    for (std::uint64_t p = b.size() - 10 + 1; p-- > 0;) {
-        if (b[p] == 0xFF && b[p + 1] == 0xD8 && b[p + 2] == 0xFF && b[p + 3] == 0xE1 && b[p + 6] == 'E' &&
-            b[p + 7] == 'x' && b[p + 8] == 'i' && b[p + 9] == 'f')
-            return p;
-    }
-    return std::nullopt;
-}
-
 TEST(ExifSignatureSearch, AgreesWithAPlainBackwardScan)
 {
     const std::uint8_t signature[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34, 'E', 'x', 'i', 'f'};
@@ -224,7 +212,7 @@ TEST(ExifSignatureSearch, AgreesWithAPlainBackwardScan)
             break;
         default: break; // whatever the bytes give
         }
-        const auto expected = naiveSignatureSearch(bytes);
+        const auto expected = testing::naiveExifSignature(bytes);
         found += expected.has_value();
         ASSERT_EQ(findExifSignature(bytes), expected) << "round " << round << ", length " << length;
     }

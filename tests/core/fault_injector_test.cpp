@@ -1,6 +1,6 @@
 #include "fault_injector.h"
 #include "qt_file_services.h"
-#include "scratch_folder.h"
+#include "scratch_home.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FaultInjector;
-using testing::ScratchFolder;
+using testing::ScratchHome;
 using Operation = FaultInjector::Operation;
 
 TEST(FaultInjector, FaultLimitedToOnePathSparesTheOthers)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     const fs::path first = scratch.photos() / "IMG0001.X3F";
     const fs::path second = scratch.photos() / "IMG0002.X3F";
     testing::writeBytes(first, {1});
@@ -38,7 +38,7 @@ TEST(FaultInjector, FaultLimitedToOnePathSparesTheOthers)
 
 TEST(FaultInjector, HookCanHoldAnOperationUntilReleased)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     const fs::path path = scratch.photos() / "IMG0001.X3F";
     testing::writeBytes(path, {1});
     QtFileServices disk;

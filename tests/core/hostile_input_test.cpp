@@ -1,6 +1,6 @@
 #include "converter.h"
 #include "qt_file_services.h"
-#include "scratch_folder.h"
+#include "scratch_home.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace x3f {
 namespace {
 
 using testing::LastPart;
-using testing::ScratchFolder;
+using testing::ScratchHome;
 using testing::X3FBuilder;
 using testing::X3FLayout;
 using Bytes = std::vector<std::uint8_t>;
@@ -185,7 +185,7 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
         SCOPED_TRACE(c.name);
         testing::X3FFile file = c.builder.build();
         c.mutate(file.bytes, file.layout);
-        ScratchFolder scratch;
+        ScratchHome scratch;
         const auto path = scratch.photos() / "IMG0001.X3F";
         testing::writeBytes(path, file.bytes);
 
@@ -196,12 +196,12 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
         EXPECT_EQ(converter.convertX3FDate(path.string(), propListDict, backupOn), c.expected);
 
         EXPECT_EQ(testing::readBytes(path), file.bytes);
-        EXPECT_TRUE(ScratchFolder::entries(scratch.trashFiles()).empty());
+        EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
         // Only a file refused for its TIME value got as far as the backup.
         std::set<std::string> expected{"IMG0001.X3F"};
         if (c.expected == ConversionResult::TimeValueMalformed)
             expected.insert("IMG0001.old");
-        EXPECT_EQ(ScratchFolder::entries(scratch.photos()), expected);
+        EXPECT_EQ(ScratchHome::entries(scratch.photos()), expected);
     }
 }
 

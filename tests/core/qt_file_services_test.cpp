@@ -1,5 +1,5 @@
 #include "qt_file_services.h"
-#include "scratch_folder.h"
+#include "scratch_home.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace x3f {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
+using testing::ScratchHome;
 
 const std::vector<std::uint8_t> someBytes{'r', 'a', 'w', 0, 1, 2};
 
@@ -21,7 +21,7 @@ const std::vector<std::uint8_t> someBytes{'r', 'a', 'w', 0, 1, 2};
 // Trash would show up as ./files and ./info.
 class InScratchFolder {
 public:
-    explicit InScratchFolder(const ScratchFolder &scratch) : _previous(fs::current_path())
+    explicit InScratchFolder(const ScratchHome &scratch) : _previous(fs::current_path())
     {
         fs::current_path(scratch.root());
     }
@@ -33,7 +33,7 @@ private:
 
 TEST(QtFileServices, TrashesIntoTheDataFolderEvenBeforeItExists)
 {
-    ScratchFolder scratch(false);
+    ScratchHome scratch({.createDataHome = false});
     InScratchFolder here(scratch);
     ASSERT_FALSE(fs::exists(scratch.dataHome()));
     const fs::path path = scratch.photos() / "IMG0001.X3F";
@@ -49,7 +49,7 @@ TEST(QtFileServices, TrashesIntoTheDataFolderEvenBeforeItExists)
 
 TEST(QtFileServices, FailedMoveToTrashReportsFalseAndKeepsTheFile)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     InScratchFolder here(scratch);
     const fs::path path = scratch.photos() / "IMG0001.X3F";
     testing::writeBytes(path, someBytes);
@@ -69,7 +69,7 @@ TEST(QtFileServices, FailedMoveToTrashReportsFalseAndKeepsTheFile)
 
 TEST(QtFileServices, CopyNeverReplacesAFile)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     const fs::path source = scratch.photos() / "IMG0001.X3F";
     const fs::path backup = scratch.photos() / "IMG0001.old";
     testing::writeBytes(source, someBytes);
@@ -88,7 +88,7 @@ TEST(QtFileServices, CopyNeverReplacesAFile)
 
 TEST(QtFileServices, ReplacementStaysAsideUntilCommitted)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     const fs::path path = scratch.photos() / "IMG0001.X3F";
     testing::writeBytes(path, someBytes);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -102,14 +102,14 @@ TEST(QtFileServices, ReplacementStaysAsideUntilCommitted)
     }
     // Dropped without commit: nothing changed, nothing left beside the file.
     EXPECT_EQ(testing::readBytes(path), someBytes);
-    EXPECT_EQ(ScratchFolder::entries(scratch.photos()), std::set<std::string>{"IMG0001.X3F"});
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{"IMG0001.X3F"});
 
     auto replacement = services.prepareReplacement(path.string(), corrected);
     ASSERT_NE(replacement, nullptr);
     EXPECT_TRUE(replacement->commit());
     EXPECT_EQ(testing::readBytes(path), corrected);
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(ScratchFolder::entries(scratch.photos()), std::set<std::string>{"IMG0001.X3F"});
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{"IMG0001.X3F"});
 
     EXPECT_EQ(services.prepareReplacement((scratch.root() / "no-folder" / "IMG0001.X3F").string(), corrected),
               nullptr);
@@ -118,7 +118,7 @@ TEST(QtFileServices, ReplacementStaysAsideUntilCommitted)
 
 TEST(QtFileServices, AccessAndReadingOfAMissingFile)
 {
-    ScratchFolder scratch;
+    ScratchHome scratch;
     const std::string missing = (scratch.photos() / "missing.X3F").string();
     QtFileServices services;
     EXPECT_FALSE(services.isReadable(missing));

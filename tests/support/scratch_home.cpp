@@ -1,7 +1,8 @@
-#include "scratch_folder.h"
+#include "scratch_home.h"
 
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace x3f::testing {
 
@@ -24,8 +25,7 @@ void restoreEnv(const char *name, const std::optional<std::string> &value)
 
 } // namespace
 
-ScratchFolder::ScratchFolder(bool createDataHome)
-    : _oldHome(getEnv("HOME")), _oldDataHome(getEnv("XDG_DATA_HOME"))
+ScratchHome::ScratchHome(Options options)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "x3f-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -35,21 +35,37 @@ ScratchFolder::ScratchFolder(bool createDataHome)
     // The home must exist: without it Qt takes the file's mount for foreign
     // and trashes into the mount's own .Trash-UID, outside this folder.
     std::filesystem::create_directories(home());
-    if (createDataHome)
+    if (options.createDataHome)
         std::filesystem::create_directories(dataHome());
-    ::setenv("HOME", home().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    point("HOME", home());
+    point("XDG_DATA_HOME", dataHome());
+    if (options.withConfigHome) {
+        std::filesystem::create_directories(configHome());
+        point("XDG_CONFIG_HOME", configHome());
+    }
+    if (options.withRuntimeDir) {
+        std::filesystem::create_directories(runtimeDir());
+        std::filesystem::permissions(runtimeDir(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        point("XDG_RUNTIME_DIR", runtimeDir());
+    }
 }
 
-ScratchFolder::~ScratchFolder()
+ScratchHome::~ScratchHome()
 {
-    restoreEnv("HOME", _oldHome);
-    restoreEnv("XDG_DATA_HOME", _oldDataHome);
+    for (auto it = _previous.rbegin(); it != _previous.rend(); ++it)
+        restoreEnv(it->first, it->second);
     std::error_code ignored;
     std::filesystem::remove_all(_root, ignored);
 }
 
-std::set<std::string> ScratchFolder::entries(const std::filesystem::path &folder)
+void ScratchHome::point(const char *name, const std::filesystem::path &folder)
+{
+    _previous.emplace_back(name, getEnv(name));
+    ::setenv(name, folder.c_str(), 1);
+}
+
+std::set<std::string> ScratchHome::entries(const std::filesystem::path &folder)
 {
     std::set<std::string> names;
     std::error_code error;

@@ -113,6 +113,13 @@ X3FBuilder X3FBuilder::withTime(std::u16string time)
     return b;
 }
 
+X3FBuilder X3FBuilder::needingCorrection()
+{
+    X3FBuilder builder;
+    builder.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199149999"}, {u"CAMMODEL", u"SIGMA SD14"}};
+    return builder;
+}
+
 X3FFile X3FBuilder::build() const
 {
     Writer w;
@@ -242,6 +249,15 @@ void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string timeDigitsAt(const std::filesystem::path &path, std::uint64_t valueOffset)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    std::string digits;
+    for (std::uint64_t i = 0; i < 10 && valueOffset + 2 * i < bytes.size(); ++i)
+        digits.push_back(static_cast<char>(bytes[valueOffset + 2 * i]));
+    return digits;
 }
 
 } // namespace x3f::testing

@@ -57,9 +57,21 @@ struct X3FBuilder {
 
     // Convenience: a builder whose TIME already equals the Exif date.
     static X3FBuilder withTime(std::u16string time);
+    // The default builder with a TIME of 1199149999, later than the Exif
+    // date, so that a run corrects it to correctedDigits.
+    static X3FBuilder needingCorrection();
 };
+
+// The TIME digits a correction writes into a builder's file: its Exif date,
+// 2008-01-01 00:00:00.
+inline constexpr char correctedDigits[] = "1199145600";
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path &path);
 void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
+
+// The TIME digits as the file at `path` now holds them: the low bytes of the
+// ten UTF-16LE units from `valueOffset` (a layout's timeValueOffset), fewer
+// when the file ends first.
+std::string timeDigitsAt(const std::filesystem::path &path, std::uint64_t valueOffset);
 
 } // namespace x3f::testing

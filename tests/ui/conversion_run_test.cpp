@@ -20,12 +20,7 @@ QString said(const QString &path, const char *key)
 
 QString timeDigits(const QString &path, const X3FLayout &layout)
 {
-    const std::vector<std::uint8_t> bytes = readBytes(QFile::encodeName(path).toStdString());
-    std::string digits;
-    // UTF-16LE: every other byte.
-    for (std::uint64_t i = 0; i < 10 && layout.timeValueOffset + 2 * i < bytes.size(); ++i)
-        digits.push_back(static_cast<char>(bytes[layout.timeValueOffset + 2 * i]));
-    return QString::fromStdString(digits);
+    return QString::fromStdString(timeDigitsAt(QFile::encodeName(path).toStdString(), layout.timeValueOffset));
 }
 
 class RunTest : public WindowTest {
@@ -88,7 +83,7 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
         values.append(call.at(0).toInt());
     EXPECT_EQ(values, (QList<int>{33, 66, 100}));
 
-    EXPECT_EQ(timeDigits(a, wrongLayout), QStringLiteral("1199145600"));
+    EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits));
     EXPECT_EQ(QFile::exists(photo("a.old")), backup);
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
 }
@@ -164,7 +159,7 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     EXPECT_FALSE(messages.contains(said(c3, keys::FileStart)));
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
     EXPECT_EQ(readBytes(QFile::encodeName(c3).toStdString()), untouched);
-    EXPECT_EQ(timeDigits(a, wrongLayout), QStringLiteral("1199145600")) << "the file being treated was finished";
+    EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits)) << "the file being treated was finished";
 }
 
 } // namespace

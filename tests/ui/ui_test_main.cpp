@@ -1,11 +1,12 @@
 #include "message_catalogue.h"
+#include "scratch_home.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <exception>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -15,19 +16,12 @@ int main(int argc, char *argv[])
 
     // A home of their own for the tests: the saved window geometry and the
     // Trash land there, never in the user's.
-    QTemporaryDir home;
-    if (!home.isValid())
+    std::optional<x3f::testing::ScratchHome> home;
+    try {
+        home.emplace(x3f::testing::ScratchHome::Options{.withConfigHome = true, .withRuntimeDir = true});
+    } catch (const std::exception &) {
         return 1;
-    const QString config = home.filePath(QStringLiteral(".config"));
-    const QString data = home.filePath(QStringLiteral(".local/share"));
-    const QString runtime = home.filePath(QStringLiteral("runtime"));
-    for (const QString &folder : {config, data, runtime})
-        QDir().mkpath(folder);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("x3f-timefix-tests"));
