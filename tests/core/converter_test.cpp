@@ -278,6 +278,26 @@ TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
     }
 }
 
+TEST(ConvertX3FDate, ASymbolicLinkKeepsPointingAtTheCorrectedFile)
+{
+    // The link stays where it was; the file it names is the one corrected,
+    // and its bytes as they were go to the Trash.
+    Conversion conversion(needsCorrection());
+    const fs::path target = conversion.scratch.photos() / "card" / "SDIM0001.X3F";
+    fs::create_directories(target.parent_path());
+    testing::writeBytes(target, conversion.original.bytes);
+    fs::create_symlink(target, conversion.path);
+
+    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+
+    ASSERT_TRUE(fs::is_symlink(conversion.path));
+    EXPECT_EQ(fs::read_symlink(conversion.path), target);
+    EXPECT_TRUE(patchedOnly(conversion.original.bytes, testing::readBytes(target),
+                            conversion.original.layout.timeValueOffset, testing::correctedDigits));
+    EXPECT_EQ(conversion.trash(), std::set<std::string>{"SDIM0001.X3F"});
+    EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / "SDIM0001.X3F"), conversion.original.bytes);
+}
+
 TEST(ConvertX3FDate, TimePatchMustLieInsideTheFile)
 {
     // The TIME value ends the file; its terminator is cut to what follows.
