@@ -70,7 +70,8 @@ private:
 
 bool QtFileServices::isReadable(const std::string &path)
 {
-    return QFileInfo(fromNative(path)).isReadable();
+    const QFileInfo info(fromNative(path));
+    return info.isFile() && info.isReadable();
 }
 
 bool QtFileServices::isWritable(const std::string &path)
@@ -80,8 +81,7 @@ bool QtFileServices::isWritable(const std::string &path)
 
 bool QtFileServices::exists(const std::string &path)
 {
-    const QFileInfo info(fromNative(path));
-    return info.exists() || info.isSymLink();
+    return QFileInfo::exists(fromNative(path));
 }
 
 std::vector<std::uint8_t> QtFileServices::readFile(const std::string &path)
@@ -112,7 +112,7 @@ bool QtFileServices::removeFile(const std::string &path)
     return QFile::remove(fromNative(path));
 }
 
-bool QtFileServices::moveToTrash(const std::string &path)
+std::optional<TrashedFile> QtFileServices::moveToTrash(const std::string &path)
 {
     // QSaveFile writes through a symbolic link to the file it names, so it
     // is that file that goes to the Trash; trashing the link would leave the
@@ -120,25 +120,38 @@ bool QtFileServices::moveToTrash(const std::string &path)
     const QFileInfo named(fromNative(path));
     const QString filePath = named.isSymLink() ? named.canonicalFilePath() : named.absoluteFilePath();
     if (filePath.isEmpty())
-        return false;
+        return std::nullopt;
     // Without the data folder, Qt 6.4 "trashes" into ./files under the
     // working folder and reports success.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
-        return false;
+        return std::nullopt;
     const auto present = [&] {
         const QFileInfo info(filePath);
         return info.exists() || info.isSymLink();
     };
     QString pathInTrash;
     if (!QFile::moveToTrash(filePath, &pathInTrash))
-        return false;
+        return std::nullopt;
     if (!present() && liesInTrash(pathInTrash))
-        return true;
+        return TrashedFile{QFile::encodeName(filePath).toStdString(), QFile::encodeName(pathInTrash).toStdString()};
     // Moved, but not into a Trash: put it back rather than lose track of it.
     if (!pathInTrash.isEmpty() && !present())
         QFile::rename(pathInTrash, filePath);
-    return false;
+    return std::nullopt;
+}
+
+bool QtFileServices::restoreFromTrash(const TrashedFile &trashed)
+{
+    const QString inTrash = fromNative(trashed.pathInTrash);
+    if (!QFile::rename(inTrash, fromNative(trashed.originalPath)))
+        return false;
+    // <trash>/files/NAME is described by <trash>/info/NAME.trashinfo.
+    const QFileInfo entry(inTrash);
+    QDir trash = entry.absoluteDir();
+    if (trash.cdUp())
+        QFile::remove(trash.filePath(QStringLiteral("info/%1.trashinfo").arg(entry.fileName())));
+    return true;
 }
 
 std::unique_ptr<PreparedReplacement> QtFileServices::prepareReplacement(const std::string &path,
@@ -155,6 +168,11 @@ std::unique_ptr<PreparedReplacement> QtFileServices::prepareReplacement(const st
     if (file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
         !file.flush())
+        return nullptr;
+    // On disk before the original leaves its path, so that the commit after
+    // it is only a rename: the moment in which the path is empty is as short
+    // as it can be, whatever ends the process.
+    if (::fdatasync(file.handle()) != 0)
         return nullptr;
     return replacement;
 }

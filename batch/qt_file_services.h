@@ -13,7 +13,8 @@ public:
     std::vector<std::uint8_t> readFile(const std::string &path) override;
     bool copyFile(const std::string &source, const std::string &destination) override;
     bool removeFile(const std::string &path) override;
-    bool moveToTrash(const std::string &path) override;
+    std::optional<TrashedFile> moveToTrash(const std::string &path) override;
+    bool restoreFromTrash(const TrashedFile &trashed) override;
     std::unique_ptr<PreparedReplacement> prepareReplacement(const std::string &path,
                                                             std::span<const std::uint8_t> bytes) override;
 };

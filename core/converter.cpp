@@ -161,10 +161,14 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
             return ConversionResult::WriteFailed;
     }
 
-    if (!_files.moveToTrash(path))
+    const auto trashed = _files.moveToTrash(path);
+    if (!trashed)
         return ConversionResult::BackupOrTrashFailed;
-    if (!replacement->commit())
+    if (!replacement->commit()) {
+        // The path must not stay empty: the file as it was goes back.
+        _files.restoreFromTrash(*trashed);
         return ConversionResult::WriteFailed;
+    }
     return ConversionResult::Converted;
 }
 

@@ -154,10 +154,10 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
          F::Unchanged, B::None, false},
         {"corrected file cannot be prepared", R::WriteFailed, needsCorrection(), {Operation::PrepareReplacement}, true,
          F::Unchanged, B::CopyOfOriginal, false},
-        // The one failure after the file has left its path: the backup and
-        // the Trash still hold it.
+        // The one failure after the file has left its path: it comes back
+        // from the Trash.
         {"corrected file cannot be committed", R::WriteFailed, needsCorrection(), {Operation::Commit}, true,
-         F::Missing, B::CopyOfOriginal, true},
+         F::Unchanged, B::CopyOfOriginal, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +205,7 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
             EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / fileName), original.bytes);
         } else {
             EXPECT_TRUE(conversion.trash().empty());
+            EXPECT_TRUE(ScratchHome::entries(conversion.scratch.trashFiles().parent_path() / "info").empty());
         }
         // No temporary or partial file is left beside the file.
         EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), expectedEntries);

@@ -78,9 +78,17 @@ bool FaultInjector::removeFile(const std::string &path)
     return _real.removeFile(path);
 }
 
-bool FaultInjector::moveToTrash(const std::string &path)
+std::optional<TrashedFile> FaultInjector::moveToTrash(const std::string &path)
 {
-    return !enter(Operation::MoveToTrash, path) && _real.moveToTrash(path);
+    if (enter(Operation::MoveToTrash, path))
+        return std::nullopt;
+    return _real.moveToTrash(path);
+}
+
+bool FaultInjector::restoreFromTrash(const TrashedFile &trashed)
+{
+    enter(Operation::RestoreFromTrash, trashed.originalPath);
+    return _real.restoreFromTrash(trashed);
 }
 
 std::unique_ptr<PreparedReplacement> FaultInjector::prepareReplacement(const std::string &path,

@@ -23,7 +23,7 @@ namespace x3f::testing {
 //   PrepareReplacement       returns nullptr and leaves nothing behind
 //   Commit                   reports failure; the temporary file is discarded
 //                            and the target path is not written
-// The other operations (Exists, ReadFile, RemoveFile) can be watched through
+// The other operations (Exists, ReadFile, RemoveFile, RestoreFromTrash) can be watched through
 // the hook and counted, but are never failed.
 //
 // Set faults and the hook before the code under test runs. Calls may then
@@ -39,10 +39,11 @@ public:
         CopyFile,
         RemoveFile,
         MoveToTrash,
+        RestoreFromTrash,
         PrepareReplacement,
         Commit,
     };
-    static constexpr std::size_t operationCount = 9;
+    static constexpr std::size_t operationCount = 10;
 
     // Runs before the operation, before any fault is applied, with the path
     // the operation is about (the source for CopyFile, the target for
@@ -67,7 +68,8 @@ public:
     std::vector<std::uint8_t> readFile(const std::string &path) override;
     bool copyFile(const std::string &source, const std::string &destination) override;
     bool removeFile(const std::string &path) override;
-    bool moveToTrash(const std::string &path) override;
+    std::optional<TrashedFile> moveToTrash(const std::string &path) override;
+    bool restoreFromTrash(const TrashedFile &trashed) override;
     std::unique_ptr<PreparedReplacement> prepareReplacement(const std::string &path,
                                                             std::span<const std::uint8_t> bytes) override;
 
