@@ -141,8 +141,8 @@ Selection selectFiles(const QStringList &arguments)
         const QFileInfo named(argument);
         const QString path = named.absoluteFilePath();
         if (named.isDir()) {
-            // Hidden folders are left out: a home folder holds the Trash,
-            // whose old copies must not be corrected again.
+            // Hidden files and folders are left out: a home folder holds the
+            // Trash, whose old copies must not be corrected again.
             QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
             while (entries.hasNext()) {
                 const QString file = entries.next();
@@ -159,9 +159,11 @@ Selection selectFiles(const QStringList &arguments)
     return selection;
 }
 
-// SIGINT and SIGTERM are blocked in every thread and read from a signalfd in
-// the event loop, so that reacting to them is ordinary code that may ask the
-// run to stop. Must be set up before any thread starts.
+// SIGINT and SIGTERM, and SIGHUP and SIGQUIT (a closed terminal must not end
+// the process between a file's Trash move and its write either), are blocked
+// in every thread and read from a signalfd in the event loop, so that
+// reacting to them is ordinary code that may ask the run to stop. Must be set
+// up before any thread starts.
 class StopSignals {
 public:
     StopSignals()
@@ -169,6 +171,8 @@ public:
         sigemptyset(&_set);
         sigaddset(&_set, SIGINT);
         sigaddset(&_set, SIGTERM);
+        sigaddset(&_set, SIGHUP);
+        sigaddset(&_set, SIGQUIT);
         pthread_sigmask(SIG_BLOCK, &_set, nullptr);
         _fd = signalfd(-1, &_set, SFD_NONBLOCK | SFD_CLOEXEC);
     }
@@ -299,7 +303,12 @@ private:
         for (const QString &path : paths) {
             if (stop.stop_requested())
                 return;
-            const x3f::Inspection found = converter.inspectX3FDate(QFile::encodeName(path).toStdString(), propListDict);
+            const auto native = x3f::nativePath(path);
+            x3f::Inspection found;
+            if (native)
+                found = converter.inspectX3FDate(*native, propListDict);
+            else
+                found.result = x3f::ConversionResult::NotReadable;
             if (found.result == x3f::ConversionResult::Converted && found.patch) {
                 const QString oldValue = QString::fromStdString(found.currentValue);
                 writeTo(stdout, x3f::timestampedLogLine(CommandLine::wouldCorrect(

@@ -2,6 +2,7 @@
 
 #include "log_lines.h"
 #include "message_catalogue.h"
+#include "path_order.h"
 
 #include <QFile>
 
@@ -93,8 +94,11 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
             break;
         }
         _observer.logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
-        const ConversionResult result =
-            converter.convertX3FDate(QFile::encodeName(path).toStdString(), _propListDict, _backupEnabled);
+        const auto native = nativePath(path);
+        // A name that does not survive the trip through text is not read:
+        // its bytes could name another file.
+        const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
+                                               : ConversionResult::NotReadable;
         const Reaction reaction = reactionTo(result);
         for (const char *key : reaction.keys)
             _observer.logLine(fileMessage(path, MessageCatalogue::text(key)));

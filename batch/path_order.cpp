@@ -1,5 +1,8 @@
 #include "path_order.h"
 
+#include <QFile>
+#include <QSet>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -43,12 +46,23 @@ QStringList sortedUniquePaths(const QStringList &paths)
                      [](const auto &x, const auto &y) { return x.first < y.first; });
     QStringList sorted;
     sorted.reserve(paths.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first == keyed[i - 1].first)
-            continue;
-        sorted.append(paths[keyed[i].second]);
+    QSet<QString> seen;
+    for (const auto &[key, index] : keyed) {
+        const QString &path = paths[index];
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            sorted.append(path);
+        }
     }
     return sorted;
+}
+
+std::optional<std::string> nativePath(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
+        return std::nullopt;
+    return bytes.toStdString();
 }
 
 } // namespace x3f

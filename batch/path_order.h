@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <string>
+
 namespace x3f {
 
 // The X3F test for a path: the text after the last full stop of the last
@@ -16,8 +19,13 @@ bool hasX3FExtension(const QString &path);
 bool pathLess(const QString &a, const QString &b);
 bool samePath(const QString &a, const QString &b);
 
-// `paths` in that order, each once; of equivalent spellings the first is
-// kept, as it is the one that names the file on disk.
+// `paths` in that order, each exact path once. Equivalent spellings are
+// kept, next to each other: on Linux they name two different files.
 QStringList sortedUniquePaths(const QStringList &paths);
+
+// The bytes that name `path` on disk. nullopt when the name was not valid in
+// the file system's encoding and its text (with U+FFFD in place of the bad
+// bytes) would name another file, or none.
+std::optional<std::string> nativePath(const QString &path);
 
 } // namespace x3f

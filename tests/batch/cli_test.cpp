@@ -286,7 +286,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ScratchHome scratch;
         constexpr int count = 100;
         std::uint64_t timeOffset = 0;

@@ -222,6 +222,32 @@ TEST_F(ConversionWorkerTest, ThreeFilesWithTheMiddleOneUnreadable)
     EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()), (std::set<std::string>{"IMG0001.X3F", "IMG0003.X3F"}));
 }
 
+TEST_F(ConversionWorkerTest, ANameThatIsNotValidTextIsNotReadAsAnother)
+{
+    // "a<0xFF>.X3F" reaches the list as "a\uFFFD.X3F", whose bytes name the
+    // other file here; that file must not be corrected in its place.
+    const fs::path lookalike = correctable("a\xEF\xBF\xBD.X3F");
+    const std::vector<std::uint8_t> before = testing::readBytes(lookalike);
+    const QString garbled = QFile::decodeName(QByteArray::fromStdString((scratch.photos() / "a\xFF.X3F").string()));
+
+    RecordingObserver observer({garbled});
+    ConversionWorker worker(files, observer, quick);
+    worker.start({garbled});
+    worker.wait();
+
+    const std::string shown = garbled.toStdString();
+    const std::vector<std::string> expected{"ConvertStart",
+                                            shown + " FileStart",
+                                            shown + " FileX3F_CANNOT_READ",
+                                            shown + " FileCancel",
+                                            "progress",
+                                            "ConvertComplete",
+                                            "finished"};
+    EXPECT_EQ(observer.events(), expected);
+    EXPECT_EQ(testing::readBytes(lookalike), before);
+    EXPECT_EQ(files.calls(Operation::ReadFile), 0);
+}
+
 TEST_F(ConversionWorkerTest, ProgressWithAHundredFilesDividesFirstAndTheTextTruncates)
 {
     // Paths that do not exist: each file is done at once, and nothing on disk

@@ -1,5 +1,7 @@
 #include "path_order.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace x3f {
@@ -64,16 +66,35 @@ TEST(PathOrder, TreatsCanonicallyEquivalentPathsAsOne)
     EXPECT_FALSE(samePath(QStringLiteral("/p/A.X3F"), QStringLiteral("/p/a.X3F")));
 }
 
-TEST(SortedUniquePaths, SortsAndKeepsTheFirstSpellingOfEachPath)
+TEST(SortedUniquePaths, SortsAndKeepsEachExactPathOnce)
 {
+    // Two spellings of one name are two files on Linux: both stay, in the
+    // order given, where their shared form sorts.
     const QString decomposed = QString::fromUtf8("/p/cafe\u0301.X3F");
     const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
     const QStringList given{QStringLiteral("/p/b.X3F"), decomposed, QStringLiteral("/p/B.X3F"),
-                            QStringLiteral("/p/b.X3F"), precomposed, QStringLiteral("/p/a.X3F")};
+                            QStringLiteral("/p/b.X3F"), precomposed, QStringLiteral("/p/a.X3F"), decomposed};
     const QStringList expected{QStringLiteral("/p/B.X3F"), QStringLiteral("/p/a.X3F"), QStringLiteral("/p/b.X3F"),
-                               decomposed};
+                               decomposed, precomposed};
     EXPECT_EQ(sortedUniquePaths(given), expected);
     EXPECT_TRUE(sortedUniquePaths({}).isEmpty());
+}
+
+TEST(NativePath, RefusesANameThatNoLongerNamesItsFile)
+{
+    struct Case {
+        QString path;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/p/IMG0001.X3F"), std::string("/p/IMG0001.X3F")},
+        {QString::fromUtf8("/p/caf\u00e9.X3F"), std::string("/p/caf\xc3\xa9.X3F")},
+        // What a name holding the byte 0xFF becomes as text.
+        {QFile::decodeName(QByteArray("/p/a\xff.X3F")), std::nullopt},
+        {QString::fromUtf8("/p/a\ufffd.X3F"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nativePath(c.path), c.bytes) << c.path.toStdString();
 }
 
 } // namespace

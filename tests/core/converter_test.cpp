@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace x3f {
@@ -297,6 +298,38 @@ TEST(ConvertX3FDate, ASymbolicLinkKeepsPointingAtTheCorrectedFile)
                             conversion.original.layout.timeValueOffset, testing::correctedDigits));
     EXPECT_EQ(conversion.trash(), std::set<std::string>{"SDIM0001.X3F"});
     EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / "SDIM0001.X3F"), conversion.original.bytes);
+}
+
+TEST(ConvertX3FDate, OnlyARegularFileIsRead)
+{
+    // A FIFO would block the read for good; a folder has no bytes to read.
+    Conversion conversion(needsCorrection());
+    ASSERT_EQ(::mkfifo(conversion.path.c_str(), 0644), 0);
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::NotReadable);
+    EXPECT_TRUE(fs::is_fifo(conversion.path));
+
+    Conversion folder(needsCorrection());
+    fs::create_directory(folder.path);
+    EXPECT_EQ(folder.run(true, Pauses::none()), ConversionResult::NotReadable);
+    EXPECT_TRUE(fs::is_directory(folder.path));
+    EXPECT_TRUE(conversion.trash().empty());
+}
+
+TEST(ConvertX3FDate, ADanglingLinkAtTheBackupPathIsNoBackup)
+{
+    // A link to nothing holds no copy of the file, so it cannot stand as the
+    // backup, and the copy will not write through it: nothing changes.
+    Conversion conversion(needsCorrection());
+    conversion.writeOriginal();
+    const fs::path nowhere = conversion.scratch.photos() / "gone" / "IMG0001.old";
+    fs::create_symlink(nowhere, conversion.backup);
+
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::BackupOrTrashFailed);
+
+    EXPECT_EQ(fs::read_symlink(conversion.backup), nowhere);
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+    EXPECT_TRUE(conversion.trash().empty());
 }
 
 TEST(ConvertX3FDate, TimePatchMustLieInsideTheFile)
