@@ -7,13 +7,13 @@
 #include "message_catalogue.h"
 #include "path_order.h"
 #include "qt_file_services.h"
+#include "stop_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
 #include <atomic>
 #include <chrono>
@@ -25,9 +25,6 @@
 #include <stop_token>
 #include <thread>
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -159,55 +156,6 @@ Selection selectFiles(const QStringList &arguments)
     return selection;
 }
 
-// SIGINT and SIGTERM, and SIGHUP and SIGQUIT (a closed terminal must not end
-// the process between a file's Trash move and its write either), are blocked
-// in every thread and read from a signalfd in the event loop, so that
-// reacting to them is ordinary code that may ask the run to stop. Must be set
-// up before any thread starts.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&_set);
-        sigaddset(&_set, SIGINT);
-        sigaddset(&_set, SIGTERM);
-        sigaddset(&_set, SIGHUP);
-        sigaddset(&_set, SIGQUIT);
-        pthread_sigmask(SIG_BLOCK, &_set, nullptr);
-        _fd = signalfd(-1, &_set, SFD_NONBLOCK | SFD_CLOEXEC);
-    }
-    ~StopSignals()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-    // Calls `stop` on the event loop's thread at each signal.
-    void watch(std::function<void()> stop)
-    {
-        if (_fd < 0)
-            return;
-        _notifier.emplace(_fd, QSocketNotifier::Read);
-        QObject::connect(&*_notifier, &QSocketNotifier::activated, [this, stop = std::move(stop)] {
-            signalfd_siginfo info;
-            while (::read(_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                _received = true;
-            if (_received)
-                stop();
-        });
-    }
-
-    bool received() const { return _received; }
-
-private:
-    sigset_t _set;
-    int _fd = -1;
-    bool _received = false;
-    std::optional<QSocketNotifier> _notifier;
-};
-
 void quitEventLoop()
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -334,7 +282,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    StopSignals stopSignals;
+    x3f::StopSignals stopSignals;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("x3f-timefix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(X3F_VERSION));
