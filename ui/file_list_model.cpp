@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace x3f {
 
+namespace {
+
+// What pathLess and samePath compare: the NFC form, by plain character codes.
+QString orderKey(const QString &path)
+{
+    return path.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
 FileListModel::FileListModel(QStringList &paths, QObject *parent) : QAbstractTableModel(parent), _paths(paths)
 {
+    _keys.reserve(_paths.size());
+    for (const QString &path : _paths)
+        _keys.append(orderKey(path));
+    _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
 }
 
 int FileListModel::rowCount(const QModelIndex &parent) const
@@ -47,11 +62,29 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+int FileListModel::rowOf(const QString &path) const
+{
+    return rowOfKey(orderKey(path));
+}
+
+int FileListModel::rowOfKey(const QString &key) const
+{
+    if (_sorted) {
+        const auto found = std::lower_bound(_keys.cbegin(), _keys.cend(), key);
+        return found != _keys.cend() && *found == key ? static_cast<int>(found - _keys.cbegin()) : -1;
+    }
+    return static_cast<int>(_keys.indexOf(key));
+}
+
 void FileListModel::appendPath(const QString &path)
 {
+    QString key = orderKey(path);
     const int row = static_cast<int>(_paths.size());
     beginInsertRows({}, row, row);
+    if (_sorted && !_keys.isEmpty() && key < _keys.constLast())
+        _sorted = false;
     _paths.append(path);
+    _keys.append(std::move(key));
     endInsertRows();
 }
 
@@ -59,26 +92,49 @@ void FileListModel::removePathAt(int row)
 {
     beginRemoveRows({}, row, row);
     _paths.removeAt(row);
+    _keys.removeAt(row);
     endRemoveRows();
 }
 
-void FileListModel::sortPaths(const std::function<bool(const QString &, const QString &)> &less)
+int FileListModel::insertSorted(const QString &path)
+{
+    QString key = orderKey(path);
+    if (const int existing = rowOfKey(key); existing >= 0)
+        removePathAt(existing);
+    if (!_sorted)
+        sortByKeys();
+    // After any equal entry, as a stable sort of the list with the path
+    // appended would put it.
+    const int row = static_cast<int>(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
+    beginInsertRows({}, row, row);
+    _paths.insert(row, path);
+    _keys.insert(row, std::move(key));
+    endInsertRows();
+    return row;
+}
+
+void FileListModel::sortByKeys()
 {
     std::vector<int> order(static_cast<std::size_t>(_paths.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(_paths.at(a), _paths.at(b)); });
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return _keys.at(a) < _keys.at(b); });
+    _sorted = true;
     if (std::is_sorted(order.begin(), order.end()))
         return;
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
-    QStringList sorted;
-    sorted.reserve(_paths.size());
+    QStringList sortedPaths;
+    QStringList sortedKeys;
+    sortedPaths.reserve(_paths.size());
+    sortedKeys.reserve(_keys.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
         newRowOf[static_cast<std::size_t>(order[newRow])] = static_cast<int>(newRow);
-        sorted.append(_paths.at(order[newRow]));
+        sortedPaths.append(_paths.at(order[newRow]));
+        sortedKeys.append(_keys.at(order[newRow]));
     }
-    _paths = sorted;
+    _paths = std::move(sortedPaths);
+    _keys = std::move(sortedKeys);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -92,6 +148,11 @@ void FileListModel::replacePaths(const QStringList &paths)
 {
     beginResetModel();
     _paths = paths;
+    _keys.clear();
+    _keys.reserve(_paths.size());
+    for (const QString &path : _paths)
+        _keys.append(orderKey(path));
+    _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
     endResetModel();
 }
 

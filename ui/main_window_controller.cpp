@@ -2,7 +2,6 @@
 
 #include "file_list_model.h"
 #include "log_lines.h"
-#include "path_order.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -168,32 +167,24 @@ QString MainWindowController::selectedPath() const
 
 void MainWindowController::selectPath(const QString &path)
 {
-    for (int row = 0; row < _pathArray.size(); ++row) {
-        if (samePath(_pathArray.at(row), path)) {
-            ui->filenameTableView->selectionModel()->setCurrentIndex(
-                _model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return;
-        }
+    const int row = _model->rowOf(path);
+    if (row >= 0) {
+        ui->filenameTableView->selectionModel()->setCurrentIndex(
+            _model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 
 void MainWindowController::takePath(const QString &path)
 {
-    for (int row = 0; row < _pathArray.size(); ++row) {
-        if (samePath(_pathArray.at(row), path)) {
-            _model->removePathAt(row);
-            return;
-        }
-    }
+    if (const int row = _model->rowOf(path); row >= 0)
+        _model->removePathAt(row);
 }
 
 void MainWindowController::addFilePath(const QString &path)
 {
     resetProgressDisplay();
     const QString selected = selectedPath();
-    takePath(path);
-    _model->appendPath(path);
-    _model->sortPaths(pathLess);
+    _model->insertSorted(path);
     if (!selected.isNull())
         selectPath(selected);
     ui->changeButton->setEnabled(!_pathArray.isEmpty());

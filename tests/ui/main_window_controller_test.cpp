@@ -1,4 +1,5 @@
 #include "window_test.h"
+#include "path_order.h"
 #include "window_translations.h"
 
 #include <QAbstractItemModelTester>
@@ -11,7 +12,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
+#include <map>
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace x3f::testing {
@@ -260,6 +264,101 @@ TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
             step();
             // The header counts rows only from the model's notifications.
             EXPECT_EQ(c.filenameTableView->verticalHeader()->count(), window->pathArray().size()) << name;
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelFailures.empty()) << modelFailures.front().toStdString();
+}
+
+// Many drops in scrambled order, with paths spelt in several canonically
+// equivalent ways and a few removals between them, checked after each step
+// against a plain map from each path's NFC form to its latest spelling.
+TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
+{
+    const QStringList spelledOneWay{"/p/a.X3F", "/p/B.X3F", "/p/b.X3F", "/p/b.x3f", "/p/IMG10.X3F", "/p/IMG9.X3F",
+                                    "/p/z.X3F", "/p/Z.X3F"};
+    // Each group names one file.
+    const std::vector<QStringList> spelledSeveralWays{
+        {precomposed, decomposed},
+        {QStringLiteral("/p/r\u00e9sum\u00e9.X3F"), QStringLiteral("/p/re\u0301sume\u0301.X3F")},
+        // A ring above: precomposed, combining, and the Angstrom sign.
+        {QStringLiteral("/p/\u00c5.X3F"), QStringLiteral("/p/A\u030a.X3F"), QStringLiteral("/p/\u212b.X3F")},
+        // Two marks in either order are the same text.
+        {QStringLiteral("/p/e\u0327\u0301.X3F"), QStringLiteral("/p/e\u0301\u0327.X3F")},
+    };
+    struct Step {
+        bool remove;
+        QString path;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 30; ++i)
+        steps.push_back({false, QStringLiteral("/p/d%1/IMG%2.X3F").arg(i % 3).arg(i * 7 % 30)});
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &path : spelledOneWay)
+            steps.push_back({false, path});
+        for (const QStringList &group : spelledSeveralWays) {
+            for (const QString &path : group)
+                steps.push_back({false, path});
+        }
+    }
+    steps.push_back({true, spelledSeveralWays[0][1]});
+    steps.push_back({true, spelledSeveralWays[2][2]});
+    steps.push_back({true, "/p/b.X3F"});
+    steps.push_back({true, "/p/d1/IMG7.X3F"});
+    steps.push_back({true, "/p/not-listed.X3F"});
+    std::mt19937 scramble(4242);
+    std::shuffle(steps.begin(), steps.end(), scramble);
+
+    // What the open dialog left: unsorted, so the first drop sorts it.
+    const QStringList chosen{"/p/y.X3F", spelledSeveralWays[1][1], "/p/c.X3F", "/p/IMG5.X3F"};
+    std::map<QString, QString> expected;
+    for (const QString &path : chosen)
+        expected[path.normalized(QString::NormalizationForm_C)] = path;
+    window->openPanelDidEnd(QDialog::Accepted, chosen);
+    selectRow(2);
+    QString selectedKey = window->pathArray().at(2).normalized(QString::NormalizationForm_C);
+
+    modelFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelFailures);
+    QAbstractItemModelTester tester(c.filenameTableView->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(QStringLiteral("step %1: %2 %3")
+                         .arg(i)
+                         .arg(step.remove ? "remove" : "drop", step.path)
+                         .toStdString());
+        const QString key = step.path.normalized(QString::NormalizationForm_C);
+        if (step.remove) {
+            window->removePath(step.path);
+            expected.erase(key);
+            if (key == selectedKey)
+                selectedKey.clear();
+        } else {
+            window->addFilePath(step.path);
+            expected[key] = step.path;
+        }
+
+        QStringList wanted;
+        int wantedRow = -1;
+        for (const auto &[k, path] : expected) {
+            if (k == selectedKey)
+                wantedRow = static_cast<int>(wanted.size());
+            wanted.append(path);
+        }
+        const QStringList &list = window->pathArray();
+        ASSERT_EQ(list, wanted);
+        for (qsizetype row = 1; row < list.size(); ++row) {
+            EXPECT_TRUE(pathLess(list[row - 1], list[row]) && !samePath(list[row - 1], list[row]))
+                << "rows " << row - 1 << " and " << row;
+        }
+        EXPECT_EQ(c.filenameTableView->verticalHeader()->count(), list.size());
+        ASSERT_EQ(selectedRow(), wantedRow);
+        EXPECT_EQ(c.removeButton->isEnabled(), wantedRow >= 0);
+        EXPECT_EQ(c.changeButton->isEnabled(), !list.isEmpty());
+        if (wantedRow < 0 && !list.isEmpty()) {
+            selectRow(0);
+            selectedKey = list.at(0).normalized(QString::NormalizationForm_C);
         }
     }
     qInstallMessageHandler(previous);
