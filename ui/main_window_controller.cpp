@@ -198,6 +198,8 @@ void MainWindowController::removePath(const QString &path)
 void MainWindowController::setPathArray(const QStringList &paths)
 {
     _model->replacePaths(paths);
+    // A reset clears the selection without a selectionChanged signal.
+    filenameTableViewSelectChanged();
 }
 
 void MainWindowController::addButtonPushed()

@@ -365,6 +365,26 @@ TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
     EXPECT_TRUE(modelFailures.empty()) << modelFailures.front().toStdString();
 }
 
+// A new list resets the table's model, which clears the selection without
+// a selection signal; Remove must still follow it.
+class NewListTest : public WindowTest, public ::testing::WithParamInterface<QStringList> {};
+
+INSTANTIATE_TEST_SUITE_P(Lists, NewListTest,
+                         ::testing::Values(QStringList{}, QStringList{"/p/x.X3F"},
+                                           QStringList{"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}),
+                         [](const auto &tested) { return "Rows" + std::to_string(tested.param.size()); });
+
+TEST_P(NewListTest, RemoveDisabledOnceTheSelectionIsGone)
+{
+    window->setPathArray({"/p/a.X3F", "/p/b.X3F"});
+    selectRow(1);
+    ASSERT_TRUE(c.removeButton->isEnabled());
+    window->setPathArray(GetParam());
+    EXPECT_EQ(window->pathArray(), GetParam());
+    EXPECT_EQ(selectedRow(), -1);
+    EXPECT_FALSE(c.removeButton->isEnabled());
+}
+
 TEST_F(MainWindowTest, GeometryRestoredInANewWindow)
 {
     window->show();
