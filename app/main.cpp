@@ -1,35 +1,23 @@
+#include "display_check.h"
 #include "main_window_controller.h"
 #include "message_catalogue.h"
 #include "window_translations.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-// Qt aborts when it finds no display; say what to do instead.
-bool displayAvailable(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-        qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    if (!displayAvailable(argc, argv)) {
-        std::fputs("x3f-timefix: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "use x3f-timefix-cli instead.\n",
-                   stderr);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Qt aborts when the platform it is given needs a display and there is
+    // none; say what to do instead.
+    if (!x3f::displayAvailable(QProcessEnvironment::systemEnvironment(), arguments)) {
+        const QString message = x3f::noDisplayMessage(arguments.value(0)) + QLatin1Char('\n');
+        std::fputs(message.toLocal8Bit().constData(), stderr);
         return 1;
     }
     QApplication app(argc, argv);

@@ -1,7 +1,10 @@
+#include "display_check.h"
 #include "message_catalogue.h"
 #include "scratch_home.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +13,13 @@
 
 int main(int argc, char *argv[])
 {
-    // Test discovery runs the binary without the tests' environment.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Test discovery runs the binary without the tests' environment, and
+    // perhaps with a platform chosen for a display that is not there.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+        !x3f::displayAvailable(QProcessEnvironment::systemEnvironment(), arguments))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // A home of their own for the tests: the saved window geometry and the

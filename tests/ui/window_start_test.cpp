@@ -1,0 +1,157 @@
+#include "display_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+namespace x3f::testing {
+namespace {
+
+// The variables that may give the window a place to go; every case starts
+// with none of them.
+const QStringList displayVariables{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+
+struct StartCase {
+    const char *name;
+    std::optional<QString> display;
+    std::optional<QString> waylandDisplay;
+    std::optional<QString> platform;
+    QStringList arguments;
+    bool available;
+};
+
+void PrintTo(const StartCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+QProcessEnvironment environmentOf(const StartCase &tested)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : displayVariables)
+        environment.remove(name);
+    if (tested.display)
+        environment.insert(QStringLiteral("DISPLAY"), *tested.display);
+    if (tested.waylandDisplay)
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), *tested.waylandDisplay);
+    if (tested.platform)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), *tested.platform);
+    return environment;
+}
+
+class DisplayCheckTest : public ::testing::TestWithParam<StartCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayCheckTest,
+    ::testing::Values(
+        StartCase{"XDisplay", ":0", {}, {}, {}, true},
+        StartCase{"WaylandDisplay", {}, "wayland-0", {}, {}, true},
+        StartCase{"XDisplayWithXcb", ":0", {}, "xcb", {}, true},
+        StartCase{"Nothing", {}, {}, {}, {}, false},
+        StartCase{"EmptyDisplays", "", "", {}, {}, false},
+        StartCase{"Xcb", {}, {}, "xcb", {}, false},
+        StartCase{"Wayland", {}, {}, "wayland", {}, false},
+        StartCase{"EmptyPlatform", {}, {}, "", {}, false},
+        StartCase{"Offscreen", {}, {}, "offscreen", {}, true},
+        StartCase{"Minimal", {}, {}, "minimal", {}, true},
+        StartCase{"Vnc", {}, {}, "vnc", {}, true},
+        StartCase{"Linuxfb", {}, {}, "linuxfb", {}, true},
+        StartCase{"Eglfs", {}, {}, "eglfs", {}, true},
+        StartCase{"PlatformWithOptions", {}, {}, "vnc:size=800x600:port=5901", {}, true},
+        StartCase{"PlatformInOtherLetterCase", {}, {}, "OffScreen", {}, true},
+        StartCase{"OnlyTheNameCounts", {}, {}, "xcb:offscreen", {}, false},
+        StartCase{"NameThatOnlyBeginsLikeOne", {}, {}, "offscreenx", {}, false},
+        StartCase{"FallbackWithoutDisplay", {}, {}, "xcb;offscreen", {}, true},
+        StartCase{"FallbacksThatAllNeedOne", {}, {}, "wayland;xcb", {}, false},
+        StartCase{"ArgumentWinsOverTheVariable", {}, {}, "offscreen", {"-platform", "xcb"}, false},
+        StartCase{"ArgumentWithDoubleDash", {}, {}, {}, {"--platform", "offscreen"}, true},
+        StartCase{"ArgumentWithoutItsValue", {}, {}, "xcb", {"-platform"}, false},
+        StartCase{"PlatformNameAsAFileArgument", {}, {}, {}, {"offscreen"}, false},
+        StartCase{"XDisplayArgument", {}, {}, {}, {"-display", ":1"}, true}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(DisplayCheckTest, ChoosesWhetherTheWindowCanStart)
+{
+    const StartCase &p = GetParam();
+    EXPECT_EQ(displayAvailable(environmentOf(p), QStringList{"x3f-timefix"} + p.arguments), p.available);
+}
+
+TEST(NoDisplayMessage, NamesTheCommandLineProgram)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString cli = QDir(bin.path()).filePath(QStringLiteral("x3f-timefix-cli"));
+    const QString window = QDir(bin.path()).filePath(QStringLiteral("x3f-timefix"));
+
+    // From the PATH, or with no program beside it: by its name.
+    for (const QString &program : {QStringLiteral("x3f-timefix"), window}) {
+        const QString message = noDisplayMessage(program);
+        EXPECT_TRUE(message.contains(QLatin1String(" x3f-timefix-cli "))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1Char('\n')));
+    }
+    // Started by its path: the one beside it, by that path.
+    QFile file(cli);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(noDisplayMessage(window).contains(cli)) << noDisplayMessage(window).toStdString();
+}
+
+// The real program, without a display.
+class WindowWithoutDisplayTest : public ::testing::TestWithParam<StartCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowWithoutDisplayTest,
+                         ::testing::Values(StartCase{"Xcb", {}, {}, "xcb", {}, false},
+                                           StartCase{"Wayland", {}, {}, "wayland", {}, false},
+                                           StartCase{"NoPlatform", {}, {}, {}, {}, false},
+                                           StartCase{"EmptyPlatform", "", "", "", {}, false},
+                                           StartCase{"XcbArgument", {}, {}, "offscreen", {"-platform", "xcb"}, false}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(WindowWithoutDisplayTest, SaysSoInOneLineAndFails)
+{
+    const StartCase &p = GetParam();
+    QProcess window;
+    window.setProcessEnvironment(environmentOf(p));
+    window.start(QStringLiteral(X3F_WINDOW_PATH), p.arguments);
+    ASSERT_TRUE(window.waitForStarted(30000)) << window.errorString().toStdString();
+    if (!window.waitForFinished(30000)) {
+        window.kill();
+        window.waitForFinished();
+        FAIL() << "the window started without a display";
+    }
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_NE(window.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(window.readAllStandardError());
+    EXPECT_TRUE(errors.endsWith(QLatin1Char('\n')) && errors.count(QLatin1Char('\n')) == 1)
+        << "one line: " << errors.toStdString();
+    const QString cli = QFileInfo(QStringLiteral(X3F_WINDOW_PATH)).dir().filePath(QStringLiteral("x3f-timefix-cli"));
+    EXPECT_TRUE(errors.contains(cli)) << errors.toStdString();
+    EXPECT_TRUE(window.readAllStandardOutput().isEmpty());
+}
+
+TEST(WindowWithoutDisplay, StartsOnAPlatformThatNeedsNone)
+{
+    QProcess window;
+    window.setProcessEnvironment(environmentOf(StartCase{"Offscreen", {}, {}, "offscreen", {}, true}));
+    window.start(QStringLiteral(X3F_WINDOW_PATH), {});
+    ASSERT_TRUE(window.waitForStarted(30000)) << window.errorString().toStdString();
+    // Refused, it would end at once; started, it waits for its user.
+    const bool ended = window.waitForFinished(3000);
+    if (!ended) {
+        window.kill();
+        window.waitForFinished();
+    }
+    EXPECT_FALSE(ended) << "exit code " << window.exitCode() << ": "
+                        << window.readAllStandardError().toStdString();
+}
+
+} // namespace
+} // namespace x3f::testing
