@@ -60,11 +60,16 @@ TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
     data.setUrls(urls);
 
     const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
+    ASSERT_EQ(answers.proposed, Qt::MoveAction) << "the drag is to propose a move";
     EXPECT_EQ(answers.enterAccepted, p.copy);
-    if (p.copy) {
-        EXPECT_EQ(answers.enterAction, Qt::CopyAction);
-    }
     EXPECT_EQ(answers.moveAccepted, p.copy) << "the answer given on entry stands while the drag moves";
+    if (p.copy) {
+        // A move would let the file manager delete the dropped files.
+        EXPECT_EQ(answers.enterAction, Qt::CopyAction);
+        EXPECT_EQ(answers.moveAction, Qt::CopyAction);
+        EXPECT_TRUE(answers.dropAccepted);
+        EXPECT_EQ(answers.dropAction, Qt::CopyAction);
+    }
 
     QStringList expected;
     for (const QString &name : p.listed)
@@ -89,7 +94,9 @@ TEST_F(WindowTest, DropKeepsTheSelectedPathSelected)
     selectRow(1);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(photo("b.X3F"))});
-    EXPECT_TRUE(dragAndDrop(*c.filenameTableView, data).dropAccepted);
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
+    EXPECT_TRUE(answers.dropAccepted);
+    EXPECT_EQ(answers.dropAction, Qt::CopyAction);
     EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("b.X3F"), photo("c.X3F")}));
     EXPECT_EQ(selectedRow(), 2);
 }

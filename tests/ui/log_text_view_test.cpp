@@ -1,6 +1,8 @@
 #include "window_test.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
@@ -8,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -150,6 +153,68 @@ TEST_F(WindowTest, PrintedLogBreaksPagesBetweenLines)
         EXPECT_EQ(printed.text.count(entry), 1) << entry.toStdString() << " printed once, whole";
     }
     EXPECT_FALSE(printed.text.endsWith(QStringLiteral("\f\f"))) << "no blank page at the end";
+}
+
+// Print Log, from the menu or by its shortcut, opens LogTextView's print
+// dialog for the whole application, on the shared printer; a cancel prints
+// nothing.
+class PrintLogTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, PrintLogTest, ::testing::Values(false, true),
+                         [](const auto &tested) { return tested.param ? "Shortcut" : "MenuItem"; });
+
+TEST_P(PrintLogTest, OpensTheApplicationModalPrintDialog)
+{
+    window->addLog(QStringLiteral("a line to print"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPrinter &printer = LogTextView::sharedPrinter();
+    const QString earlierName = printer.outputFileName();
+    const QPrinter::OutputFormat earlierFormat = printer.outputFormat();
+    printer.setOutputFileName(photo("cancelled.pdf"));
+
+    struct Seen {
+        bool dialog = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QString title;
+        QPrinter *printer = nullptr;
+    } seen;
+    // The dialog runs its own event loop; these timers run inside it.
+    QTimer finder;
+    finder.setInterval(10);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        finder.stop();
+        seen = {true, dialog->windowModality(), dialog->windowTitle(), dialog->printer()};
+        dialog->reject();
+    });
+    finder.start();
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    rescue.start(15000);
+
+    if (GetParam())
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    else
+        c.printLogAction->trigger();
+    finder.stop();
+    rescue.stop();
+    printer.setOutputFileName(earlierName);
+    printer.setOutputFormat(earlierFormat);
+
+    ASSERT_TRUE(seen.dialog) << "no print dialog was shown";
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    EXPECT_EQ(seen.printer, &printer) << "the settings are the application's shared ones";
+    EXPECT_EQ(seen.title, QStringLiteral("Print Log"));
+    EXPECT_FALSE(QFile::exists(photo("cancelled.pdf"))) << "a cancelled dialog printed";
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -60,6 +65,98 @@ TEST_F(MainWindowTest, TableShowsEachPathInItsRow)
     ASSERT_EQ(model->rowCount(), 2);
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(model->index(row, 0).data().toString(), paths[row]);
+}
+
+// Add, from its button or its menu item, with the list empty or not.
+struct AddCase {
+    const char *name;
+    bool fromMenu;
+    bool listEmpty;
+};
+
+void PrintTo(const AddCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class AddDialogTest : public WindowTest, public ::testing::WithParamInterface<AddCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, AddDialogTest,
+                         ::testing::Values(AddCase{"ButtonOnEmptyList", false, true},
+                                           AddCase{"ButtonOnListedFiles", false, false},
+                                           AddCase{"MenuItemOnEmptyList", true, true},
+                                           AddCase{"MenuItemOnListedFiles", true, false}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+// The names the open dialog lists in `folder` as ones to choose: shown and
+// enabled. The dialog hides the files its filter refuses.
+QStringList offeredNames(const QFileSystemModel &files, const QString &folder)
+{
+    QStringList names;
+    const QModelIndex parent = files.index(folder);
+    for (int row = 0; row < files.rowCount(parent); ++row) {
+        const QModelIndex shown = files.index(row, 0, parent);
+        if ((files.flags(shown) & Qt::ItemIsEnabled) && (files.flags(shown) & Qt::ItemIsSelectable))
+            names.append(files.fileName(shown));
+    }
+    names.sort();
+    return names;
+}
+
+TEST_P(AddDialogTest, OpensQtsWindowModalDialogForX3FFilesInAnyCase)
+{
+    const AddCase &p = GetParam();
+    for (const char *name : {"a.X3F", "b.x3f", "c.X3f", "d.jpg", "e.X3F.jpg", "f.X3G"}) {
+        QFile file(photo(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (p.listEmpty) {
+        // As after a run that took every file off the list: Change is
+        // enabled although there is nothing left to change.
+        window->openPanelDidEnd(QDialog::Accepted, {photo("a.X3F")});
+        window->removePath(photo("a.X3F"));
+        ASSERT_TRUE(c.changeButton->isEnabled());
+    } else {
+        window->setPathArray({photo("z.X3F"), photo("y.X3F")});
+        selectRow(1);
+        ASSERT_FALSE(c.changeButton->isEnabled());
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    if (p.fromMenu)
+        c.addAction->trigger();
+    else
+        c.addButton->click();
+    EXPECT_EQ(selectedRow(), -1) << "Add deselects the rows";
+    const QList<QFileDialog *> dialogs = window->findChildren<QFileDialog *>();
+    ASSERT_EQ(dialogs.size(), 1);
+    const QPointer<QFileDialog> dialog = dialogs.front();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog))
+        << "a native dialog may match the pattern in one letter case only";
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    ASSERT_EQ(dialog->nameFilters().size(), 1);
+    const QString filter = dialog->nameFilters().front();
+    EXPECT_TRUE(filter.endsWith(QLatin1String("(*.X3F)"))) << filter.toStdString();
+
+    // The filter as the dialog applies it, in a folder of each kind of name.
+    const auto *files = dialog->findChild<QFileSystemModel *>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    dialog->setDirectory(photos.path());
+    const QStringList x3fInEveryCase{"a.X3F", "b.x3f", "c.X3f"};
+    EXPECT_TRUE(waitUntil([&] {
+        return loaded.contains(QVariantList{photos.path()}) && offeredNames(*files, photos.path()) == x3fInEveryCase;
+    })) << offeredNames(*files, photos.path()).join(QLatin1Char(' ')).toStdString();
+
+    dialog->reject();
+    const QStringList listed = p.listEmpty ? QStringList{} : QStringList{photo("z.X3F"), photo("y.X3F")};
+    EXPECT_EQ(window->pathArray(), listed) << "a cancel adds nothing";
+    EXPECT_EQ(c.changeButton->isEnabled(), !p.listEmpty);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "each Add leaves a dialog behind";
 }
 
 // What the open dialog's end does with the list it leaves behind.

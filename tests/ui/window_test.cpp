@@ -98,22 +98,26 @@ DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data)
 {
     QWidget *target = table.viewport();
     const QPoint at = target->rect().center();
-    // A file manager offers moving and linking as well as copying.
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    // Shift asks for a move.
+    const Qt::KeyboardModifiers modifiers = Qt::ShiftModifier;
     DragAnswers answers;
 
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+    answers.proposed = enter.proposedAction();
     QCoreApplication::sendEvent(target, &enter);
     answers.enterAccepted = enter.isAccepted();
     answers.enterAction = enter.dropAction();
 
-    QDragMoveEvent move(at + QPoint(3, 2), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at + QPoint(3, 2), offered, &data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &move);
     answers.moveAccepted = move.isAccepted();
+    answers.moveAction = move.dropAction();
 
-    QDropEvent drop(QPointF(at + QPoint(3, 2)), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at + QPoint(3, 2)), offered, &data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &drop);
     answers.dropAccepted = drop.isAccepted();
+    answers.dropAction = drop.dropAction();
     return answers;
 }
 

@@ -65,15 +65,21 @@ protected:
 QStringList logMessages(const LogTextView &log);
 
 // How the table answered one drag: on entry, on a move, and on the drop.
+// `proposed` is the action the drag itself proposed on entry.
 struct DragAnswers {
+    Qt::DropAction proposed = Qt::IgnoreAction;
     bool enterAccepted = false;
     Qt::DropAction enterAction = Qt::IgnoreAction;
     bool moveAccepted = false;
+    Qt::DropAction moveAction = Qt::IgnoreAction;
     bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
 };
 
 // Drags `data` over the table's viewport, where Qt delivers drag events,
-// and drops it there.
+// and drops it there, the way a file manager does when the user holds
+// Shift: it offers copy, move and link and proposes a move. The table must
+// answer copy all the same, or the file manager would delete the files.
 DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data);
 
 // Processes events until `condition` holds; false after `timeoutMs`.
