@@ -1,6 +1,7 @@
 #include "display_check.h"
 #include "main_window_controller.h"
 #include "message_catalogue.h"
+#include "stop_signals.h"
 #include "window_translations.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
         std::fputs(message.toLocal8Bit().constData(), stderr);
         return 1;
     }
+    // Before QApplication, whose threads must inherit the blocked signals.
+    x3f::StopSignals stopSignals;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("x3f-timefix"));
     QCoreApplication::setApplicationName(QStringLiteral("x3f-timefix"));
@@ -29,6 +32,9 @@ int main(int argc, char *argv[])
     x3f::installWindowTranslations(app);
 
     x3f::MainWindowController window;
+    // A logout or a kill ends the program as Quit does: the file being
+    // treated is finished first.
+    stopSignals.watch([&window] { window.close(); });
     window.show();
     return app.exec();
 }

@@ -6,11 +6,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
+
+#include <signal.h>
 
 namespace x3f::testing {
 namespace {
@@ -151,6 +154,37 @@ TEST(WindowWithoutDisplay, StartsOnAPlatformThatNeedsNone)
     }
     EXPECT_FALSE(ended) << "exit code " << window.exitCode() << ": "
                         << window.readAllStandardError().toStdString();
+}
+
+// Whether the process has `signal` blocked, from /proc/PID/status.
+bool blocks(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+TEST(WindowWithoutDisplay, AStopSignalClosesTheWindowLikeQuit)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        QProcess window;
+        window.setProcessEnvironment(environmentOf(StartCase{"Offscreen", {}, {}, "offscreen", {}, true}));
+        window.start(QStringLiteral(X3F_WINDOW_PATH), {});
+        ASSERT_TRUE(window.waitForStarted(30000)) << window.errorString().toStdString();
+        // Sent before the program takes the signals over, it would just kill.
+        for (int i = 0; i < 3000 && !blocks(window.processId(), signal); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(blocks(window.processId(), signal));
+        ASSERT_EQ(::kill(static_cast<pid_t>(window.processId()), signal), 0);
+        ASSERT_TRUE(window.waitForFinished(30000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(window.exitCode(), 0) << signal;
+    }
 }
 
 } // namespace
