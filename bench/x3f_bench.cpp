@@ -11,6 +11,7 @@
 #include "exif_reader.h"
 #include "pauses.h"
 #include "qt_file_services.h"
+#include "scratch_home.h"
 #include "x3f_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -112,18 +113,7 @@ class Scratch {
 public:
     Scratch()
     {
-        std::string pattern = (fs::temp_directory_path() / "x3f-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a scratch folder");
-        _root = pattern;
-        const fs::path home = _root / "home";
-        const fs::path dataHome = home / ".local" / "share";
-        fs::create_directories(dataHome);
         fs::create_directories(photos());
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        _trash = dataHome / "Trash";
-
         // Sized so that the whole file, not its raw data alone, is 40 MiB.
         X3FBuilder builder;
         builder.exifDate = "2010:05:06 07:08:09";
@@ -134,16 +124,11 @@ public:
         if (fs::file_size(master()) != conversionFileBytes)
             throw std::runtime_error("the fixture is not 40 MiB");
     }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(_root, ignored);
-    }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 
-    fs::path master() const { return _root / "master.x3f"; }
-    fs::path photos() const { return _root / "photos"; }
+    fs::path master() const { return _home.root() / "master.x3f"; }
+    fs::path photos() const { return _home.photos(); }
     fs::path photo() const { return photos() / "IMG0001.X3F"; }
     fs::path backup() const { return photos() / "IMG0001.old"; }
     fs::path stdioOutput() const { return photos() / "IMG0001.new"; }
@@ -154,7 +139,7 @@ public:
     // write-back of the one before.
     void reset() const
     {
-        fs::remove_all(_trash);
+        fs::remove_all(_home.trashFiles().parent_path());
         fs::remove(backup());
         fs::remove(stdioOutput());
         fs::copy_file(master(), photo(), fs::copy_options::overwrite_existing);
@@ -162,8 +147,7 @@ public:
     }
 
 private:
-    fs::path _root;
-    fs::path _trash;
+    x3f::testing::ScratchHome _home;
     x3f::testing::X3FLayout _layout;
 };
 
