@@ -33,9 +33,9 @@ QString optionName(const QString &argument)
 
 } // namespace
 
-bool platformNeedsNoDisplay(const QString &spec)
+bool platformNeedsNoDisplay(const QString &platformSetting)
 {
-    const QList<QStringView> platforms = QStringView(spec).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QList<QStringView> platforms = QStringView(platformSetting).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QStringView platform : platforms) {
         if (isDisplayFree(platform))
             return true;

@@ -13,10 +13,10 @@ namespace x3f {
 // say what to do. `arguments` are the program's, its name first.
 bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments);
 
-// Whether the Qt platform `spec` ("name", "name:options", or a list of
+// Whether the Qt platform setting `platformSetting` ("name", "name:options", or a list of
 // those separated by ';' that Qt tries in turn) can run without a display:
 // true when one of its platforms can.
-bool platformNeedsNoDisplay(const QString &spec);
+bool platformNeedsNoDisplay(const QString &platformSetting);
 
 // The one line that says why the window cannot start and what to use
 // instead; `program` is the window's argv[0], so that the command-line
