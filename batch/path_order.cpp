@@ -9,14 +9,10 @@
 
 namespace x3f {
 
-namespace {
-
-QString canonicalForm(const QString &path)
+QString pathOrderKey(const QString &path)
 {
     return path.normalized(QString::NormalizationForm_C);
 }
-
-} // namespace
 
 bool hasX3FExtension(const QString &path)
 {
@@ -27,12 +23,12 @@ bool hasX3FExtension(const QString &path)
 
 bool pathLess(const QString &a, const QString &b)
 {
-    return canonicalForm(a) < canonicalForm(b);
+    return pathOrderKey(a) < pathOrderKey(b);
 }
 
 bool samePath(const QString &a, const QString &b)
 {
-    return canonicalForm(a) == canonicalForm(b);
+    return pathOrderKey(a) == pathOrderKey(b);
 }
 
 QStringList sortedUniquePaths(const QStringList &paths)
@@ -41,7 +37,7 @@ QStringList sortedUniquePaths(const QStringList &paths)
     std::vector<std::pair<QString, qsizetype>> keyed;
     keyed.reserve(static_cast<std::size_t>(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
-        keyed.emplace_back(canonicalForm(paths[i]), i);
+        keyed.emplace_back(pathOrderKey(paths[i]), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &x, const auto &y) { return x.first < y.first; });
     QStringList sorted;

@@ -18,6 +18,9 @@ bool hasX3FExtension(const QString &path);
 // equal, so the same file never appears twice.
 bool pathLess(const QString &a, const QString &b);
 bool samePath(const QString &a, const QString &b);
+// The form that pathLess and samePath compare (NFC), for callers that keep
+// it rather than normalise at every comparison.
+QString pathOrderKey(const QString &path);
 
 // `paths` in that order, each exact path once. Equivalent spellings are
 // kept, next to each other: on Linux they name two different files.

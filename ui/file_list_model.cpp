@@ -1,5 +1,7 @@
 #include "file_list_model.h"
 
+#include "path_order.h"
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -7,21 +9,11 @@
 
 namespace x3f {
 
-namespace {
-
-// What pathLess and samePath compare: the NFC form, by plain character codes.
-QString orderKey(const QString &path)
-{
-    return path.normalized(QString::NormalizationForm_C);
-}
-
-} // namespace
-
 FileListModel::FileListModel(QStringList &paths, QObject *parent) : QAbstractTableModel(parent), _paths(paths)
 {
     _keys.reserve(_paths.size());
     for (const QString &path : _paths)
-        _keys.append(orderKey(path));
+        _keys.append(pathOrderKey(path));
     _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
 }
 
@@ -64,7 +56,7 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 
 int FileListModel::rowOf(const QString &path) const
 {
-    return rowOfKey(orderKey(path));
+    return rowOfKey(pathOrderKey(path));
 }
 
 int FileListModel::rowOfKey(const QString &key) const
@@ -78,7 +70,7 @@ int FileListModel::rowOfKey(const QString &key) const
 
 void FileListModel::appendPath(const QString &path)
 {
-    QString key = orderKey(path);
+    QString key = pathOrderKey(path);
     const int row = static_cast<int>(_paths.size());
     beginInsertRows({}, row, row);
     if (_sorted && !_keys.isEmpty() && key < _keys.constLast())
@@ -98,7 +90,7 @@ void FileListModel::removePathAt(int row)
 
 int FileListModel::insertSorted(const QString &path)
 {
-    QString key = orderKey(path);
+    QString key = pathOrderKey(path);
     if (const int existing = rowOfKey(key); existing >= 0)
         removePathAt(existing);
     if (!_sorted)
@@ -151,7 +143,7 @@ void FileListModel::replacePaths(const QStringList &paths)
     _keys.clear();
     _keys.reserve(_paths.size());
     for (const QString &path : _paths)
-        _keys.append(orderKey(path));
+        _keys.append(pathOrderKey(path));
     _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
     endResetModel();
 }
