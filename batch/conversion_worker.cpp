@@ -4,7 +4,6 @@
 #include "message_catalogue.h"
 #include "path_order.h"
 
-#include <QFile>
 
 namespace x3f {
 
