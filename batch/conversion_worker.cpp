@@ -4,7 +4,6 @@
 #include "message_catalogue.h"
 #include "path_order.h"
 
-
 namespace x3f {
 
 Reaction reactionTo(ConversionResult result)
