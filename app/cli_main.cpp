@@ -11,22 +11,30 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 enum ExitStatus : int {
     EveryFileSettled = 0,
@@ -46,16 +54,39 @@ class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    static QString usageLine() { return tr("Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH..."); }
+    static QString usageLine() { return tr("Usage: x3f-timefix-cli [OPTION]... PATH..."); }
     static QString tryHelp() { return tr("Try 'x3f-timefix-cli --help' for more information."); }
     static QString noPath() { return tr("No PATH given."); }
     static QString description()
     {
         return tr("Sets the capture time (TIME) of X3F raw files to the date in their Exif preview.\n"
-                  "A folder stands for every X3F file under it.");
+                  "A folder stands for every X3F file under it; hidden files and folders are left out.");
     }
+    static QString helpDetails()
+    {
+        return tr("Each file is corrected in place. Unless --no-backup is given, a copy of it is made\n"
+                  "beside it first, with the extension replaced by \"old\" (an existing one is never\n"
+                  "overwritten). The file as it was goes to your Trash, from where a file manager can\n"
+                  "restore it.\n"
+                  "\n"
+                  "Standard output gets the log of the run, one timestamped line per event. The lines\n"
+                  "about a file that could not be treated, with the cause, go to standard error\n"
+                  "instead, and so does the summary at the end. Control characters and bytes that are\n"
+                  "not UTF-8 in a path are shown escaped (\\n, \\xe9); a backslash is shown as \\\\.\n"
+                  "\n"
+                  "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated, starts no\n"
+                  "other, and leaves every file either corrected or as it was.\n"
+                  "\n"
+                  "Exit status:\n"
+                  "  0    every file was corrected or needed no correction\n"
+                  "  1    some file could not be treated, or a PATH is neither an X3F file nor a folder\n"
+                  "  2    the command line is wrong\n"
+                  "  130  stopped by Ctrl+C or a signal\n");
+    }
+    static QString quietOption() { return tr("Show only the files that could not be treated, and the summary."); }
     static QString noBackupOption() { return tr("Make no backup copy (the file's name with the extension old)."); }
     static QString dryRunOption() { return tr("Only report what would be done; change nothing on disk."); }
+    static QString helpOption() { return tr("Show this help and exit."); }
     static QString pathArgument() { return tr("An X3F file or a folder."); }
     // Follows a path and a space, as the catalogue's file texts do.
     static QString notTreated() { return tr("is not an X3F file or a folder, and is not treated."); }
@@ -71,6 +102,63 @@ public:
             .arg(path, oldValue, oldDate, newValue, newDate);
     }
     static QString notADate() { return tr("not a date"); }
+
+    // A failure's line, then what caused it.
+    static QString withCause(const QString &line, const QString &cause)
+    {
+        return tr("%1 (%2)", "a failure line and its cause").arg(line, cause);
+    }
+    // The causes that one catalogue text stands for, in words. Empty when the
+    // text says it all.
+    static QString causeOf(x3f::ConversionResult result)
+    {
+        using x3f::ConversionResult;
+        switch (result) {
+        case ConversionResult::BackupOrTrashFailed:
+            return tr("the backup or the move to the Trash failed");
+        case ConversionResult::NoSectionDirectory:
+            return tr("no section directory");
+        case ConversionResult::NoProperties:
+            return tr("no property list");
+        case ConversionResult::NoTimeProperty:
+            return tr("no TIME property");
+        case ConversionResult::NoExifPointer:
+            return tr("no Exif IFD pointer in the preview");
+        case ConversionResult::ExifDateInvalid:
+            return tr("the Exif date is not a date");
+        case ConversionResult::TimeValueMalformed:
+            return tr("the TIME value is not ten characters");
+        case ConversionResult::WriteFailed:
+            return tr("the corrected file could not be written");
+        case ConversionResult::Converted:
+        case ConversionResult::AlreadyCorrect:
+        case ConversionResult::NoUsableExifDate:
+        case ConversionResult::NotWritable:
+        case ConversionResult::NotReadable:
+            break;
+        }
+        return {};
+    }
+
+    struct Counts {
+        qsizetype corrected = 0;
+        qsizetype unchanged = 0; // needed no correction, or had no usable Exif date
+        qsizetype failed = 0;
+        qsizetype notStarted = 0;
+    };
+    static QString summary(const Counts &n, bool dryRun)
+    {
+        const QString corrected = dryRun ? tr("%n file(s) would be corrected", "summary", int(n.corrected))
+                                         : tr("%n file(s) corrected", "summary", int(n.corrected));
+        const QString unchanged =
+            dryRun ? tr("%n would need no correction or have no usable Exif date", "summary", int(n.unchanged))
+                   : tr("%n needed no correction or had no usable Exif date", "summary", int(n.unchanged));
+        const QString failed = tr("%n could not be treated", "summary", int(n.failed));
+        if (n.notStarted == 0)
+            return tr("%1, %2, %3.", "summary").arg(corrected, unchanged, failed);
+        return tr("%1, %2, %3; stopped before %4.", "summary")
+            .arg(corrected, unchanged, failed, tr("%n file(s)", "summary: not started", int(n.notStarted)));
+    }
 };
 
 // "2008-01-01 00:00:00 UTC" for a count of seconds since 1970.
@@ -84,22 +172,99 @@ QString utcDateText(double seconds)
     return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
+// A path as the output shows it: one line, and the same bytes back when the
+// escapes are undone. Bytes that are not UTF-8 and control characters
+// (a line feed could print a line that looks like the program's own) become
+// \xNN, or \n, \r, \t; a backslash becomes \\ so that no name reads as an
+// escape it is not.
+QString shownPath(QByteArrayView bytes)
+{
+    const auto escaped = [](QByteArrayView unit) {
+        QString text;
+        for (const char byte : unit)
+            text += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0'));
+        return text;
+    };
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        const QByteArrayView unit = bytes.sliced(i, std::min(length, bytes.size() - i));
+        const QString character = QString::fromUtf8(unit);
+        // An overlong form, a surrogate, a stray or missing continuation
+        // byte: the decoder's replacement does not encode back to the unit.
+        if (character.toUtf8() != unit) {
+            shown += escaped(unit.first(1));
+            ++i;
+            continue;
+        }
+        const char32_t c = character.toUcs4().constFirst();
+        if (c == U'\\')
+            shown += QStringLiteral("\\\\");
+        else if (c == U'\n')
+            shown += QStringLiteral("\\n");
+        else if (c == U'\r')
+            shown += QStringLiteral("\\r");
+        else if (c == U'\t')
+            shown += QStringLiteral("\\t");
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
+            shown += escaped(unit);
+        else
+            shown += character;
+        i += unit.size();
+    }
+    return shown;
+}
+
+QString shownPath(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return shownPath(QByteArrayView(bytes));
+}
+
+QString shownPath(const std::string &path)
+{
+    return shownPath(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
+}
+
 struct Request {
     bool backup = true;
     bool dryRun = false;
-    QStringList arguments;
+    bool quiet = false;
+    std::vector<std::string> paths; // as given, in bytes
 };
 
+// Qt's own texts (the parser's "Options:", "Unknown option") in the user's
+// language, from the catalogues that Qt installs.
+void installQtTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
 // Parses the arguments. Help, version and usage errors end the process here.
-Request parseArguments(const QCoreApplication &app)
+// `given` is argv as it came, whose bytes name the files: the parser's text
+// has lost the bytes of names that are not UTF-8.
+Request parseArguments(const QCoreApplication &app, const std::vector<std::string> &given)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLine::description());
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                   CommandLine::quietOption());
     const QCommandLineOption noBackup(QStringLiteral("no-backup"), CommandLine::noBackupOption());
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
+    // Not addHelpOption(): its --help-all would promise Qt options that a
+    // program without a window does not have.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  CommandLine::helpOption());
+    parser.addOption(quiet);
     parser.addOption(noBackup);
     parser.addOption(dryRun);
-    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
 
@@ -110,93 +275,222 @@ Request parseArguments(const QCoreApplication &app)
     };
     if (!parser.parse(app.arguments()))
         usageError(parser.errorText());
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        // Qt's first line says "[options]"; ours names them.
+    if (parser.isSet(help)) {
+        // Qt's first line says "[options]"; ours says it as coreutils do.
         QString text = parser.helpText();
         text.replace(0, text.indexOf(QLatin1Char('\n')), CommandLine::usageLine());
-        writeTo(stdout, text);
+        writeTo(stdout, text + QLatin1Char('\n') + CommandLine::helpDetails());
         std::exit(EveryFileSettled);
     }
     if (parser.isSet(version))
         parser.showVersion();
-    if (parser.positionalArguments().isEmpty())
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
         usageError(CommandLine::noPath());
-    return {!parser.isSet(noBackup), parser.isSet(dryRun), parser.positionalArguments()};
-}
 
-struct Selection {
-    QStringList paths;   // absolute, sorted, each once
-    QStringList refused; // named, but neither an X3F file nor a folder
-};
-
-Selection selectFiles(const QStringList &arguments)
-{
-    Selection selection;
-    QStringList found;
-    for (const QString &argument : arguments) {
-        const QFileInfo named(argument);
-        const QString path = named.absoluteFilePath();
-        if (named.isDir()) {
-            // Hidden files and folders are left out: a home folder holds the
-            // Trash, whose old copies must not be corrected again.
-            QDirIterator entries(path, QDir::Files, QDirIterator::Subdirectories);
-            while (entries.hasNext()) {
-                const QString file = entries.next();
-                if (x3f::hasX3FExtension(file))
-                    found.append(file);
-            }
-        } else if (x3f::hasX3FExtension(path)) {
-            found.append(path);
-        } else {
-            selection.refused.append(path);
-        }
+    // The paths come in argv's order, so each is the next element that reads
+    // as it; an earlier option that reads the same has the same bytes.
+    Request request{!parser.isSet(noBackup), parser.isSet(dryRun), parser.isSet(quiet), {}};
+    auto next = given.begin();
+    for (const QString &path : positional) {
+        next = std::find_if(next, given.end(), [&](const std::string &g) { return QString::fromLocal8Bit(g) == path; });
+        request.paths.push_back(next != given.end() ? *next++ : path.toStdString());
     }
-    selection.paths = x3f::sortedUniquePaths(found);
-    return selection;
+    return request;
 }
+
+// What the arguments stand for, found on the names' bytes.
+class Selection {
+public:
+    explicit Selection(const std::vector<std::string> &arguments)
+    {
+        QStringList found;
+        for (const std::string &argument : arguments) {
+            std::error_code error;
+            std::string path = fs::absolute(argument, error).lexically_normal().native();
+            if (error) {
+                refused.push_back(argument);
+                continue;
+            }
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            std::error_code unknown;
+            if (fs::is_directory(fs::status(path, unknown)))
+                walk(path, found);
+            else if (hasX3FName(path))
+                addFile(path, fs::symlink_status(path, unknown), found);
+            else
+                refused.push_back(path);
+        }
+        paths = x3f::sortedUniquePaths(found);
+        std::sort(unreadable.begin(), unreadable.end());
+        unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
+    }
+
+    QStringList paths;                   // for the run: absolute, sorted, each once
+    std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
+    std::vector<std::string> unreadable; // names the run could not open by their path
+
+private:
+    static bool hasX3FName(const std::string &path)
+    {
+        // The extension is ASCII; Latin-1 reads any byte as one character.
+        return x3f::hasX3FExtension(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())));
+    }
+
+    static bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
+
+    void addFile(const std::string &path, fs::file_status own, QStringList &found)
+    {
+        std::error_code unknown;
+        const fs::file_status target = fs::is_symlink(own) ? fs::status(path, unknown) : own;
+        // A link to a folder is not walked: it could lead back up the tree.
+        if (fs::is_directory(target))
+            return;
+        // A pipe or a device is no file to read; opening one could wait for
+        // ever. A missing link target is left to the run, which says so.
+        if (fs::exists(target) && !fs::is_regular_file(target)) {
+            refused.push_back(path);
+            return;
+        }
+        const QString text = QFile::decodeName(QByteArray::fromStdString(path));
+        // The run works on text; a name that does not survive it would name
+        // another file, or none.
+        if (tooLongToOpen(path) || x3f::nativePath(text) != path)
+            unreadable.push_back(path);
+        else
+            found.append(text);
+    }
+
+    void walk(const std::string &folder, QStringList &found)
+    {
+        if (tooLongToOpen(folder)) {
+            unreadable.push_back(folder);
+            return;
+        }
+        std::vector<std::string> subfolders;
+        {
+            std::error_code error;
+            fs::directory_iterator entry(folder, error);
+            for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+                const std::string name = entry->path().filename().native();
+                // Hidden files and folders are left out: a home folder holds
+                // the Trash, whose old copies must not be corrected again.
+                if (name.starts_with('.'))
+                    continue;
+                std::error_code unknown;
+                const fs::file_status own = entry->symlink_status(unknown);
+                if (fs::is_directory(own))
+                    subfolders.push_back(entry->path().native());
+                else if (hasX3FName(name))
+                    addFile(entry->path().native(), own, found);
+            }
+            if (error)
+                unreadable.push_back(folder);
+        }
+        // One folder open at a time, however deep the tree.
+        for (const std::string &subfolder : subfolders)
+            walk(subfolder, found);
+    }
+};
 
 void quitEventLoop()
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-// Prints the run as it happens: log lines on standard output and, on a
-// terminal, a progress line on standard error that log lines are written
-// around.
-class ConsoleObserver final : public x3f::RunObserver {
+// Where each line goes. The log of the run goes to standard output; the
+// lines about a file that was not treated, and the summary, go to standard
+// error. On a terminal, a progress line on standard error is drawn below the
+// log and cleared around each line. Safe to call from any thread.
+class Console {
 public:
-    ConsoleObserver(qsizetype total, bool showProgress) : _total(total), _showProgress(showProgress) {}
-
-    void logLine(const QString &message) override
+    Console(bool quiet, bool dryRun, qsizetype total)
+        : _quiet(quiet), _dryRun(dryRun), _total(total), _showProgress(!quiet && ::isatty(STDERR_FILENO) == 1)
     {
-        const std::lock_guard lock(_mutex);
-        clearProgress();
-        writeTo(stdout, x3f::timestampedLogLine(message));
-        drawProgress();
     }
-    void removePath(const QString &) override { ++_settled; }
-    void progress(double percent) override
+
+    void logLine(const QString &message)
+    {
+        if (!_quiet)
+            write(stdout, {message});
+    }
+    void fileLine(const QString &path, const QString &text) { logLine(x3f::fileMessage(shownPath(path), text)); }
+
+    // The window's lines for a result; a failure's first line also names
+    // the cause.
+    void result(const QString &path, x3f::ConversionResult result)
+    {
+        const x3f::Reaction reaction = x3f::reactionTo(result);
+        if (reaction.removeFromList) {
+            for (const char *key : reaction.keys)
+                fileLine(path, x3f::MessageCatalogue::text(key));
+            const std::lock_guard lock(_mutex);
+            ++(result == x3f::ConversionResult::Converted ? _counts.corrected : _counts.unchanged);
+            return;
+        }
+        failed(shownPath(path), reaction.keys, CommandLine::causeOf(result));
+    }
+    void wouldCorrect(const QString &line)
+    {
+        logLine(line);
+        const std::lock_guard lock(_mutex);
+        ++_counts.corrected;
+    }
+    void refused(const std::string &path) { failed(shownPath(path), {}, {}, CommandLine::notTreated()); }
+    void unreadable(const std::string &path)
+    {
+        failed(shownPath(path), x3f::reactionTo(x3f::ConversionResult::NotReadable).keys, {});
+    }
+
+    void progress(double percent)
     {
         const std::lock_guard lock(_mutex);
         ++_done;
         _percent = percent;
         drawProgress();
     }
-    void runFinished() override
+    // Ends the progress line and writes the summary; `notStarted` files
+    // were left when the run was stopped.
+    void finish(qsizetype notStarted)
     {
-        {
-            const std::lock_guard lock(_mutex);
-            if (_showProgress && _done > 0)
-                writeTo(stderr, QStringLiteral("\n"));
-            _showProgress = false;
-        }
-        quitEventLoop();
+        const std::lock_guard lock(_mutex);
+        if (_showProgress && _done > 0)
+            writeTo(stderr, QStringLiteral("\n"));
+        _showProgress = false;
+        _counts.notStarted = notStarted;
+        writeTo(stderr, CommandLine::summary(_counts, _dryRun) + QLatin1Char('\n'));
+    }
+    bool everyFileSettled() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _counts.failed == 0 && _counts.notStarted == 0;
     }
 
-    // Files corrected or found to need nothing.
-    qsizetype settled() const { return _settled.load(); }
-
 private:
+    void failed(const QString &shown, const std::vector<const char *> &keys, const QString &cause,
+                const QString &firstText = {})
+    {
+        QStringList lines;
+        if (!firstText.isEmpty())
+            lines.append(x3f::fileMessage(shown, firstText));
+        for (const char *key : keys)
+            lines.append(x3f::fileMessage(shown, x3f::MessageCatalogue::text(key)));
+        if (!cause.isEmpty() && !lines.isEmpty())
+            lines.first() = CommandLine::withCause(lines.first(), cause);
+        write(stderr, lines);
+        const std::lock_guard lock(_mutex);
+        ++_counts.failed;
+    }
+
+    void write(std::FILE *stream, const QStringList &messages)
+    {
+        const std::lock_guard lock(_mutex);
+        clearProgress();
+        for (const QString &message : messages)
+            writeTo(stream, x3f::timestampedLogLine(message));
+        drawProgress();
+    }
     void clearProgress()
     {
         if (_showProgress && _done > 0)
@@ -209,19 +503,47 @@ private:
                                 CommandLine::progressLine(_done, _total, x3f::progressText(_percent)));
     }
 
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
+    const bool _quiet;
+    const bool _dryRun;
     const qsizetype _total;
     bool _showProgress;
     qsizetype _done = 0;
     double _percent = 0;
-    std::atomic<qsizetype> _settled{0};
+    CommandLine::Counts _counts;
+};
+
+// Hands the worker's reports to the console.
+class ConsoleObserver final : public x3f::RunObserver {
+public:
+    explicit ConsoleObserver(Console &console) : _console(console) {}
+
+    void logLine(const QString &message) override { _console.logLine(message); }
+    void fileStarted(const QString &path) override
+    {
+        _console.fileLine(path, x3f::MessageCatalogue::text(x3f::keys::FileStart));
+    }
+    void fileFinished(const QString &path, x3f::ConversionResult result) override { _console.result(path, result); }
+    void removePath(const QString &) override {}
+    void progress(double percent) override
+    {
+        _console.progress(percent);
+        ++_done;
+    }
+    void runFinished() override { quitEventLoop(); }
+
+    qsizetype done() const { return _done.load(); }
+
+private:
+    Console &_console;
+    std::atomic<qsizetype> _done{0};
 };
 
 // Reads each file and reports what a run would do, on a thread of its own so
 // that the event loop stays free for the stop signals.
 class DryRun {
 public:
-    explicit DryRun(x3f::FileServices &files) : _files(files) {}
+    DryRun(x3f::FileServices &files, Console &console) : _files(files), _console(console) {}
     ~DryRun()
     {
         _thread.request_stop();
@@ -240,7 +562,7 @@ public:
         if (_thread.joinable())
             _thread.join();
     }
-    qsizetype settled() const { return _settled.load(); }
+    qsizetype done() const { return _done.load(); }
 
 private:
     void inspect(const std::stop_token &stop, const QStringList &paths)
@@ -256,24 +578,21 @@ private:
                 found = converter.inspectX3FDate(*native, propListDict);
             else
                 found.result = x3f::ConversionResult::NotReadable;
+            ++_done;
             if (found.result == x3f::ConversionResult::Converted && found.patch) {
                 const QString oldValue = QString::fromStdString(found.currentValue);
-                writeTo(stdout, x3f::timestampedLogLine(CommandLine::wouldCorrect(
-                                    path, oldValue, utcDateText(x3f::leadingNumber(found.currentValue)),
-                                    QString::number(found.patch->newTime), utcDateText(found.patch->newTime))));
-                ++_settled;
+                _console.wouldCorrect(CommandLine::wouldCorrect(
+                    shownPath(path), oldValue, utcDateText(x3f::leadingNumber(found.currentValue)),
+                    QString::number(found.patch->newTime), utcDateText(found.patch->newTime)));
                 continue;
             }
-            const x3f::Reaction reaction = x3f::reactionTo(found.result);
-            for (const char *key : reaction.keys)
-                writeTo(stdout, x3f::timestampedLogLine(x3f::fileMessage(path, x3f::MessageCatalogue::text(key))));
-            if (reaction.removeFromList)
-                ++_settled;
+            _console.result(path, found.result);
         }
     }
 
     x3f::FileServices &_files;
-    std::atomic<qsizetype> _settled{0};
+    Console &_console;
+    std::atomic<qsizetype> _done{0};
     std::jthread _thread;
 };
 
@@ -281,38 +600,44 @@ private:
 
 int main(int argc, char *argv[])
 {
+    const std::vector<std::string> given(argv + 1, argv + argc);
     x3f::StopSignals stopSignals;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("x3f-timefix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(X3F_VERSION));
+    installQtTranslations(app);
     x3f::MessageCatalogue::install(app);
 
-    const Request request = parseArguments(app);
-    const Selection selection = selectFiles(request.arguments);
-    for (const QString &path : selection.refused)
-        writeTo(stdout, x3f::timestampedLogLine(x3f::fileMessage(path, CommandLine::notTreated())));
+    const Request request = parseArguments(app, given);
+    const Selection selection(request.paths);
+    Console console(request.quiet, request.dryRun, selection.paths.size());
+    for (const std::string &path : selection.refused)
+        console.refused(path);
+    for (const std::string &path : selection.unreadable)
+        console.unreadable(path);
 
     x3f::QtFileServices files;
-    qsizetype settled = 0;
+    qsizetype done = 0;
     if (request.dryRun) {
-        DryRun dryRun(files);
+        DryRun dryRun(files, console);
         stopSignals.watch([&dryRun] { dryRun.requestStop(); });
         dryRun.start(selection.paths);
         QCoreApplication::exec();
         dryRun.wait();
-        settled = dryRun.settled();
+        done = dryRun.done();
     } else {
-        ConsoleObserver observer(selection.paths.size(), ::isatty(STDERR_FILENO) == 1);
+        ConsoleObserver observer(console);
         x3f::ConversionWorker worker(files, observer);
         worker.setBackupEnabled(request.backup);
         stopSignals.watch([&worker] { worker.requestStop(); });
         worker.start(selection.paths);
         QCoreApplication::exec();
         worker.wait();
-        settled = observer.settled();
+        done = observer.done();
     }
+    console.finish(selection.paths.size() - done);
 
     if (stopSignals.received())
         return Interrupted;
-    return settled == selection.paths.size() && selection.refused.isEmpty() ? EveryFileSettled : SomeFileLeft;
+    return console.everyFileSettled() ? EveryFileSettled : SomeFileLeft;
 }

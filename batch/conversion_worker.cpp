@@ -32,6 +32,17 @@ Reaction reactionTo(ConversionResult result)
     return {{keys::FileCantReadParam, keys::FileCancel}, false};
 }
 
+void RunObserver::fileStarted(const QString &path)
+{
+    logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
+}
+
+void RunObserver::fileFinished(const QString &path, ConversionResult result)
+{
+    for (const char *key : reactionTo(result).keys)
+        logLine(fileMessage(path, MessageCatalogue::text(key)));
+}
+
 ConversionWorker::ConversionWorker(FileServices &files, RunObserver &observer)
     : ConversionWorker(files, observer, Timing{})
 {
@@ -91,16 +102,14 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
             _stopped.store(true);
             break;
         }
-        _observer.logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
+        _observer.fileStarted(path);
         const auto native = nativePath(path);
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
                                                : ConversionResult::NotReadable;
-        const Reaction reaction = reactionTo(result);
-        for (const char *key : reaction.keys)
-            _observer.logLine(fileMessage(path, MessageCatalogue::text(key)));
-        if (reaction.removeFromList)
+        _observer.fileFinished(path, result);
+        if (reactionTo(result).removeFromList)
             _observer.removePath(path);
         ++done;
         _observer.progress(done / total * 100.0);

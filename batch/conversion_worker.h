@@ -17,6 +17,13 @@
 
 namespace x3f {
 
+// The log lines for one result, and whether the file leaves the list.
+struct Reaction {
+    std::vector<const char *> keys;
+    bool removeFromList = false;
+};
+Reaction reactionTo(ConversionResult result);
+
 // How a run reports. Every call but the first ConvertStart line comes from
 // the worker thread; a front end decides how to show it.
 class RunObserver {
@@ -25,18 +32,16 @@ public:
     // A message without its timestamp: the front end stamps it when it
     // writes it.
     virtual void logLine(const QString &message) = 0;
+    // The lines about one file. By default each is the path and a key's
+    // text, handed to logLine; a front end that shows paths or failures
+    // differently takes the path and the result as they are.
+    virtual void fileStarted(const QString &path);
+    virtual void fileFinished(const QString &path, ConversionResult result);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.
     virtual void runFinished() = 0;
 };
-
-// The log lines for one result, and whether the file leaves the list.
-struct Reaction {
-    std::vector<const char *> keys;
-    bool removeFromList = false;
-};
-Reaction reactionTo(ConversionResult result);
 
 // Runs the correction over a list of files on one worker thread.
 class ConversionWorker {
