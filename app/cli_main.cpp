@@ -59,27 +59,29 @@ public:
     static QString noPath() { return tr("No PATH given."); }
     static QString description()
     {
-        return tr("Sets the capture time (TIME) of X3F raw files to the date in their Exif preview.\n"
-                  "A folder stands for every X3F file under it; hidden files and folders are left out.");
+        return tr("Sets the capture time (TIME) of X3F raw files to the date in their Exif\n"
+                  "preview. A folder stands for every X3F file under it; hidden files and\n"
+                  "folders are left out.");
     }
     static QString helpDetails()
     {
-        return tr("Each file is corrected in place. Unless --no-backup is given, a copy of it is made\n"
-                  "beside it first, with the extension replaced by \"old\" (an existing one is never\n"
-                  "overwritten). The file as it was goes to your Trash, from where a file manager can\n"
-                  "restore it.\n"
+        return tr("Each file is corrected in place. Unless --no-backup is given, a copy of it\n"
+                  "is made beside it first, with the extension replaced by \"old\" (an existing\n"
+                  "one is never overwritten). The file as it was goes to your Trash, from where\n"
+                  "a file manager can restore it.\n"
                   "\n"
-                  "Standard output gets the log of the run, one timestamped line per event. The lines\n"
-                  "about a file that could not be treated, with the cause, go to standard error\n"
-                  "instead, and so does the summary at the end. Control characters and bytes that are\n"
-                  "not UTF-8 in a path are shown escaped (\\n, \\xe9); a backslash is shown as \\\\.\n"
+                  "Standard output gets the log of the run, one timestamped line per event.\n"
+                  "The lines about a file that could not be treated, with the cause, go to\n"
+                  "standard error instead, and so does the summary at the end. Control\n"
+                  "characters and bytes that are not UTF-8 in a path are shown escaped (\\n,\n"
+                  "\\xe9); a backslash is shown as \\\\.\n"
                   "\n"
-                  "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated, starts no\n"
-                  "other, and leaves every file either corrected or as it was.\n"
+                  "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,\n"
+                  "starts no other, and leaves every file either corrected or as it was.\n"
                   "\n"
                   "Exit status:\n"
                   "  0    every file was corrected or needed no correction\n"
-                  "  1    some file could not be treated, or a PATH is neither an X3F file nor a folder\n"
+                  "  1    a file could not be treated, or a PATH is not an X3F file or a folder\n"
                   "  2    the command line is wrong\n"
                   "  130  stopped by Ctrl+C or a signal\n");
     }

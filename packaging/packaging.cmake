@@ -7,10 +7,6 @@ if(X3F_BUILD_GUI)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/x3f-timefix.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
-# The program reads its catalogues from its resources; the installed copies
-# are for translators and the desktop's language tools.
-install(FILES ${X3F_QM_FILES} ${X3F_UI_QM_FILES}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/x3f-timefix/translations)
 
 set(CPACK_PACKAGE_NAME x3f-timefix)
 set(CPACK_PACKAGE_VENDOR "X3F Time Fix")

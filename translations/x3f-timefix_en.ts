@@ -4,20 +4,11 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Try &apos;x3f-timefix-cli --help&apos; for more information.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>No PATH given.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sets the capture time (TIME) of X3F raw files to the date in their Exif preview.
-A folder stands for every X3F file under it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -47,6 +38,142 @@ A folder stands for every X3F file under it.</source>
     <message>
         <source>not a date</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sets the capture time (TIME) of X3F raw files to the date in their Exif
+preview. A folder stands for every X3F file under it; hidden files and
+folders are left out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
+is made beside it first, with the extension replaced by &quot;old&quot; (an existing
+one is never overwritten). The file as it was goes to your Trash, from where
+a file manager can restore it.
+
+Standard output gets the log of the run, one timestamped line per event.
+The lines about a file that could not be treated, with the cause, go to
+standard error instead, and so does the summary at the end. Control
+characters and bytes that are not UTF-8 in a path are shown escaped (\n,
+\xe9); a backslash is shown as \\.
+
+Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
+starts no other, and leaves every file either corrected or as it was.
+
+Exit status:
+  0    every file was corrected or needed no correction
+  1    a file could not be treated, or a PATH is not an X3F file or a folder
+  2    the command line is wrong
+  130  stopped by Ctrl+C or a signal
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated, and the summary.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a failure line and its cause</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the backup or the move to the Trash failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no section directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no property list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no TIME property</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Exif IFD pointer in the preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date is not a date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the TIME value is not ten characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the corrected file could not be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) would be corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n file would be corrected</numerusform>
+            <numerusform>%n files would be corrected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n file corrected</numerusform>
+            <numerusform>%n files corrected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n would need no correction or have no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
+            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n needed no correction or had no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
+            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be treated</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n could not be treated</numerusform>
+            <numerusform>%n could not be treated</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3; stopped before %4.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <comment>summary: not started</comment>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -4,22 +4,12 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</source>
-        <translation>使い方: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</translation>
-    </message>
-    <message>
         <source>Try &apos;x3f-timefix-cli --help&apos; for more information.</source>
         <translation>詳しくは &apos;x3f-timefix-cli --help&apos; を実行してください。</translation>
     </message>
     <message>
         <source>No PATH given.</source>
         <translation>PATH が指定されていません。</translation>
-    </message>
-    <message>
-        <source>Sets the capture time (TIME) of X3F raw files to the date in their Exif preview.
-A folder stands for every X3F file under it.</source>
-        <translation>X3F RAW ファイルの撮影日時 (TIME) を、Exif プレビューの日時に合わせます。
-フォルダーを指定すると、その下のすべての X3F ファイルが対象になります。</translation>
     </message>
     <message>
         <source>Make no backup copy (the file&apos;s name with the extension old).</source>
@@ -48,6 +38,159 @@ A folder stands for every X3F file under it.</source>
     <message>
         <source>not a date</source>
         <translation>日時ではありません</translation>
+    </message>
+    <message>
+        <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
+        <translation>使い方: x3f-timefix-cli [オプション]... PATH...</translation>
+    </message>
+    <message>
+        <source>Sets the capture time (TIME) of X3F raw files to the date in their Exif
+preview. A folder stands for every X3F file under it; hidden files and
+folders are left out.</source>
+        <translation>X3F RAW ファイルの撮影日時 (TIME) を、Exif プレビューの日時に合わせます。
+フォルダーを指定すると、その下のすべての X3F ファイルが対象になります
+(隠しファイルと隠しフォルダーは除きます)。</translation>
+    </message>
+    <message>
+        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
+is made beside it first, with the extension replaced by &quot;old&quot; (an existing
+one is never overwritten). The file as it was goes to your Trash, from where
+a file manager can restore it.
+
+Standard output gets the log of the run, one timestamped line per event.
+The lines about a file that could not be treated, with the cause, go to
+standard error instead, and so does the summary at the end. Control
+characters and bytes that are not UTF-8 in a path are shown escaped (\n,
+\xe9); a backslash is shown as \\.
+
+Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
+starts no other, and leaves every file either corrected or as it was.
+
+Exit status:
+  0    every file was corrected or needed no correction
+  1    a file could not be treated, or a PATH is not an X3F file or a folder
+  2    the command line is wrong
+  130  stopped by Ctrl+C or a signal
+</source>
+        <translation>各ファイルはその場で修正されます。--no-backup を指定しない限り、
+先にその横へ拡張子を &quot;old&quot; にしたコピーを作ります (既にあるものは
+上書きしません)。元のままのファイルはゴミ箱に移され、ファイル
+マネージャーから元に戻せます。
+
+標準出力には処理のログが、1 件ごとに時刻付きの 1 行で出ます。
+処理できなかったファイルについての行は原因とともに標準エラー出力に
+出て、最後の集計も標準エラー出力に出ます。パスの中の制御文字と
+UTF-8 でないバイトはエスケープして表示します (\n、\xe9)。
+バックスラッシュは \\ と表示します。
+
+Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
+ファイルを終えて止まり、次のファイルには進みません。どのファイルも、
+修正済みか元のままのどちらかです。
+
+終了ステータス:
+  0    すべてのファイルを修正したか、修正の必要がなかった
+  1    処理できなかったファイルがある、または PATH が
+       X3F ファイルでもフォルダーでもない
+  2    コマンドラインの誤り
+  130  Ctrl+C またはシグナルで停止した
+</translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated, and the summary.</source>
+        <translation>処理できなかったファイルと集計だけを表示します。</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>このヘルプを表示して終了します。</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a failure line and its cause</comment>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>the backup or the move to the Trash failed</source>
+        <translation>バックアップまたはゴミ箱への移動に失敗しました</translation>
+    </message>
+    <message>
+        <source>no section directory</source>
+        <translation>セクションディレクトリがありません</translation>
+    </message>
+    <message>
+        <source>no property list</source>
+        <translation>プロパティリストがありません</translation>
+    </message>
+    <message>
+        <source>no TIME property</source>
+        <translation>TIME プロパティがありません</translation>
+    </message>
+    <message>
+        <source>no Exif IFD pointer in the preview</source>
+        <translation>プレビューに Exif IFD ポインターがありません</translation>
+    </message>
+    <message>
+        <source>the Exif date is not a date</source>
+        <translation>Exif の日時が日時ではありません</translation>
+    </message>
+    <message>
+        <source>the TIME value is not ten characters</source>
+        <translation>TIME の値が 10 文字ではありません</translation>
+    </message>
+    <message>
+        <source>the corrected file could not be written</source>
+        <translation>修正したファイルを書き込めませんでした</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) would be corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正対象 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n would need no correction or have no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n needed no correction or had no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be treated</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>処理できず %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3; stopped before %4.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3。未処理 %4 を残して停止しました。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <comment>summary: not started</comment>
+        <translation>
+            <numerusform>%n 件</numerusform>
+        </translation>
     </message>
 </context>
 <context>
