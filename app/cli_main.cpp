@@ -320,7 +320,7 @@ public:
             if (fs::is_directory(fs::status(path, unknown)))
                 walk(path, found);
             else if (hasX3FName(path))
-                addFile(path, fs::symlink_status(path, unknown), found);
+                addFile(path, found);
             else
                 refused.push_back(path);
         }
@@ -342,10 +342,15 @@ private:
 
     static bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
 
-    void addFile(const std::string &path, fs::file_status own, QStringList &found)
+    void addFile(const std::string &path, QStringList &found)
     {
+        // Nothing can be learnt of such a path, nor opened by it.
+        if (tooLongToOpen(path)) {
+            unreadable.push_back(path);
+            return;
+        }
         std::error_code unknown;
-        const fs::file_status target = fs::is_symlink(own) ? fs::status(path, unknown) : own;
+        const fs::file_status target = fs::status(path, unknown);
         // A link to a folder is not walked: it could lead back up the tree.
         if (fs::is_directory(target))
             return;
@@ -358,7 +363,7 @@ private:
         const QString text = QFile::decodeName(QByteArray::fromStdString(path));
         // The run works on text; a name that does not survive it would name
         // another file, or none.
-        if (tooLongToOpen(path) || x3f::nativePath(text) != path)
+        if (x3f::nativePath(text) != path)
             unreadable.push_back(path);
         else
             found.append(text);
@@ -380,12 +385,13 @@ private:
                 // the Trash, whose old copies must not be corrected again.
                 if (name.starts_with('.'))
                     continue;
+                // The entry's type as the folder listed it: no call on a
+                // path that may be too long to name.
                 std::error_code unknown;
-                const fs::file_status own = entry->symlink_status(unknown);
-                if (fs::is_directory(own))
+                if (!entry->is_symlink(unknown) && entry->is_directory(unknown))
                     subfolders.push_back(entry->path().native());
-                else if (hasX3FName(name))
-                    addFile(entry->path().native(), own, found);
+                else if (hasX3FName(name) || (unknown && tooLongToOpen(entry->path().native())))
+                    addFile(entry->path().native(), found);
             }
             if (error)
                 unreadable.push_back(folder);

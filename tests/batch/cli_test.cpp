@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -92,7 +93,24 @@ std::size_t countContaining(const std::vector<std::string> &lines, const std::st
         std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; }));
 }
 
-const std::string usageLine = "Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...";
+const std::string usageLine = "Usage: x3f-timefix-cli [OPTION]... PATH...";
+
+// Standard error after a run: the failures' stamped lines, then the summary.
+struct Errors {
+    std::vector<std::string> failures;
+    std::string summary;
+};
+Errors errors(const std::string &err)
+{
+    Errors found;
+    std::string rest = err;
+    if (rest.ends_with('\n'))
+        rest.pop_back();
+    const std::size_t last = rest.rfind('\n');
+    found.summary = last == rest.npos ? rest : rest.substr(last + 1);
+    found.failures = messages(last == rest.npos ? std::string() : rest.substr(0, last + 1));
+    return found;
+}
 
 // A folder with one file of each kind a run meets.
 class CliTest : public ::testing::Test {
@@ -142,8 +160,12 @@ TEST_F(CliTest, ExitStatusSaysWhetherEveryFileWasSettled)
             EXPECT_TRUE(outcome.out.empty()) << name;
             EXPECT_NE(outcome.err.find(usageLine), std::string::npos) << name << ": " << outcome.err;
         } else {
-            // Standard error is no terminal here, so it shows no progress.
-            EXPECT_TRUE(outcome.err.empty()) << name << ": " << outcome.err;
+            // Standard error is no terminal here, so it shows no progress:
+            // only the failures, if any, and the summary.
+            const Errors err = errors(outcome.err);
+            EXPECT_EQ(err.failures.empty(), c.exitCode == 0) << name << ": " << outcome.err;
+            EXPECT_TRUE(err.summary.ends_with(c.exitCode == 0 ? ", 0 could not be treated." : " could not be treated."))
+                << name << ": " << outcome.err;
         }
     }
 }
@@ -174,11 +196,209 @@ TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)
     const Outcome outcome = runCli(scratch, {QStringLiteral("photos/notes.txt"), QStringLiteral("photos/good.X3F")});
     EXPECT_EQ(outcome.exitCode, 1);
     const std::string good = (photos / "good.X3F").string();
+    const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
+                                            good + " was corrected.", "Conversion complete."};
+    EXPECT_EQ(messages(outcome.out), expected);
+    const Errors err = errors(outcome.err);
+    EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
+                                                     " is not an X3F file or a folder, and is not treated."});
+    EXPECT_EQ(err.summary, "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.");
+    EXPECT_EQ(testing::readBytes(photos / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+}
+
+// The log stays whole on standard output, but for the lines about files that
+// were not treated: those go to standard error, with what caused them, so
+// that a run whose log is redirected still shows its failures.
+TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
+{
+    const auto changed = [](auto change) {
+        X3FBuilder b = X3FBuilder::needingCorrection();
+        change(b);
+        return b;
+    };
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }), "no section directory"},
+        {"no properties", changed([](X3FBuilder &b) { b.properties.clear(); }), "no property list"},
+        {"no TIME", changed([](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; }), "no TIME property"},
+        {"no Exif pointer", changed([](X3FBuilder &b) { b.withExifPointer = false; }),
+         "no Exif IFD pointer in the preview"},
+        {"date that does not exist", changed([](X3FBuilder &b) { b.exifDate = "2008:02:30 00:00:00"; }),
+         "the Exif date is not a date"},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), "the TIME value is not ten characters"},
+    };
+    for (const bool dryRun : {false, true}) {
+        for (const Case &c : cases) {
+            const fs::path file = photos / "bad.X3F";
+            c.builder.write(file);
+            const std::vector<std::uint8_t> before = testing::readBytes(file);
+            QStringList arguments{QStringLiteral("photos/bad.X3F"), QStringLiteral("photos/good.X3F")};
+            if (dryRun)
+                arguments.prepend(QStringLiteral("--dry-run"));
+            const Outcome outcome = runCli(scratch, arguments);
+            const std::string name = std::string(c.name) + (dryRun ? " (dry run)" : "");
+            EXPECT_EQ(outcome.exitCode, 1) << name;
+            const std::vector<std::string> expected{
+                file.string() + " could not be read as an X3F file, or could not be written. (" + c.cause + ")",
+                file.string() + " was left unchanged."};
+            const Errors err = errors(outcome.err);
+            EXPECT_EQ(err.failures, expected) << name;
+            EXPECT_EQ(err.summary, dryRun ? "1 file would be corrected, 0 would need no correction or have no "
+                                            "usable Exif date, 1 could not be treated."
+                                          : "1 file corrected, 0 needed no correction or had no usable Exif date, "
+                                            "1 could not be treated.")
+                << name;
+            // Standard output has only the start of the failed file, and the
+            // good file's lines.
+            const std::vector<std::string> out = messages(outcome.out);
+            EXPECT_EQ(countContaining(out, file.string()), dryRun ? 0u : 1u) << name << ": " << outcome.out;
+            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 2u) << name << ": " << outcome.out;
+            EXPECT_EQ(testing::readBytes(file), before) << name;
+            SetUp();
+        }
+    }
+}
+
+TEST_F(CliTest, QuietShowsOnlyTheFailuresAndTheSummary)
+{
+    X3FBuilder::needingCorrection().write(photos / "second.X3F");
+    const Outcome outcome = runCli(scratch, {QStringLiteral("-q"), QStringLiteral("photos"),
+                                             QStringLiteral("photos/notes.txt")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    const Errors err = errors(outcome.err);
     const std::vector<std::string> expected{
         (photos / "notes.txt").string() + " is not an X3F file or a folder, and is not treated.",
-        "Conversion started.", good + " is being checked.", good + " was corrected.", "Conversion complete."};
-    EXPECT_EQ(messages(outcome.out), expected);
-    EXPECT_EQ(testing::readBytes(photos / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+        (photos / "broken.X3F").string() +
+            " could not be read as an X3F file, or could not be written. (no section directory)",
+        (photos / "broken.X3F").string() + " was left unchanged."};
+    EXPECT_EQ(err.failures, expected);
+    EXPECT_EQ(err.summary, "2 files corrected, 1 needed no correction or had no usable Exif date, "
+                           "2 could not be treated.");
+    // Quiet is about the output only.
+    EXPECT_EQ(timeDigitsAt(photos / "second.X3F", timeOffset), correctedDigits);
+}
+
+// A name may hold any byte but '/' and NUL. Shown as it is, a line feed in
+// it would print a line of its own that could pass for the program's.
+TEST_F(CliTest, ControlCharactersInNamesAreShownEscaped)
+{
+    fs::remove(photos / "broken.X3F");
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a\nforged line\nb.X3F", "a\\nforged line\\nb.X3F"},
+        {"tab\tand\rreturn.X3F", "tab\\tand\\rreturn.X3F"},
+        {"\x1b[2Kescape.X3F", "\\x1b[2Kescape.X3F"},
+        {"next\u0085line.X3F", "next\\xc2\\x85line.X3F"},
+        {"back\\slash.X3F", "back\\\\slash.X3F"},
+        {"caf\u00e9 \u5199\u771f.X3F", "caf\u00e9 \u5199\u771f.X3F"},
+    };
+    for (const Case &c : cases)
+        X3FBuilder::needingCorrection().write(photos / c.name);
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos")});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::vector<std::string> lines = messages(outcome.out);
+    EXPECT_EQ(countContaining(lines, "unstamped"), 0u) << outcome.out;
+    for (const Case &c : cases) {
+        EXPECT_EQ(countContaining(lines, (photos / c.shown).string() + " was corrected."), 1u) << c.shown;
+        EXPECT_EQ(timeDigitsAt(photos / c.name, timeOffset), correctedDigits) << c.shown;
+    }
+    EXPECT_EQ(countContaining(lines, " was corrected."), std::size(cases) + 1);
+}
+
+// Removes a tree too deep for paths, one folder at a time from its end.
+void removeDeepTree(int parent, const std::string &name, int levels, const std::string &file)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    if (levels > 1)
+        removeDeepTree(fd, name, levels - 1, file);
+    else
+        ::unlinkat(fd, file.c_str(), 0);
+    ::close(fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// Every name under a folder is seen: one that is not UTF-8 is reported as
+// not readable (the run works on text, and the text would name another
+// file), as is a path too long to open; neither is skipped in silence.
+TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
+{
+    fs::remove(photos / "broken.X3F");
+    const std::string latin1 = "caf\xe9.X3F";
+    const std::string folder = "F\xe9te";
+    X3FBuilder::needingCorrection().write(photos / latin1);
+    fs::create_directory(photos / folder);
+    X3FBuilder::needingCorrection().write(photos / folder / "IMG1.X3F");
+
+    // A chain of folders whose path passes PATH_MAX, with a file at its end.
+    const std::string level(250, 'd');
+    constexpr int levels = 17;
+    const int photosFd = ::open(photos.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(photosFd, 0);
+    int fd = ::dup(photosFd);
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    const std::vector<std::uint8_t> deepBytes = X3FBuilder::needingCorrection().build().bytes;
+    const int deep = ::openat(fd, "deep.X3F", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(deep, 0);
+    ASSERT_EQ(::write(deep, deepBytes.data(), deepBytes.size()), static_cast<ssize_t>(deepBytes.size()));
+    ::close(deep);
+    ::close(fd);
+
+    const std::map<std::string, std::vector<std::uint8_t>> before{
+        {latin1, testing::readBytes(photos / latin1)}, {folder, testing::readBytes(photos / folder / "IMG1.X3F")}};
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos")});
+    // The bytes can be given on the command line too; the shell passes
+    // them as they are.
+    QProcess shell;
+    prepare(shell, scratch, {});
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'photos/caf\\351.X3F')\""),
+                        QStringLiteral(X3F_CLI_PATH)});
+    shell.start();
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const std::string namedErr = shell.readAllStandardError().toStdString();
+    removeDeepTree(photosFd, level, levels, "deep.X3F");
+    ::close(photosFd);
+
+    EXPECT_EQ(outcome.exitCode, 1);
+    const Errors err = errors(outcome.err);
+    std::string tooLong = photos.string();
+    while (tooLong.size() < PATH_MAX)
+        tooLong += "/" + level;
+    const std::vector<std::string> expected{
+        (photos / "F\\xe9te/IMG1.X3F").string() + " cannot be read.",
+        (photos / "F\\xe9te/IMG1.X3F").string() + " was left unchanged.",
+        (photos / "caf\\xe9.X3F").string() + " cannot be read.",
+        (photos / "caf\\xe9.X3F").string() + " was left unchanged.",
+        tooLong + " cannot be read.",
+        tooLong + " was left unchanged.",
+    };
+    EXPECT_EQ(err.failures, expected) << outcome.err;
+    EXPECT_EQ(err.summary, "1 file corrected, 1 needed no correction or had no usable Exif date, "
+                           "3 could not be treated.");
+    EXPECT_EQ(testing::readBytes(photos / latin1), before.at(latin1));
+    EXPECT_EQ(testing::readBytes(photos / folder / "IMG1.X3F"), before.at(folder));
+
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_EQ(errors(namedErr).failures,
+              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + " cannot be read.",
+                                        (photos / "caf\\xe9.X3F").string() + " was left unchanged."}))
+        << namedErr;
 }
 
 TEST_F(CliTest, SpeaksTheUsersLanguage)
@@ -188,13 +408,25 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     EXPECT_EQ(outcome.exitCode, 1);
     const std::string same = (photos / "same.X3F").string();
     const std::vector<std::string> expected{
-        (photos / "notes.txt").string() + " は X3F ファイルでもフォルダーでもないため、処理しません。",
         "変換を開始しました。",
         same + " を確認しています。",
         same + " は修正の必要がありません。",
         same + " は変更しませんでした。",
         "変換が完了しました。"};
     EXPECT_EQ(messages(outcome.out), expected);
+    const Errors err = errors(outcome.err);
+    EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
+                                                     " は X3F ファイルでもフォルダーでもないため、処理しません。"});
+    EXPECT_EQ(err.summary, "修正 0 件、修正不要または使える Exif 日時なし 1 件、処理できず 1 件。");
+
+    // Qt's own texts too, from Qt's catalogue.
+    const std::string help = runCli(scratch, {QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8")).out;
+    for (const char *part : {"使い方: x3f-timefix-cli [オプション]... PATH...", "\nオプション:\n", "\n引数:\n",
+                             "このヘルプを表示して終了します。", "バージョン情報を表示する。", "終了ステータス:"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
+    const Outcome unknown = runCli(scratch, {QStringLiteral("--frobnicate")}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("'frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
@@ -239,13 +471,16 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
                                "becomes 1199145600 (2008-01-01 00:00:00 UTC).";
     const std::vector<std::string> expected{
         file("IMG%1.X3F") + change,
-        file("broken.X3F") + " could not be read as an X3F file, or could not be written.",
-        file("broken.X3F") + " was left unchanged.",
         file("good.X3F") + change,
         file("same.X3F") + " needs no correction.",
         file("same.X3F") + " was left unchanged.",
     };
     EXPECT_EQ(messages(outcome.out), expected);
+    const std::vector<std::string> failed{
+        file("broken.X3F") + " could not be read as an X3F file, or could not be written. (no section directory)",
+        file("broken.X3F") + " was left unchanged.",
+    };
+    EXPECT_EQ(errors(outcome.err).failures, failed);
 
     std::map<std::string, std::vector<std::uint8_t>> after;
     for (const auto &entry : fs::directory_iterator(photos))
@@ -266,9 +501,17 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         {{}, 2, false, "x3f-timefix-cli: No PATH given.\n" + usageLine + "\n"},
         {{"--frobnicate", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown option 'frobnicate'.\n" + usageLine},
         {{"-x", "photos/good.X3F"}, 2, false, usageLine},
+        {{"--help-all"}, 2, false, "x3f-timefix-cli: Unknown option 'help-all'.\n" + usageLine},
         {{"--help"}, 0, true, usageLine + "\n"},
+        {{"-h"}, 0, true, usageLine + "\n"},
+        {{"--help"}, 0, true, "-q, --quiet"},
         {{"--help"}, 0, true, "--dry-run"},
         {{"--help"}, 0, true, "--no-backup"},
+        {{"--help"}, 0, true, "Trash"},
+        {{"--help"}, 0, true, "Ctrl+C"},
+        {{"--help"}, 0, true, "standard error"},
+        {{"--help"}, 0, true, "Exit status:\n  0 "},
+        {{"--help"}, 0, true, "\n  130 "},
         {{"--version"}, 0, true, "x3f-timefix-cli " X3F_VERSION "\n"},
     };
     for (const Case &c : cases) {
@@ -311,6 +554,8 @@ TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
         out += process.readAllStandardOutput().toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
         EXPECT_EQ(process.exitCode(), 130) << signal;
+        const std::string summary = errors(process.readAllStandardError().toStdString()).summary;
+        EXPECT_NE(summary.find(" could not be treated; stopped before "), std::string::npos) << summary;
 
         // Every file is either corrected with its backup, or untouched with
         // none; nothing else is left in the folder.
