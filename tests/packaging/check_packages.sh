@@ -1,0 +1,56 @@
+#!/bin/sh
+# Builds the .deb packages from the build folder into a scratch folder and
+# checks them as Debian's tools would: lintian must find no error and no
+# warning, the binaries must carry the hardening and no RUNPATH, and the
+# command line's package must not pull in the window's libraries.
+# Usage: check_packages.sh BUILD_DIR
+set -eu
+build="$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 || {
+    cat "$scratch/cpack.log"
+    exit 1
+}
+set -- "$scratch"/*.deb
+[ "$#" -ge 1 ] && [ -e "$1" ] || { echo "cpack made no package" >&2; exit 1; }
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+# Everything lintian says is shown; errors and warnings fail the test.
+lintian --fail-on error,warning --display-info --pedantic "$@" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error,warning "$@" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+
+for deb in "$@"; do
+    package="$(dpkg-deb -f "$deb" Package)"
+    echo "$package: Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB; Depends: $(dpkg-deb -f "$deb" Depends)"
+    root="$scratch/$package"
+    dpkg-deb -x "$deb" "$root"
+    [ -s "$root/usr/share/doc/$package/copyright" ] || fail "$package has no copyright file"
+    for binary in "$root"/usr/bin/*; do
+        name="${binary##*/}"
+        [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "$name has no manual page"
+        dynamic="$(readelf -d "$binary")"
+        headers="$(readelf -lh "$binary")"
+        symbols="$(readelf --dyn-syms -W "$binary")"
+        case "$dynamic" in *RUNPATH* | *RPATH*) fail "$name has a RUNPATH" ;; esac
+        case "$dynamic" in *BIND_NOW*) ;; *) fail "$name is not linked with -z now" ;; esac
+        case "$headers" in *GNU_RELRO*) ;; *) fail "$name is not linked with -z relro" ;; esac
+        case "$headers" in *"DYN (Position-Independent Executable"*) ;; *) fail "$name is not PIE" ;; esac
+        case "$symbols" in *__stack_chk_fail*) ;; *) fail "$name has no stack protector" ;; esac
+        readelf -S "$binary" | grep -q '\.debug_info' && fail "$name is not stripped"
+    done
+done
+
+cli="$(ls "$scratch"/x3f-timefix-cli_*.deb)"
+case "$(dpkg-deb -f "$cli" Depends)" in
+    *libqt6gui* | *libqt6widgets* | *qpa* | *libx11* | *libgl*) fail "x3f-timefix-cli depends on more than Qt Core" ;;
+    *libqt6core6*) ;;
+    *) fail "x3f-timefix-cli does not depend on Qt Core" ;;
+esac
+exit $status
