@@ -1,4 +1,5 @@
 #include "converter.h"
+#include "exif_reader.h"
 #include "property_list.h"
 #include "x3f_fixture.h"
 
@@ -287,6 +288,57 @@ TEST(DecideCorrection, PausesAfterEveryMissedProbeAndEveryExaminedEntry)
     const std::uint64_t directoryEntries = 2;   // the image and PROP entries
     const std::uint64_t unmatchedIfdEntries = 2; // Make in IFD0, DateTimeOriginal in the Exif IFD
     EXPECT_EQ(pauses, directoryMisses + directoryEntries + unmatchedIfdEntries);
+}
+
+// A file's pauses stop after the budget, and only the sleeping stops: every
+// search gives the answer it gives without pauses.
+TEST(DecideCorrection, PausesStopAfterTheBudgetAndTheAnswersStayTheSame)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        ConversionResult expected;
+        std::uint64_t pauses;
+    };
+    const testing::X3FFile plain = X3FBuilder::withTime(u"1199145600").build();
+    // Back to the directory, its two entries, then one unmatched entry in
+    // each IFD: every pause is taken.
+    const std::uint64_t plainPauses = plain.bytes.size() - 4 - plain.layout.directoryOffset + 2 + 2;
+    constexpr std::uint64_t budgetSpent = Pauses::probePauseBudget;
+    std::vector<std::uint8_t> farDirectory = X3FBuilder::needingCorrection().build().bytes;
+    // Bytes after the directory: every one is probed on the way back to it,
+    // and the PROP search goes on over them as entries.
+    farDirectory.insert(farDirectory.end(), 100000, 0x20);
+    const Case cases[] = {
+        {"camera-shaped file", plain.bytes, ConversionResult::AlreadyCorrect, plainPauses},
+        {"no directory in 1 MiB", std::vector<std::uint8_t>(1 << 20, 0xFF), ConversionResult::NoSectionDirectory,
+         budgetSpent},
+        {"directory far from the end", farDirectory, ConversionResult::Converted, budgetSpent},
+    };
+    for (const Case &c : cases) {
+        const FileImage image(c.bytes);
+        PropertyList unpaused, paused;
+        const CorrectionDecision without = decideCorrection(image, unpaused, Pauses::none());
+        std::uint64_t pauses = 0;
+        const CorrectionDecision with = decideCorrection(image, paused, Pauses::counting(pauses));
+        EXPECT_EQ(with.result, c.expected) << c.name;
+        EXPECT_EQ(without.result, c.expected) << c.name;
+        EXPECT_EQ(paused, unpaused) << c.name;
+        EXPECT_EQ(with.time, without.time) << c.name;
+        EXPECT_EQ(pauses, c.pauses) << c.name;
+    }
+
+    // An IFD0 that claims 65535 entries, none of them the Exif pointer.
+    std::vector<std::uint8_t> exif{0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0,
+                                   'M',  'M',  0,    42,   0, 0, 0,   8,   0xFF, 0xFF};
+    exif.resize(exif.size() + 12 * 65535, 0);
+    const FileImage image(exif);
+    std::uint64_t pauses = 0;
+    const ExifReading with = readExifDateTime(image, Pauses::counting(pauses));
+    const ExifReading without = readExifDateTime(image, Pauses::none());
+    EXPECT_EQ(std::get<ConversionResult>(with), ConversionResult::NoExifPointer);
+    EXPECT_EQ(std::get<ConversionResult>(without), ConversionResult::NoExifPointer);
+    EXPECT_EQ(pauses, Pauses::probePauseBudget);
 }
 
 } // namespace
