@@ -341,5 +341,194 @@ TEST(DecideCorrection, PausesStopAfterTheBudgetAndTheAnswersStayTheSame)
     EXPECT_EQ(pauses, Pauses::probePauseBudget);
 }
 
+// A property section of many distinct names, written to the end of `bytes`:
+// each name is the 128-unit window of one long run of letters that starts
+// one unit after the one before, so that a name costs a file two bytes and
+// its table entry eight. `entries` are (name, value) unit offsets into the
+// character area, where the run starts at 0 and `TableText` says what follows.
+struct TableText {
+    std::uint32_t run = 0;         // the letters
+    std::uint32_t time = 0;        // "TIME"
+    std::uint32_t timeValue = 0;   // "1234567890"
+    std::uint32_t otherValue = 0;  // "2222222222"
+    std::uint32_t empty = 0;       // ""
+};
+
+TableText appendTable(std::vector<std::uint8_t> &bytes, const std::vector<std::pair<std::uint32_t, std::uint32_t>> &entries,
+                      std::uint32_t runLength)
+{
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto units = [&](const std::string &text) {
+        for (char c : text) {
+            bytes.push_back(std::uint8_t(c));
+            bytes.push_back(0);
+        }
+        bytes.insert(bytes.end(), 2, 0);
+    };
+    bytes.insert(bytes.end(), {'S', 'E', 'C', 'p'});
+    le32(0x00020000);
+    le32(std::uint32_t(entries.size()));
+    le32(0);
+    le32(0);
+    le32(0);
+    for (const auto &[name, value] : entries) {
+        le32(name);
+        le32(value);
+    }
+    std::string run(runLength + 128, 'A');
+    std::uint32_t state = 7;
+    for (char &c : run) {
+        state = state * 1103515245u + 12345u;
+        c = char('A' + (state >> 16) % 26);
+    }
+    TableText text;
+    units(run);
+    text.time = std::uint32_t(run.size() + 1);
+    units("TIME");
+    text.timeValue = text.time + 5;
+    units("1234567890");
+    text.otherValue = text.timeValue + 11;
+    units("2222222222");
+    text.empty = text.otherValue + 11;
+    units("");
+    return text;
+}
+
+// The offsets appendTable() will give its texts for a run of `runLength`.
+TableText tableTextFor(std::uint32_t runLength)
+{
+    std::vector<std::uint8_t> scratch;
+    return appendTable(scratch, {}, runLength);
+}
+
+// The list as it is read with every record held.
+PropertyList naiveProperties(const FileImage &image, std::uint64_t secp)
+{
+    PropertyList list;
+    const std::uint64_t entries = *image.readU32LE(secp + 8);
+    const std::uint64_t area = secp + 24 + 8 * entries;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t name = area + 2 * std::uint64_t(*image.readU32LE(secp + 24 + 8 * i));
+        const std::uint64_t value = area + 2 * std::uint64_t(*image.readU32LE(secp + 28 + 8 * i));
+        if (!getStr(image, name).empty() && !getStr(image, value).empty())
+            list.insert_or_assign(getStr(image, name), PropertyRecord{getStr(image, value), name, value});
+    }
+    return list;
+}
+
+// `count` distinct names with their values, then TIME twice (the later one
+// wins), a duplicate of the first name, and the entries `tail` adds.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> hostileEntries(std::uint32_t count,
+                                                                    std::vector<std::pair<std::uint32_t, std::uint32_t>> tail)
+{
+    const TableText text = tableTextFor(count);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    for (std::uint32_t i = 0; i < count; ++i)
+        entries.emplace_back(i, i + 1);
+    entries.emplace_back(text.time, text.otherValue);
+    entries.emplace_back(text.empty, text.timeValue);
+    entries.emplace_back(text.time, text.timeValue);
+    entries.emplace_back(0, text.otherValue);
+    entries.insert(entries.end(), tail.begin(), tail.end());
+    return entries;
+}
+
+TEST(SetPropListDict, AHostileTableYieldsTheRecordsTheWholeListWouldHold)
+{
+    constexpr std::uint32_t count = 3000;
+    const TableText text = tableTextFor(count);
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> tail;
+        std::size_t limit;
+        std::vector<std::string> kept; // empty: every record
+    };
+    const std::string firstName = [&] {
+        std::vector<std::uint8_t> bytes;
+        appendTable(bytes, hostileEntries(count, {}), count);
+        return getStr(FileImage(bytes), 24 + 8 * (count + 4));
+    }();
+    const Case cases[] = {
+        {"held whole under the limit", {}, propertyRecordLimit, {}},
+        {"over the limit: TIME and the last record", {}, 100, {"TIME", firstName}},
+        {"last record is TIME", {{text.time, text.otherValue}}, 100, {"TIME"}},
+        {"TIME with an empty value last", {{text.time, text.empty}}, 100, {"TIME", firstName}},
+        {"no TIME", {}, 100, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> entries = hostileEntries(count, c.tail);
+        if (std::string(c.name) == "no TIME")
+            std::erase_if(entries, [&](const auto &e) { return e.first == text.time; });
+        std::vector<std::uint8_t> bytes;
+        appendTable(bytes, entries, count);
+        const FileImage image(bytes);
+        const PropertyList naive = naiveProperties(image, 0);
+        ASSERT_GE(naive.size(), count) << c.name;
+
+        PropertyList list{{"STALE", {"x", 1, 2}}};
+        ASSERT_TRUE(setPropListDict(image, list, 0, std::uint32_t(entries.size()), 0, c.limit)) << c.name;
+        std::vector<std::string> kept = c.kept;
+        if (std::string(c.name) == "no TIME")
+            kept = {firstName};
+        if (kept.empty()) {
+            EXPECT_EQ(list, naive) << c.name;
+            continue;
+        }
+        EXPECT_EQ(list.size(), kept.size()) << c.name;
+        for (const std::string &name : kept) {
+            ASSERT_TRUE(list.contains(name)) << c.name << " " << name;
+            EXPECT_EQ(list.at(name), naive.at(name)) << c.name << " " << name;
+        }
+    }
+}
+
+TEST(SetPropListDict, AHostileTableRefusesAStringStartOutsideTheImageAfterTheLimit)
+{
+    constexpr std::uint32_t count = 500;
+    std::vector<std::uint8_t> bytes;
+    const auto entries = hostileEntries(count, {{0xFFFFFFF0u, 0}});
+    appendTable(bytes, entries, count);
+    PropertyList list{{"STALE", {"x", 1, 2}}};
+    EXPECT_FALSE(setPropListDict(FileImage(bytes), list, 0, std::uint32_t(entries.size()), 0, 10));
+    EXPECT_TRUE(list.empty());
+}
+
+// Past the product's limit the converter decides as it would with every
+// record held.
+TEST(DecideCorrection, AHostileTableGivesTheSameDecision)
+{
+    constexpr std::uint32_t count = propertyRecordLimit + 1000;
+    struct Case {
+        const char *name;
+        bool withTime;
+        ConversionResult expected;
+    };
+    for (const Case c : {Case{"TIME among the names", true, ConversionResult::Converted},
+                         Case{"no TIME", false, ConversionResult::NoTimeProperty}}) {
+        X3FBuilder builder;
+        builder.lastPart = testing::LastPart::PropertySection;
+        testing::X3FFile file = builder.build();
+        file.bytes.resize(file.layout.propSectionOffset);
+        auto entries = hostileEntries(count, {});
+        const std::uint32_t time = tableTextFor(count).time;
+        if (!c.withTime)
+            std::erase_if(entries, [&](const auto &e) { return e.first == time; });
+        appendTable(file.bytes, entries, count);
+        const FileImage image(file.bytes);
+        const PropertyList naive = naiveProperties(image, file.layout.propSectionOffset);
+        ASSERT_GT(naive.size(), propertyRecordLimit) << c.name;
+
+        PropertyList list;
+        const CorrectionDecision decision = decideCorrection(image, list, Pauses::none());
+        EXPECT_EQ(decision.result, c.expected) << c.name;
+        EXPECT_LE(list.size(), 2u) << c.name;
+        if (c.withTime)
+            EXPECT_EQ(decision.time, naive.at("TIME")) << c.name;
+    }
+}
+
 } // namespace
 } // namespace x3f
