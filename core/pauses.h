@@ -51,13 +51,28 @@ public:
         ++_taken;
         if (_count)
             ++*_count;
-        // The sleep lasts at least perProbe; how much longer depends on the
-        // calling thread's timer slack, which the worker keeps at its least.
         if (_perProbe.count() > 0 && !_stop.stop_requested())
-            std::this_thread::sleep_for(_perProbe);
+            pauseFor(_perProbe);
     }
 
 private:
+    // A thread woken from a timed sleep runs again some tens of microseconds
+    // after it was due, even with the least timer slack (which the worker
+    // sets): a 0.2 ms sleep would last a tenth longer or more. So the pause
+    // sleeps until a little before its end and yields the processor for the
+    // rest: it lasts at least `length`, and hardly more.
+    static constexpr std::chrono::microseconds wakeUpMargin{40};
+
+    static void pauseFor(std::chrono::microseconds length)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + length;
+        if (length > wakeUpMargin)
+            std::this_thread::sleep_until(end - wakeUpMargin);
+        while (Clock::now() < end)
+            std::this_thread::yield();
+    }
+
     Pauses(std::chrono::microseconds perProbe, std::stop_token stop) : _perProbe(perProbe), _stop(std::move(stop)) {}
 
     std::chrono::microseconds _perProbe;

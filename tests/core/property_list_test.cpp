@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -290,6 +291,16 @@ TEST(DecideCorrection, PausesAfterEveryMissedProbeAndEveryExaminedEntry)
     EXPECT_EQ(pauses, directoryMisses + directoryEntries + unmatchedIfdEntries);
 }
 
+TEST(Pauses, EachProbePauseLastsAtLeastItsLength)
+{
+    const Pauses pauses = Pauses::product();
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pauses.afterProbe();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, Pauses::productProbePause) << i;
+    }
+}
+
 // A file's pauses stop after the budget, and only the sleeping stops: every
 // search gives the answer it gives without pauses.
 TEST(DecideCorrection, PausesStopAfterTheBudgetAndTheAnswersStayTheSame)
@@ -525,8 +536,9 @@ TEST(DecideCorrection, AHostileTableGivesTheSameDecision)
         const CorrectionDecision decision = decideCorrection(image, list, Pauses::none());
         EXPECT_EQ(decision.result, c.expected) << c.name;
         EXPECT_LE(list.size(), 2u) << c.name;
-        if (c.withTime)
+        if (c.withTime) {
             EXPECT_EQ(decision.time, naive.at("TIME")) << c.name;
+        }
     }
 }
 
