@@ -56,12 +56,14 @@ public:
     }
 
 private:
-    // A thread woken from a timed sleep runs again some tens of microseconds
-    // after it was due, even with the least timer slack (which the worker
-    // sets): a 0.2 ms sleep would last a tenth longer or more. So the pause
-    // sleeps until a little before its end and yields the processor for the
-    // rest: it lasts at least `length`, and hardly more.
-    static constexpr std::chrono::microseconds wakeUpMargin{40};
+    // A thread woken from a timed sleep runs again a few to some tens of
+    // microseconds after it was due, even with the least timer slack (which
+    // the worker sets): a 0.2 ms sleep would often last a tenth longer. So
+    // the pause sleeps until a little before its end and yields the
+    // processor for the rest: it lasts at least `length`, and hardly more.
+    // The margin is what the yielding may cost in processor time, a tenth of
+    // a pause at most.
+    static constexpr std::chrono::microseconds wakeUpMargin{20};
 
     static void pauseFor(std::chrono::microseconds length)
     {
