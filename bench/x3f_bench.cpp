@@ -375,8 +375,9 @@ void BM_ReadIntoMemory(benchmark::State &state)
 // (a) The floor: the least work a durable correction with a backup can be.
 // Read the file, scan it once (memrchr, as the searches must), copy it
 // in-kernel to the backup, write the patched bytes to a new file and sync it,
-// move the original into the Trash and the new file into its place.
-void BM_Floor(benchmark::State &state)
+// move the original into the Trash and the new file into its place. With
+// `backupSynced`, the backup is synced as well, as the product does.
+void floorConversion(benchmark::State &state, bool backupSynced)
 {
     const Scratch &folder = scratch();
     const fs::path trashed = folder.trashFiles() / "IMG0001.X3F";
@@ -401,7 +402,7 @@ void BM_Floor(benchmark::State &state)
                 if (n <= 0)
                     break;
             }
-            if (std::size_t(from) != size) {
+            if (std::size_t(from) != size || (backupSynced && ::fdatasync(backup.get()) != 0)) {
                 state.SkipWithError("copying the backup failed");
                 break;
             }
@@ -421,6 +422,16 @@ void BM_Floor(benchmark::State &state)
         }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
+}
+
+void BM_Floor(benchmark::State &state)
+{
+    floorConversion(state, false);
+}
+
+void BM_FloorBackupSynced(benchmark::State &state)
+{
+    floorConversion(state, true);
 }
 
 // (b) The same work with nothing but the standard library, and the same sync
@@ -584,6 +595,7 @@ BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->R
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FloorBackupSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_StandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_CheckOnlyProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
@@ -739,6 +751,10 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
                     "ratio %.2f (target <= 1.25): %s\n",
                     ms(*product), ms(*floor), ratio, verdict(ratio <= 1.25));
     }
+    if (const auto syncedFloor = reporter.medianSeconds("BM_FloorBackupSynced"); product && syncedFloor)
+        std::printf("    the floor with its backup synced too, as the product syncs it: %.1f ms; "
+                    "product / that %.2f\n",
+                    ms(*syncedFloor), *product / *syncedFloor);
     if (product && stdlib)
         std::printf("    standard-library I/O with the same sync: %.1f ms; product / that %.2f\n", ms(*stdlib),
                     *product / *stdlib);
