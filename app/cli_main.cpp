@@ -573,7 +573,7 @@ public:
 private:
     void inspect(const std::stop_token &stop, const QStringList &paths)
     {
-        x3f::X3FDateConverter converter(_files, x3f::Pauses::product(stop));
+        x3f::X3FDateConverter converter(_files, x3f::Pauses::none());
         x3f::PropertyList propListDict;
         for (const QString &path : paths) {
             if (stop.stop_requested())
@@ -633,7 +633,9 @@ int main(int argc, char *argv[])
         done = dryRun.done();
     } else {
         ConsoleObserver observer(console);
-        x3f::ConversionWorker worker(files, observer);
+        // Without a window there is no desktop to keep responsive: the same
+        // correction, without the window's pauses.
+        x3f::ConversionWorker worker(files, observer, x3f::ConversionWorker::Timing::unpaced());
         worker.setBackupEnabled(request.backup);
         stopSignals.watch([&worker] { worker.requestStop(); });
         worker.start(selection.paths);

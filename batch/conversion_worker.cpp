@@ -4,6 +4,13 @@
 #include "message_catalogue.h"
 #include "path_order.h"
 
+#include <optional>
+#include <string>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace x3f {
 
 Reaction reactionTo(ConversionResult result)
@@ -41,6 +48,14 @@ void RunObserver::fileFinished(const QString &path, ConversionResult result)
 {
     for (const char *key : reactionTo(result).keys)
         logLine(fileMessage(path, MessageCatalogue::text(key)));
+}
+
+void useLeastTimerSlack()
+{
+#ifdef __linux__
+    // 1 ns, the least there is; 0 would restore the default.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 ConversionWorker::ConversionWorker(FileServices &files, RunObserver &observer)
@@ -94,26 +109,39 @@ void ConversionWorker::pauseAfterFile(const std::stop_token &stop)
 
 void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
 {
-    X3FDateConverter converter(_files, _timing.searchPauses ? Pauses::product(stop) : Pauses::none());
+    useLeastTimerSlack();
+    _probePausesTaken.store(0);
     const auto total = static_cast<double>(paths.size());
     int done = 0;
-    for (const QString &path : paths) {
+    std::optional<std::string> native = paths.isEmpty() ? std::nullopt : nativePath(paths.front());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
         if (stop.stop_requested()) {
             _stopped.store(true);
             break;
         }
         _observer.fileStarted(path);
-        const auto native = nativePath(path);
+        // A cold read of the next file (an SD card, a network share) overlaps
+        // the work on this one.
+        std::optional<std::string> nextNative = i + 1 < paths.size() ? nativePath(paths[i + 1]) : std::nullopt;
+        if (nextNative)
+            _files.readAhead(*nextNative);
+        // Each file gets a fresh budget of pauses.
+        std::uint64_t pausesTaken = 0;
+        X3FDateConverter converter(_files, _timing.searchPauses ? Pauses::product(stop).countedIn(pausesTaken)
+                                                                : Pauses::none());
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
                                                : ConversionResult::NotReadable;
+        _probePausesTaken.fetch_add(pausesTaken);
         _observer.fileFinished(path, result);
         if (reactionTo(result).removeFromList)
             _observer.removePath(path);
         ++done;
         _observer.progress(done / total * 100.0);
         pauseAfterFile(stop);
+        native = std::move(nextNative);
     }
     if (stop.stop_requested() && done < paths.size())
         _stopped.store(true);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -43,12 +44,23 @@ public:
     virtual void runFinished() = 0;
 };
 
+// Lets the calling thread's timed sleeps end when they are due instead of up
+// to 50 µs later, the default slack that would make every 0.2 ms pause last
+// a quarter longer. Does nothing where the system has no such setting.
+void useLeastTimerSlack();
+
 // Runs the correction over a list of files on one worker thread.
 class ConversionWorker {
 public:
+    // The window's pacing by default: the searches pause after each probe
+    // and the run after each file, to keep a desktop responsive.
     struct Timing {
         bool searchPauses = true;
         std::chrono::milliseconds afterEachFile{20};
+
+        // For a run with no desktop to keep responsive: the same work, the
+        // same results, no sleeping.
+        static constexpr Timing unpaced() { return {false, std::chrono::milliseconds::zero()}; }
     };
 
     ConversionWorker(FileServices &files, RunObserver &observer);
@@ -72,6 +84,9 @@ public:
 
     bool isConvThreadWorking() const { return _isConvThreadWorking.load(); }
     bool wasStopped() const { return _stopped.load(); }
+    // The probe pauses the searches of the last (or current) run were due,
+    // each file's within its budget.
+    std::uint64_t probePausesTaken() const { return _probePausesTaken.load(); }
 
     // The thread-safe copy of the backup check box.
     void setBackupEnabled(bool enabled) { _backupEnabled.store(enabled); }
@@ -88,6 +103,7 @@ private:
     std::atomic<bool> _isConvThreadWorking{false};
     std::atomic<bool> _backupEnabled{true};
     std::atomic<bool> _stopped{false};
+    std::atomic<std::uint64_t> _probePausesTaken{0};
     std::mutex _pauseMutex;
     std::condition_variable_any _pauseWake;
     std::jthread _thread;

@@ -1,12 +1,16 @@
-// Benchmarks of the three costs a user can feel: the backward search for the
-// Exif preview in a large file, converting one large file end to end, and the
-// memory that takes. Each is set against a yardstick measured in the same
-// run, and a summary with the ratios is printed at the end.
+// Benchmarks of the costs a user can feel: the backward search for the Exif
+// preview, correcting one large file end to end, checking one that needs
+// nothing, the memory either takes (also on a hostile property table), the
+// length of the window's pauses, many small files on the command line and
+// the window's paced run. Each is set against a yardstick measured in the
+// same run, and a summary with the ratios and the targets is printed at the
+// end. Runs are interleaved at random unless the flags say otherwise.
 //
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
 
+#include "conversion_worker.h"
 #include "converter.h"
 #include "exif_reader.h"
 #include "pauses.h"
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,7 +38,9 @@
 
 #include <string.h> // memrchr
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +48,19 @@ namespace {
 namespace fs = std::filesystem;
 using x3f::testing::X3FBuilder;
 
+// The one place that says which disk layer the conversions use.
+std::unique_ptr<x3f::FileServices> makeFileServices()
+{
+    return std::make_unique<x3f::QtFileServices>();
+}
+constexpr const char *fileServicesName = "QtFileServices";
+
 constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t searchBufferBytes = 64 * MiB;
 constexpr std::size_t conversionFileBytes = 40 * MiB;
+constexpr std::size_t bombFileBytes = 50 * MiB;
+constexpr int smallFileCount = 1000;
+constexpr int windowRunFileCount = 100;
 // The yardstick's memrchr looks for a byte that the buffer never holds, so
 // that it, too, walks the whole buffer.
 constexpr std::uint8_t absentByte = 0x42;
@@ -105,7 +123,66 @@ void BM_Memrchr(benchmark::State &state)
 }
 
 // ---------------------------------------------------------------------------
-// (b) Converting one file
+// (b) Correcting one file, checking one, and their yardsticks
+
+// Sizes a builder's raw data so that the whole file is `bytes` long.
+X3FBuilder sizedTo(X3FBuilder builder, std::size_t bytes)
+{
+    builder.rawDataBytes = 0;
+    const std::size_t overhead = builder.build().bytes.size();
+    builder.rawDataBytes = std::uint32_t(bytes - overhead);
+    return builder;
+}
+
+// A 50 MiB file whose property table names millions of distinct properties,
+// each 128 characters long: each name starts one unit after the one before in
+// a single run of letters, so that it costs the file ten bytes. The last
+// entry is a TIME that needs correcting.
+std::vector<std::uint8_t> makePropertyTableBomb()
+{
+    X3FBuilder builder;
+    builder.lastPart = x3f::testing::LastPart::PropertySection;
+    x3f::testing::X3FFile file = builder.build();
+    std::vector<std::uint8_t> &bytes = file.bytes;
+    bytes.resize(file.layout.propSectionOffset);
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const std::size_t room = bombFileBytes - bytes.size() - 24 - 2 * (128 + 1 + 5 + 11) - 8;
+    const auto names = std::uint32_t(room / 10);
+    bytes.insert(bytes.end(), {'S', 'E', 'C', 'p'});
+    le32(0x00020000);
+    le32(names + 1);
+    le32(0);
+    le32(0);
+    le32(0);
+    for (std::uint32_t i = 0; i < names; ++i) {
+        le32(i);
+        le32(i + 1);
+    }
+    const std::uint32_t run = names + 128;
+    le32(run + 1);     // "TIME"
+    le32(run + 1 + 5); // its value
+    std::uint32_t state = 12345;
+    for (std::uint32_t i = 0; i < run; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(std::uint8_t('A' + (state >> 16) % 26));
+        bytes.push_back(0);
+    }
+    const auto units = [&](const char *text) {
+        for (; *text; ++text) {
+            bytes.push_back(std::uint8_t(*text));
+            bytes.push_back(0);
+        }
+        bytes.insert(bytes.end(), 2, 0);
+    };
+    bytes.insert(bytes.end(), 2, 0);
+    units("TIME");
+    units("1199149999");
+    bytes.resize(bombFileBytes, 0);
+    return bytes;
+}
 
 // A scratch folder holding the photos and a private home, so that the Trash
 // the conversions fill is a throwaway one.
@@ -114,24 +191,33 @@ public:
     Scratch()
     {
         fs::create_directories(photos());
-        // Sized so that the whole file, not its raw data alone, is 40 MiB.
-        X3FBuilder builder;
+        fs::create_directories(smallFolder());
+        fs::create_directories(windowFolder());
+        X3FBuilder builder = X3FBuilder::needingCorrection();
         builder.exifDate = "2010:05:06 07:08:09";
-        builder.rawDataBytes = 0;
-        const std::size_t overhead = builder.build().bytes.size();
-        builder.rawDataBytes = std::uint32_t(conversionFileBytes - overhead);
-        _layout = builder.write(master());
-        if (fs::file_size(master()) != conversionFileBytes)
-            throw std::runtime_error("the fixture is not 40 MiB");
+        _layout = sizedTo(builder, conversionFileBytes).write(master());
+        // TIME already equals the Exif date, 2008-01-01 00:00:00.
+        sizedTo(X3FBuilder(), conversionFileBytes).write(checkOnly());
+        if (fs::file_size(master()) != conversionFileBytes || fs::file_size(checkOnly()) != conversionFileBytes)
+            throw std::runtime_error("the fixtures are not 40 MiB");
+        x3f::testing::writeBytes(bombMaster(), makePropertyTableBomb());
+        X3FBuilder::needingCorrection().write(smallMaster());
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 
     fs::path master() const { return _home.root() / "master.x3f"; }
+    fs::path bombMaster() const { return _home.root() / "bomb.x3f"; }
+    fs::path smallMaster() const { return _home.root() / "small.x3f"; }
     fs::path photos() const { return _home.photos(); }
     fs::path photo() const { return photos() / "IMG0001.X3F"; }
+    fs::path checkOnly() const { return photos() / "CHECK.X3F"; }
+    fs::path bomb() const { return photos() / "BOMB.X3F"; }
     fs::path backup() const { return photos() / "IMG0001.old"; }
-    fs::path stdioOutput() const { return photos() / "IMG0001.new"; }
+    fs::path newFile() const { return photos() / "IMG0001.new"; }
+    fs::path trashFiles() const { return _home.trashFiles(); }
+    fs::path smallFolder() const { return photos() / "small"; }
+    fs::path windowFolder() const { return photos() / "window"; }
     const x3f::testing::X3FLayout &layout() const { return _layout; }
 
     // Puts a fresh copy of the file in place, clears what the last
@@ -139,14 +225,36 @@ public:
     // write-back of the one before.
     void reset() const
     {
-        fs::remove_all(_home.trashFiles().parent_path());
+        clearTrash();
         fs::remove(backup());
-        fs::remove(stdioOutput());
+        fs::remove(newFile());
         fs::copy_file(master(), photo(), fs::copy_options::overwrite_existing);
         ::sync();
     }
 
+    // `count` small files that need correcting in `folder`, and nothing else.
+    QStringList resetMany(const fs::path &folder, int count) const
+    {
+        clearTrash();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const fs::path path = folder / ("IMG" + std::to_string(10000 + i) + ".X3F");
+            fs::copy_file(smallMaster(), path);
+            paths.append(QString::fromStdString(path.string()));
+        }
+        ::sync();
+        return paths;
+    }
+
 private:
+    void clearTrash() const
+    {
+        fs::remove_all(_home.trashFiles().parent_path());
+        fs::create_directories(_home.trashFiles());
+    }
+
     x3f::testing::ScratchHome _home;
     x3f::testing::X3FLayout _layout;
 };
@@ -157,11 +265,11 @@ Scratch &scratch()
     return folder;
 }
 
-void BM_ConvertWithQtFileServices(benchmark::State &state)
+void BM_ConvertProduct(benchmark::State &state)
 {
     const Scratch &folder = scratch();
-    x3f::QtFileServices files;
-    x3f::X3FDateConverter converter(files, x3f::Pauses::none());
+    const auto files = makeFileServices();
+    x3f::X3FDateConverter converter(*files, x3f::Pauses::none());
     const std::atomic<bool> backupEnabled{true};
     x3f::PropertyList properties;
     for (auto _ : state) {
@@ -177,35 +285,172 @@ void BM_ConvertWithQtFileServices(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-// Forces a written file's data to the disk, as QSaveFile's commit and
-// QFile::copy do for the product's two files.
-bool syncData(const fs::path &path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// The same disk work with nothing but the standard library: read the file,
-// write it as the backup, patch the ten digits and write the result. With
-// `durable`, each written file's data is also synced, the one thing the
-// standard library cannot ask for.
-void convertWithStandardLibrary(benchmark::State &state, bool durable)
+void BM_CheckOnlyProduct(benchmark::State &state)
 {
     const Scratch &folder = scratch();
+    const auto files = makeFileServices();
+    x3f::X3FDateConverter converter(*files, x3f::Pauses::none());
+    const std::atomic<bool> backupEnabled{true};
+    x3f::PropertyList properties;
+    for (auto _ : state) {
+        const auto result = converter.convertX3FDate(folder.checkOnly().string(), properties, backupEnabled);
+        if (result != x3f::ConversionResult::AlreadyCorrect) {
+            state.SkipWithError(("the check returned " + std::to_string(x3f::toInt(result))).c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+// The whole file into a fresh buffer that nothing zeroes first.
+std::unique_ptr<std::uint8_t[]> readWhole(int fd, std::size_t &size)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return nullptr;
+    size = std::size_t(info.st_size);
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, buffer.get() + done, size - done);
+        if (n <= 0)
+            return nullptr;
+        done += std::size_t(n);
+    }
+    return buffer;
+}
+
+bool writeWhole(int fd, const std::uint8_t *bytes, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+void patchDigits(std::uint8_t *bytes, std::uint64_t at)
+{
+    const char digits[] = "1273129689";
+    for (std::size_t i = 0; i < 10; ++i) {
+        bytes[at + 2 * i] = std::uint8_t(digits[i]);
+        bytes[at + 2 * i + 1] = 0;
+    }
+}
+
+// Reading the file into memory: the least the check-only path must do.
+void BM_ReadIntoMemory(benchmark::State &state)
+{
+    const Scratch &folder = scratch();
+    for (auto _ : state) {
+        const Descriptor in(::open(folder.checkOnly().c_str(), O_RDONLY | O_CLOEXEC));
+        std::size_t size = 0;
+        auto bytes = readWhole(in.get(), size);
+        if (!bytes) {
+            state.SkipWithError("reading the file failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
+}
+
+// (a) The floor: the least work a durable correction with a backup can be.
+// Read the file, scan it once (memrchr, as the searches must), copy it
+// in-kernel to the backup, write the patched bytes to a new file and sync it,
+// move the original into the Trash and the new file into its place. With
+// `backupSynced`, the backup is synced as well, as the product does.
+void floorConversion(benchmark::State &state, bool backupSynced)
+{
+    const Scratch &folder = scratch();
+    const fs::path trashed = folder.trashFiles() / "IMG0001.X3F";
     for (auto _ : state) {
         state.PauseTiming();
         folder.reset();
         state.ResumeTiming();
-        // A new buffer each time, as a conversion has: reusing one would
-        // spare the page faults that filling 40 MiB of fresh memory costs.
+        const Descriptor in(::open(folder.photo().c_str(), O_RDONLY | O_CLOEXEC));
+        std::size_t size = 0;
+        auto bytes = readWhole(in.get(), size);
+        if (!bytes) {
+            state.SkipWithError("reading the file failed");
+            break;
+        }
+        const void *hit = ::memrchr(bytes.get(), absentByte, size);
+        benchmark::DoNotOptimize(hit);
+        {
+            const Descriptor backup(::open(folder.backup().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            loff_t from = 0;
+            while (std::size_t(from) < size) {
+                const ssize_t n = ::copy_file_range(in.get(), &from, backup.get(), nullptr, size - std::size_t(from), 0);
+                if (n <= 0)
+                    break;
+            }
+            if (std::size_t(from) != size || (backupSynced && ::fdatasync(backup.get()) != 0)) {
+                state.SkipWithError("copying the backup failed");
+                break;
+            }
+        }
+        patchDigits(bytes.get(), folder.layout().timeValueOffset);
+        {
+            const Descriptor out(::open(folder.newFile().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (!writeWhole(out.get(), bytes.get(), size) || ::fdatasync(out.get()) != 0) {
+                state.SkipWithError("writing the new file failed");
+                break;
+            }
+        }
+        if (::rename(folder.photo().c_str(), trashed.c_str()) != 0 ||
+            ::rename(folder.newFile().c_str(), folder.photo().c_str()) != 0) {
+            state.SkipWithError("a rename failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
+}
+
+void BM_Floor(benchmark::State &state)
+{
+    floorConversion(state, false);
+}
+
+void BM_FloorBackupSynced(benchmark::State &state)
+{
+    floorConversion(state, true);
+}
+
+// (b) The same work with nothing but the standard library, and the same sync
+// (the one thing the standard library cannot ask for, made with fdatasync).
+void BM_StandardLibrarySynced(benchmark::State &state)
+{
+    const Scratch &folder = scratch();
+    const fs::path trashed = folder.trashFiles() / "IMG0001.X3F";
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
+        // A new buffer each time, as a conversion has.
         std::vector<char> bytes(fs::file_size(folder.photo()));
         {
             std::ifstream in(folder.photo(), std::ios::binary);
             in.read(bytes.data(), std::streamsize(bytes.size()));
+            const void *hit = ::memrchr(bytes.data(), absentByte, bytes.size());
+            benchmark::DoNotOptimize(hit);
             std::ofstream out(folder.backup(), std::ios::binary);
             out.write(bytes.data(), std::streamsize(bytes.size()));
             if (!in || !out) {
@@ -213,45 +458,154 @@ void convertWithStandardLibrary(benchmark::State &state, bool durable)
                 break;
             }
         }
-        const char digits[] = "1273129689";
-        for (std::size_t i = 0; i < 10; ++i) {
-            bytes[folder.layout().timeValueOffset + 2 * i] = digits[i];
-            bytes[folder.layout().timeValueOffset + 2 * i + 1] = 0;
-        }
+        patchDigits(reinterpret_cast<std::uint8_t *>(bytes.data()), folder.layout().timeValueOffset);
         {
-            std::ofstream out(folder.stdioOutput(), std::ios::binary);
+            std::ofstream out(folder.newFile(), std::ios::binary);
             out.write(bytes.data(), std::streamsize(bytes.size()));
             if (!out) {
                 state.SkipWithError("writing the new file failed");
                 break;
             }
         }
-        if (durable && !(syncData(folder.backup()) && syncData(folder.stdioOutput()))) {
-            state.SkipWithError("syncing the written files failed");
+        const Descriptor synced(::open(folder.newFile().c_str(), O_WRONLY | O_CLOEXEC));
+        std::error_code error;
+        if (::fdatasync(synced.get()) != 0) {
+            state.SkipWithError("syncing the new file failed");
+            break;
+        }
+        fs::rename(folder.photo(), trashed, error);
+        if (!error)
+            fs::rename(folder.newFile(), folder.photo(), error);
+        if (error) {
+            state.SkipWithError("a rename failed");
             break;
         }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-void BM_ConvertWithStandardLibrary(benchmark::State &state)
+// ---------------------------------------------------------------------------
+// (c) The window's pauses
+
+double median(std::vector<double> values)
 {
-    convertWithStandardLibrary(state, false);
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_ConvertWithStandardLibrarySynced(benchmark::State &state)
+// One probe pause at a time, each timed on its own; the median goes to the
+// summary. With the worker's timer slack, and with the system's default.
+void probePauses(benchmark::State &state, bool leastSlack)
 {
-    convertWithStandardLibrary(state, true);
+    if (leastSlack)
+        x3f::useLeastTimerSlack();
+    else
+        ::prctl(PR_SET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL); // the default
+    std::vector<double> lengths;
+    double shortest = 1;
+    for (auto _ : state) {
+        const x3f::Pauses pauses = x3f::Pauses::product();
+        const auto start = std::chrono::steady_clock::now();
+        pauses.afterProbe();
+        const std::chrono::duration<double> length = std::chrono::steady_clock::now() - start;
+        lengths.push_back(length.count());
+        shortest = std::min(shortest, length.count());
+    }
+    x3f::useLeastTimerSlack();
+    state.counters["median_us"] = median(lengths) * 1e6;
+    state.counters["shortest_us"] = shortest * 1e6;
+}
+
+void BM_ProbePause(benchmark::State &state)
+{
+    probePauses(state, true);
+}
+
+void BM_ProbePauseDefaultSlack(benchmark::State &state)
+{
+    probePauses(state, false);
+}
+
+// ---------------------------------------------------------------------------
+// (d) Whole runs through the worker
+
+class QuietObserver final : public x3f::RunObserver {
+public:
+    void logLine(const QString &) override {}
+    void removePath(const QString &) override { ++removed; }
+    void progress(double) override {}
+    void runFinished() override {}
+    std::atomic<int> removed{0};
+};
+
+// A thousand small files, as the command line treats them: no pauses.
+void BM_CommandLineRunOfSmallFiles(benchmark::State &state)
+{
+    const Scratch &folder = scratch();
+    const auto files = makeFileServices();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QStringList paths = folder.resetMany(folder.smallFolder(), smallFileCount);
+        QuietObserver observer;
+        x3f::ConversionWorker worker(*files, observer, x3f::ConversionWorker::Timing::unpaced());
+        state.ResumeTiming();
+        worker.start(paths);
+        worker.wait();
+        if (observer.removed != smallFileCount) {
+            state.SkipWithError("not every small file was corrected");
+            break;
+        }
+    }
+}
+
+// A hundred camera-shaped files with every pause of the window; the summary
+// sets the time against the sum of the pauses as specified.
+void BM_WindowRun(benchmark::State &state)
+{
+    const Scratch &folder = scratch();
+    const auto files = makeFileServices();
+    double specified = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QStringList paths = folder.resetMany(folder.windowFolder(), windowRunFileCount);
+        QuietObserver observer;
+        const x3f::ConversionWorker::Timing timing;
+        x3f::ConversionWorker worker(*files, observer, timing);
+        state.ResumeTiming();
+        worker.start(paths);
+        worker.wait();
+        state.PauseTiming();
+        if (observer.removed != windowRunFileCount) {
+            state.SkipWithError("not every file was corrected");
+            break;
+        }
+        specified += double(worker.probePausesTaken()) *
+                         std::chrono::duration<double>(x3f::Pauses::productProbePause).count() +
+                     windowRunFileCount * std::chrono::duration<double>(timing.afterEachFile).count();
+        state.counters["probe_pauses_per_file"] = double(worker.probePausesTaken()) / windowRunFileCount;
+        state.ResumeTiming();
+    }
+    state.counters["specified_s"] = specified / double(state.iterations());
 }
 
 BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_ConvertWithQtFileServices)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_ConvertWithStandardLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_ConvertWithStandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
+BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FloorBackupSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_StandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_CheckOnlyProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_ProbePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_ProbePauseDefaultSlack)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_CommandLineRunOfSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_WindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 // ---------------------------------------------------------------------------
-// (c) Peak memory, measured in a child that does nothing but one conversion
+// (e) Peak memory, measured in a child that does nothing but one conversion
 
 long maxRssKiB()
 {
@@ -263,8 +617,8 @@ long maxRssKiB()
 int convertOnce(const char *path)
 {
     const long before = maxRssKiB();
-    x3f::QtFileServices files;
-    x3f::X3FDateConverter converter(files, x3f::Pauses::none());
+    const auto files = makeFileServices();
+    x3f::X3FDateConverter converter(*files, x3f::Pauses::none());
     const std::atomic<bool> backupEnabled{true};
     x3f::PropertyList properties;
     const auto result = converter.convertX3FDate(path, properties, backupEnabled);
@@ -277,14 +631,17 @@ struct PeakMemory {
     long peakKiB = 0;
 };
 
-std::optional<PeakMemory> measurePeakMemory(int runs)
+// The median of `runs` children, each converting a fresh copy of `master`.
+std::optional<PeakMemory> measurePeakMemory(const fs::path &master, const fs::path &photo, int runs)
 {
     const Scratch &folder = scratch();
     const fs::path self = fs::read_symlink("/proc/self/exe");
     std::vector<PeakMemory> samples;
     for (int i = 0; i < runs; ++i) {
         folder.reset();
-        const std::string command = "'" + self.string() + "' --convert-once '" + folder.photo().string() + "'";
+        fs::copy_file(master, photo, fs::copy_options::overwrite_existing);
+        fs::remove(fs::path(photo).replace_extension("old"));
+        const std::string command = "'" + self.string() + "' --convert-once '" + photo.string() + "'";
         FILE *child = ::popen(command.c_str(), "r");
         if (!child)
             return std::nullopt;
@@ -302,8 +659,8 @@ std::optional<PeakMemory> measurePeakMemory(int runs)
 // ---------------------------------------------------------------------------
 // The summary
 
-// Keeps every repetition's time per iteration so that the summary can quote
-// medians, whatever aggregates the flags ask for.
+// Keeps every repetition's time per iteration and its counters so that the
+// summary can quote medians, whatever aggregates the flags ask for.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -313,10 +670,16 @@ public:
             if (run.error_occurred)
                 continue;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Iteration)
-                _seconds[run.run_name.function_name].push_back(seconds);
-            else if (run.aggregate_name == "median")
-                _reportedMedian[run.run_name.function_name] = seconds;
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                _seconds[name].push_back(seconds);
+                for (const auto &[counter, value] : run.counters)
+                    _counters[name][counter].push_back(value.value);
+            } else if (run.aggregate_name == "median") {
+                _reportedMedian[name] = seconds;
+                for (const auto &[counter, value] : run.counters)
+                    _reportedCounters[name][counter] = value.value;
+            }
         }
     }
 
@@ -330,49 +693,124 @@ public:
                 return std::nullopt;
             return reported->second;
         }
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        const std::size_t n = times.size();
-        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        return median(found->second);
+    }
+
+    std::optional<double> medianCounter(const std::string &name, const std::string &counter) const
+    {
+        const auto found = _counters.find(name);
+        if (found != _counters.end()) {
+            const auto values = found->second.find(counter);
+            if (values != found->second.end() && !values->second.empty())
+                return median(values->second);
+        }
+        const auto reported = _reportedCounters.find(name);
+        if (reported == _reportedCounters.end())
+            return std::nullopt;
+        const auto value = reported->second.find(counter);
+        if (value == reported->second.end())
+            return std::nullopt;
+        return value->second;
     }
 
 private:
     std::map<std::string, std::vector<double>> _seconds;
     std::map<std::string, double> _reportedMedian;
+    std::map<std::string, std::map<std::string, std::vector<double>>> _counters;
+    std::map<std::string, std::map<std::string, double>> _reportedCounters;
 };
 
-void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemory> &memory)
+const char *verdict(bool met)
 {
-    std::printf("\nSummary (medians)\n");
+    return met ? "met" : "NOT MET";
+}
+
+void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemory> &memory,
+                  const std::optional<PeakMemory> &bombMemory)
+{
+    std::printf("\nSummary (medians; file services: %s)\n", fileServicesName);
+    const double fileMiB = double(conversionFileBytes) / double(MiB);
+    const auto ms = [](double seconds) { return seconds * 1e3; };
+
     const auto search = reporter.medianSeconds("BM_FindExifSignature");
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
     if (search && yardstick) {
         const double GiB = 1024.0 * 1024.0 * 1024.0;
         const double ours = double(searchBufferBytes) / *search / GiB;
         const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-        std::printf("(a) Exif signature search, 64 MiB, preview at the start: %.2f GiB/s; memrchr %.2f GiB/s; "
-                    "ratio %.2f (target >= 0.5)\n",
-                    ours, memrchrSpeed, ours / memrchrSpeed);
+        std::printf("Exif signature search, 64 MiB: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n",
+                    ours, memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
     }
-    const auto qt = reporter.medianSeconds("BM_ConvertWithQtFileServices");
-    const auto plain = reporter.medianSeconds("BM_ConvertWithStandardLibrary");
-    const auto synced = reporter.medianSeconds("BM_ConvertWithStandardLibrarySynced");
-    if (qt && plain) {
-        std::printf("(b) Converting a 40 MiB file, backup on: %.1f ms; standard-library I/O %.1f ms; "
-                    "ratio %.2f (target <= 1.2)\n",
-                    *qt * 1e3, *plain * 1e3, *qt / *plain);
+
+    const auto product = reporter.medianSeconds("BM_ConvertProduct");
+    const auto floor = reporter.medianSeconds("BM_Floor");
+    const auto stdlib = reporter.medianSeconds("BM_StandardLibrarySynced");
+    if (product && floor) {
+        const double ratio = *product / *floor;
+        std::printf("Correcting a 40 MiB file, backup on, pauses off: %.1f ms; floor %.1f ms; "
+                    "ratio %.2f (target <= 1.25): %s\n",
+                    ms(*product), ms(*floor), ratio, verdict(ratio <= 1.25));
     }
-    if (qt && synced) {
-        std::printf("    against standard-library I/O whose two files are also synced: %.1f ms; ratio %.2f\n",
-                    *synced * 1e3, *qt / *synced);
+    if (const auto syncedFloor = reporter.medianSeconds("BM_FloorBackupSynced"); product && syncedFloor)
+        std::printf("    the floor with its backup synced too, as the product syncs it: %.1f ms; "
+                    "product / that %.2f\n",
+                    ms(*syncedFloor), *product / *syncedFloor);
+    if (product && stdlib)
+        std::printf("    standard-library I/O with the same sync: %.1f ms; product / that %.2f\n", ms(*stdlib),
+                    *product / *stdlib);
+
+    const auto check = reporter.medianSeconds("BM_CheckOnlyProduct");
+    const auto read = reporter.medianSeconds("BM_ReadIntoMemory");
+    if (check && read) {
+        const double ratio = *check / *read;
+        std::printf("Checking a 40 MiB file that needs nothing: %.1f ms; reading it into memory %.1f ms; "
+                    "ratio %.2f (target <= 3): %s\n",
+                    ms(*check), ms(*read), ratio, verdict(ratio <= 3));
     }
+
     if (memory) {
-        const double fileMiB = double(conversionFileBytes) / double(MiB);
-        std::printf("(c) Peak memory converting it: %.1f MiB (%.1f MiB before the conversion); "
-                    "target <= %.0f MiB (2 x file + 16 MiB)\n",
-                    double(memory->peakKiB) / 1024, double(memory->startKiB) / 1024, 2 * fileMiB + 16);
+        const double peak = double(memory->peakKiB) / 1024;
+        std::printf("Peak memory correcting the 40 MiB file: %.1f MiB (%.1f MiB before the conversion); "
+                    "target <= %.0f MiB (file + 16 MiB): %s\n",
+                    peak, double(memory->startKiB) / 1024, fileMiB + 16, verdict(peak <= fileMiB + 16));
     } else {
-        std::printf("(c) Peak memory: the measuring child failed\n");
+        std::printf("Peak memory correcting the 40 MiB file: the measuring child failed\n");
+    }
+    if (bombMemory) {
+        const double bombMiB = double(bombFileBytes) / double(MiB);
+        const double peak = double(bombMemory->peakKiB) / 1024;
+        std::printf("Peak memory correcting the 50 MiB property-table bomb: %.1f MiB (%.1f MiB before); "
+                    "target <= %.0f MiB (2 x file + 64 MiB): %s\n",
+                    peak, double(bombMemory->startKiB) / 1024, 2 * bombMiB + 64, verdict(peak <= 2 * bombMiB + 64));
+    } else {
+        std::printf("Peak memory correcting the property-table bomb: the measuring child failed\n");
+    }
+
+    const double specifiedUs = double(x3f::Pauses::productProbePause.count());
+    const auto pause = reporter.medianCounter("BM_ProbePause", "median_us");
+    const auto shortest = reporter.medianCounter("BM_ProbePause", "shortest_us");
+    const auto defaultPause = reporter.medianCounter("BM_ProbePauseDefaultSlack", "median_us");
+    if (pause) {
+        std::printf("Probe pause, specified %.0f us: median %.1f us (shortest %.1f us), ratio %.3f "
+                    "(target <= 1.1): %s\n",
+                    specifiedUs, *pause, shortest.value_or(0), *pause / specifiedUs,
+                    verdict(*pause / specifiedUs <= 1.1 && shortest.value_or(0) >= specifiedUs));
+    }
+    if (defaultPause)
+        std::printf("    with the default timer slack: median %.1f us, ratio %.3f\n", *defaultPause,
+                    *defaultPause / specifiedUs);
+
+    if (const auto small = reporter.medianSeconds("BM_CommandLineRunOfSmallFiles"))
+        std::printf("Command line, %d small files, backup on: %.0f ms, %.2f ms per file\n", smallFileCount,
+                    ms(*small), ms(*small) / smallFileCount);
+
+    const auto window = reporter.medianSeconds("BM_WindowRun");
+    const auto specified = reporter.medianCounter("BM_WindowRun", "specified_s");
+    const auto probes = reporter.medianCounter("BM_WindowRun", "probe_pauses_per_file");
+    if (window && specified) {
+        std::printf("Window run, %d camera-shaped files with every pause (%.0f probe pauses a file): %.0f ms; "
+                    "specified pauses %.0f ms; ratio %.3f\n",
+                    windowRunFileCount, probes.value_or(0), ms(*window), ms(*specified), *window / *specified);
     }
 }
 
@@ -383,13 +821,26 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Interleaved at random unless the flags say otherwise, so that a slow
+    // spell of the machine does not fall on one benchmark alone.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(arguments.begin(), arguments.end(), [](const char *a) {
+            return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+        }))
+        arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     try {
         SummaryReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        printSummary(reporter, measurePeakMemory(3));
+        const Scratch &folder = scratch();
+        const auto memory = measurePeakMemory(folder.master(), folder.photo(), 3);
+        const auto bombMemory = measurePeakMemory(folder.bombMaster(), folder.bomb(), 3);
+        printSummary(reporter, memory, bombMemory);
         benchmark::Shutdown();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "x3f_bench: %s\n", e.what());

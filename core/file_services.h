@@ -51,6 +51,9 @@ public:
     // which case nothing is left behind.
     virtual std::unique_ptr<PreparedReplacement> prepareReplacement(const std::string &path,
                                                                     std::span<const std::uint8_t> bytes) = 0;
+
+    // A hint that `path` will be read soon; it may start reading it ahead.
+    virtual void readAhead(const std::string &path) { (void)path; }
 };
 
 } // namespace x3f

@@ -66,17 +66,21 @@ PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory
     return {found, std::nullopt};
 }
 
-std::string getStr(const FileImage &image, std::uint64_t startAddr)
+namespace {
+
+// At most `maxUnits` characters of the string at `startAddr`, read as
+// getStr reads them.
+std::string readStr(const FileImage &image, std::uint64_t startAddr, std::uint64_t maxUnits)
 {
     std::string text;
     if (startAddr >= image.length())
         return text;
-    for (std::uint64_t a = startAddr; a < startAddr + maxStringBytes; a += 2) {
-        const auto unit = image.block(a, 2);
-        if (!unit)
-            break;
-        const auto low = (*unit)[0];
-        const auto high = (*unit)[1];
+    // Whole units only, up to the end of the image or of the string.
+    const std::uint64_t end = std::min(image.length(), startAddr + 2 * maxUnits);
+    const std::uint8_t *bytes = image.bytes().data();
+    for (std::uint64_t a = startAddr; end - a >= 2; a += 2) {
+        const auto low = bytes[a];
+        const auto high = bytes[a + 1];
         if (low == 0 && high == 0)
             break;
         text.push_back(static_cast<char>(low));
@@ -84,8 +88,69 @@ std::string getStr(const FileImage &image, std::uint64_t startAddr)
     return text;
 }
 
+struct TableEntry {
+    std::uint64_t nameAddress;
+    std::uint64_t valueAddress;
+};
+
+// Entry i of a table that lies inside the image; nullopt when a string start
+// does not.
+std::optional<TableEntry> tableEntry(const FileImage &image, std::uint64_t table, std::uint64_t characterArea,
+                                     std::uint64_t i)
+{
+    const std::uint64_t nameAddress = characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i));
+    const std::uint64_t valueAddress =
+        characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i + 4));
+    if (!image.hasBytes(nameAddress, 2) || !image.hasBytes(valueAddress, 2))
+        return std::nullopt;
+    return TableEntry{nameAddress, valueAddress};
+}
+
+bool isEmptyAt(const FileImage &image, std::uint64_t address)
+{
+    return readStr(image, address, 1).empty();
+}
+
+// The records the converter reads, from a table too large to hold whole:
+// the winning TIME and the winner of the last name. Entries before
+// `checkedUpTo` are known to lie inside the image.
+bool keepOnlyTheRecordsRead(const FileImage &image, PropertyList &propListDict, std::uint64_t table,
+                            std::uint64_t characterArea, std::uint64_t entries, std::uint64_t checkedUpTo)
+{
+    propListDict.clear();
+    for (std::uint64_t i = checkedUpTo; i < entries; ++i) {
+        if (!tableEntry(image, table, characterArea, i))
+            return false;
+    }
+    // The later duplicate wins, so the first non-empty one from the end is
+    // the winner. Only five units tell whether a name is "TIME".
+    bool lastFound = false;
+    bool timeFound = false;
+    for (std::uint64_t i = entries; i-- > 0 && !(lastFound && timeFound);) {
+        const TableEntry entry = *tableEntry(image, table, characterArea, i);
+        if (isEmptyAt(image, entry.nameAddress) || isEmptyAt(image, entry.valueAddress))
+            continue;
+        const bool isTime = readStr(image, entry.nameAddress, 5) == "TIME";
+        if (lastFound && (timeFound || !isTime))
+            continue;
+        lastFound = true;
+        timeFound = timeFound || isTime;
+        propListDict.try_emplace(getStr(image, entry.nameAddress),
+                                 PropertyRecord{getStr(image, entry.valueAddress), entry.nameAddress,
+                                                entry.valueAddress});
+    }
+    return true;
+}
+
+} // namespace
+
+std::string getStr(const FileImage &image, std::uint64_t startAddr)
+{
+    return readStr(image, startAddr, maxStringBytes / 2);
+}
+
 bool setPropListDict(const FileImage &image, PropertyList &propListDict, std::uint32_t secpOffsetAddr,
-                     std::uint32_t entries, [[maybe_unused]] std::uint32_t headerLength)
+                     std::uint32_t entries, [[maybe_unused]] std::uint32_t headerLength, std::size_t recordLimit)
 {
     propListDict.clear();
     // 64-bit sums of 32-bit fields cannot wrap.
@@ -94,18 +159,19 @@ bool setPropListDict(const FileImage &image, PropertyList &propListDict, std::ui
     if (!image.hasBytes(table, tableEntrySize * entries))
         return false;
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t nameAddress = characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i));
-        const std::uint64_t valueAddress =
-            characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i + 4));
-        if (!image.hasBytes(nameAddress, 2) || !image.hasBytes(valueAddress, 2)) {
+        const auto entry = tableEntry(image, table, characterArea, i);
+        if (!entry) {
             propListDict.clear();
             return false;
         }
-        std::string name = getStr(image, nameAddress);
-        std::string value = getStr(image, valueAddress);
+        std::string name = getStr(image, entry->nameAddress);
+        std::string value = getStr(image, entry->valueAddress);
         if (name.empty() || value.empty())
             continue;
-        propListDict.insert_or_assign(std::move(name), PropertyRecord{std::move(value), nameAddress, valueAddress});
+        propListDict.insert_or_assign(std::move(name),
+                                      PropertyRecord{std::move(value), entry->nameAddress, entry->valueAddress});
+        if (propListDict.size() > recordLimit)
+            return keepOnlyTheRecordsRead(image, propListDict, table, characterArea, entries, i + 1);
     }
     return true;
 }

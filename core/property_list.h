@@ -3,6 +3,7 @@
 #include "file_image.h"
 #include "pauses.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,10 +39,21 @@ PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory
 // One UTF-16LE string of at most 128 units, cut at the end of the image.
 std::string getStr(const FileImage &image, std::uint64_t startAddr);
 
+// A camera writes a few dozen properties. A table of this many distinct
+// names is hostile: held whole, a 50 MiB file of 128-character names would
+// take 2 GiB. At most about 30 MiB, whatever the names.
+inline constexpr std::size_t propertyRecordLimit = 65536;
+
 // Empties `propListDict` and fills it from the name/value table. Returns false
 // (with the list emptied) when the table or a string start lies outside the
 // image.
+//
+// A table of more than `recordLimit` distinct names yields only the records
+// that are read from it: TIME, and the table's last record, so that the list
+// is empty exactly when the table has no property. Each is the record the
+// whole list would hold.
 bool setPropListDict(const FileImage &image, PropertyList &propListDict, std::uint32_t secpOffsetAddr,
-                     std::uint32_t entries, std::uint32_t headerLength);
+                     std::uint32_t entries, std::uint32_t headerLength,
+                     std::size_t recordLimit = propertyRecordLimit);
 
 } // namespace x3f

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -434,6 +435,171 @@ TEST_F(ConversionWorkerTest, ASecondRunStartsAfterTheFirstHasEnded)
         "ConvertComplete", "finished",
     };
     EXPECT_EQ(observer.events(), expected);
+}
+
+TEST_F(ConversionWorkerTest, ABadFileSpendsItsPauseBudgetAndTheNextFileGetsAllItsPauses)
+{
+    // 40 MiB without a directory would pause after every byte, for hours;
+    // it fails after its budget of pauses.
+    const fs::path bad = scratch.photos() / "IMG0001.X3F";
+    testing::writeBytes(bad, std::vector<std::uint8_t>(40u << 20, 0xFF));
+    const fs::path good = correctable("IMG0002.X3F");
+    std::uint64_t goodPauses = 0;
+    {
+        const FileImage image(testing::readBytes(good));
+        PropertyList list;
+        ASSERT_EQ(decideCorrection(image, list, Pauses::counting(goodPauses)).result, ConversionResult::Converted);
+    }
+
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, ConversionWorker::Timing{}); // the window's pauses
+    worker.start({qPath(bad), qPath(good)});
+    worker.wait();
+
+    const std::vector<std::string> expected{
+        "ConvertStart",
+        fileLine(bad, "FileStart"),
+        fileLine(bad, "FileCantReadParam"),
+        fileLine(bad, "FileCancel"),
+        "progress",
+        fileLine(good, "FileStart"),
+        fileLine(good, "FileEnd"),
+        "remove " + good.string(),
+        "progress",
+        "ConvertComplete",
+        "finished",
+    };
+    EXPECT_EQ(observer.events(), expected);
+    EXPECT_EQ(worker.probePausesTaken(), Pauses::probePauseBudget + goodPauses);
+    EXPECT_EQ(timeDigitsAt(good, timeOffset), correctedDigits);
+}
+
+// Reads ahead for the worker, noting each hint among the operations.
+class ReadAheadRecorder final : public FaultInjector {
+public:
+    using FaultInjector::FaultInjector;
+
+    void readAhead(const std::string &path) override
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back("ahead " + path);
+    }
+    void note(const std::string &event)
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back(event);
+    }
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _events;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _events;
+};
+
+TEST_F(ConversionWorkerTest, EachFileIsReadAheadWhileTheOneBeforeIsTreated)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    const fs::path third = correctable("IMG0003.X3F");
+    ReadAheadRecorder recorder(real);
+    recorder.setHook([&](Operation operation, const std::string &path) {
+        if (operation == Operation::ReadFile)
+            recorder.note("read " + path);
+    });
+    RecordingObserver observer;
+    ConversionWorker worker(recorder, observer, quick);
+    worker.start({qPath(first), qPath(second), qPath(third)});
+    worker.wait();
+
+    const std::vector<std::string> expected{
+        "ahead " + second.string(), "read " + first.string(),  "ahead " + third.string(),
+        "read " + second.string(),  "read " + third.string(),
+    };
+    EXPECT_EQ(recorder.events(), expected);
+}
+
+// What a run leaves behind, its folder's path taken out.
+struct RunOutcome {
+    std::vector<std::string> events;
+    std::map<std::string, std::vector<std::uint8_t>> photos;
+    std::map<std::string, std::vector<std::uint8_t>> trash;
+
+    friend bool operator==(const RunOutcome &, const RunOutcome &) = default;
+};
+
+std::map<std::string, std::vector<std::uint8_t>> contentsOf(const fs::path &folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> contents;
+    for (const std::string &name : ScratchHome::entries(folder))
+        contents[name] = testing::readBytes(folder / name);
+    return contents;
+}
+
+RunOutcome runOverTheSameFiles(ConversionWorker::Timing timing)
+{
+    ScratchHome scratch;
+    const fs::path photos = scratch.photos();
+    X3FBuilder noPreview = X3FBuilder::needingCorrection();
+    noPreview.withPreview = false;
+    X3FBuilder noTime;
+    noTime.properties = {{u"CAMMANUF", u"SIGMA"}};
+    testing::X3FFile cut = X3FBuilder::needingCorrection().build();
+    cut.bytes.resize(cut.layout.directoryOffset + 2);
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files{
+        {"IMG0001.X3F", X3FBuilder::needingCorrection().build().bytes},
+        {"IMG0002.X3F", X3FBuilder().build().bytes}, // already correct
+        {"IMG0003.X3F", noPreview.build().bytes},
+        {"IMG0004.X3F", cut.bytes},
+        {"IMG0005.X3F", noTime.build().bytes},
+        {"IMG0006.X3F", X3FBuilder::needingCorrection().build().bytes}, // made unreadable
+        {"IMG0007.X3F", X3FBuilder::needingCorrection().build().bytes}, // backup already there
+        {"IMG0007.old", {'o', 'l', 'd'}},
+    };
+    QStringList list;
+    for (const auto &[name, bytes] : files) {
+        testing::writeBytes(photos / name, bytes);
+        if (name.ends_with(".X3F"))
+            list.append(qPath(photos / name));
+    }
+    QtFileServices disk;
+    FaultInjector injector(disk);
+    injector.fail(Operation::IsReadable, (photos / "IMG0006.X3F").string());
+    RecordingObserver observer(list);
+    ConversionWorker worker(injector, observer, timing);
+    worker.start(list);
+    worker.wait();
+
+    RunOutcome outcome;
+    const std::string prefix = photos.string();
+    for (std::string event : observer.events()) {
+        for (std::size_t at; (at = event.find(prefix)) != std::string::npos;)
+            event.replace(at, prefix.size(), "<photos>");
+        outcome.events.push_back(event);
+    }
+    outcome.photos = contentsOf(photos);
+    outcome.trash = contentsOf(scratch.trashFiles());
+    return outcome;
+}
+
+TEST(ConversionWorkerPacing, TheResultsAreTheSameWithAndWithoutPauses)
+{
+    const RunOutcome paced = runOverTheSameFiles(ConversionWorker::Timing{});
+    const RunOutcome unpaced = runOverTheSameFiles(ConversionWorker::Timing::unpaced());
+    EXPECT_EQ(paced.events, unpaced.events);
+    EXPECT_EQ(paced.photos, unpaced.photos);
+    EXPECT_EQ(paced.trash, unpaced.trash);
+    // The set covers what a run can do with a file.
+    for (const char *line : {"<photos>/IMG0001.X3F FileEnd", "<photos>/IMG0002.X3F FileNotNecessary",
+                             "<photos>/IMG0003.X3F FileNotNecessary", "<photos>/IMG0004.X3F FileCantReadParam",
+                             "<photos>/IMG0005.X3F FileCantReadParam", "<photos>/IMG0006.X3F FileX3F_CANNOT_READ",
+                             "<photos>/IMG0007.X3F FileEnd"})
+        EXPECT_NE(std::find(paced.events.begin(), paced.events.end(), line), paced.events.end()) << line;
+    EXPECT_EQ(paced.trash.size(), 2u);
+    EXPECT_EQ(paced.photos.at("IMG0007.old"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "converter.h"
+#include "exif_reader.h"
 #include "property_list.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -287,6 +289,257 @@ TEST(DecideCorrection, PausesAfterEveryMissedProbeAndEveryExaminedEntry)
     const std::uint64_t directoryEntries = 2;   // the image and PROP entries
     const std::uint64_t unmatchedIfdEntries = 2; // Make in IFD0, DateTimeOriginal in the Exif IFD
     EXPECT_EQ(pauses, directoryMisses + directoryEntries + unmatchedIfdEntries);
+}
+
+TEST(Pauses, EachProbePauseLastsAtLeastItsLength)
+{
+    const Pauses pauses = Pauses::product();
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pauses.afterProbe();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, Pauses::productProbePause) << i;
+    }
+}
+
+// A file's pauses stop after the budget, and only the sleeping stops: every
+// search gives the answer it gives without pauses.
+TEST(DecideCorrection, PausesStopAfterTheBudgetAndTheAnswersStayTheSame)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        ConversionResult expected;
+        std::uint64_t pauses;
+    };
+    const testing::X3FFile plain = X3FBuilder::withTime(u"1199145600").build();
+    // Back to the directory, its two entries, then one unmatched entry in
+    // each IFD: every pause is taken.
+    const std::uint64_t plainPauses = plain.bytes.size() - 4 - plain.layout.directoryOffset + 2 + 2;
+    constexpr std::uint64_t budgetSpent = Pauses::probePauseBudget;
+    std::vector<std::uint8_t> farDirectory = X3FBuilder::needingCorrection().build().bytes;
+    // Bytes after the directory: every one is probed on the way back to it,
+    // and the PROP search goes on over them as entries.
+    farDirectory.insert(farDirectory.end(), 100000, 0x20);
+    const Case cases[] = {
+        {"camera-shaped file", plain.bytes, ConversionResult::AlreadyCorrect, plainPauses},
+        {"no directory in 1 MiB", std::vector<std::uint8_t>(1 << 20, 0xFF), ConversionResult::NoSectionDirectory,
+         budgetSpent},
+        {"directory far from the end", farDirectory, ConversionResult::Converted, budgetSpent},
+    };
+    for (const Case &c : cases) {
+        const FileImage image(c.bytes);
+        PropertyList unpaused, paused;
+        const CorrectionDecision without = decideCorrection(image, unpaused, Pauses::none());
+        std::uint64_t pauses = 0;
+        const CorrectionDecision with = decideCorrection(image, paused, Pauses::counting(pauses));
+        EXPECT_EQ(with.result, c.expected) << c.name;
+        EXPECT_EQ(without.result, c.expected) << c.name;
+        EXPECT_EQ(paused, unpaused) << c.name;
+        EXPECT_EQ(with.time, without.time) << c.name;
+        EXPECT_EQ(pauses, c.pauses) << c.name;
+    }
+
+    // An IFD0 that claims 65535 entries, none of them the Exif pointer.
+    std::vector<std::uint8_t> exif{0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0,
+                                   'M',  'M',  0,    42,   0, 0, 0,   8,   0xFF, 0xFF};
+    exif.resize(exif.size() + 12 * 65535, 0);
+    const FileImage image(exif);
+    std::uint64_t pauses = 0;
+    const ExifReading with = readExifDateTime(image, Pauses::counting(pauses));
+    const ExifReading without = readExifDateTime(image, Pauses::none());
+    EXPECT_EQ(std::get<ConversionResult>(with), ConversionResult::NoExifPointer);
+    EXPECT_EQ(std::get<ConversionResult>(without), ConversionResult::NoExifPointer);
+    EXPECT_EQ(pauses, Pauses::probePauseBudget);
+}
+
+// A property section of many distinct names, written to the end of `bytes`:
+// each name is the 128-unit window of one long run of letters that starts
+// one unit after the one before, so that a name costs a file two bytes and
+// its table entry eight. `entries` are (name, value) unit offsets into the
+// character area, where the run starts at 0 and `TableText` says what follows.
+struct TableText {
+    std::uint32_t run = 0;         // the letters
+    std::uint32_t time = 0;        // "TIME"
+    std::uint32_t timeValue = 0;   // "1234567890"
+    std::uint32_t otherValue = 0;  // "2222222222"
+    std::uint32_t empty = 0;       // ""
+};
+
+TableText appendTable(std::vector<std::uint8_t> &bytes, const std::vector<std::pair<std::uint32_t, std::uint32_t>> &entries,
+                      std::uint32_t runLength)
+{
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto units = [&](const std::string &text) {
+        for (char c : text) {
+            bytes.push_back(std::uint8_t(c));
+            bytes.push_back(0);
+        }
+        bytes.insert(bytes.end(), 2, 0);
+    };
+    bytes.insert(bytes.end(), {'S', 'E', 'C', 'p'});
+    le32(0x00020000);
+    le32(std::uint32_t(entries.size()));
+    le32(0);
+    le32(0);
+    le32(0);
+    for (const auto &[name, value] : entries) {
+        le32(name);
+        le32(value);
+    }
+    std::string run(runLength + 128, 'A');
+    std::uint32_t state = 7;
+    for (char &c : run) {
+        state = state * 1103515245u + 12345u;
+        c = char('A' + (state >> 16) % 26);
+    }
+    TableText text;
+    units(run);
+    text.time = std::uint32_t(run.size() + 1);
+    units("TIME");
+    text.timeValue = text.time + 5;
+    units("1234567890");
+    text.otherValue = text.timeValue + 11;
+    units("2222222222");
+    text.empty = text.otherValue + 11;
+    units("");
+    return text;
+}
+
+// The offsets appendTable() will give its texts for a run of `runLength`.
+TableText tableTextFor(std::uint32_t runLength)
+{
+    std::vector<std::uint8_t> scratch;
+    return appendTable(scratch, {}, runLength);
+}
+
+// The list as it is read with every record held.
+PropertyList naiveProperties(const FileImage &image, std::uint64_t secp)
+{
+    PropertyList list;
+    const std::uint64_t entries = *image.readU32LE(secp + 8);
+    const std::uint64_t area = secp + 24 + 8 * entries;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t name = area + 2 * std::uint64_t(*image.readU32LE(secp + 24 + 8 * i));
+        const std::uint64_t value = area + 2 * std::uint64_t(*image.readU32LE(secp + 28 + 8 * i));
+        if (!getStr(image, name).empty() && !getStr(image, value).empty())
+            list.insert_or_assign(getStr(image, name), PropertyRecord{getStr(image, value), name, value});
+    }
+    return list;
+}
+
+// `count` distinct names with their values, then TIME twice (the later one
+// wins), a duplicate of the first name, and the entries `tail` adds.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> hostileEntries(std::uint32_t count,
+                                                                    std::vector<std::pair<std::uint32_t, std::uint32_t>> tail)
+{
+    const TableText text = tableTextFor(count);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    for (std::uint32_t i = 0; i < count; ++i)
+        entries.emplace_back(i, i + 1);
+    entries.emplace_back(text.time, text.otherValue);
+    entries.emplace_back(text.empty, text.timeValue);
+    entries.emplace_back(text.time, text.timeValue);
+    entries.emplace_back(0, text.otherValue);
+    entries.insert(entries.end(), tail.begin(), tail.end());
+    return entries;
+}
+
+TEST(SetPropListDict, AHostileTableYieldsTheRecordsTheWholeListWouldHold)
+{
+    constexpr std::uint32_t count = 3000;
+    const TableText text = tableTextFor(count);
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> tail;
+        std::size_t limit;
+        std::vector<std::string> kept; // empty: every record
+    };
+    const std::string firstName = [&] {
+        std::vector<std::uint8_t> bytes;
+        appendTable(bytes, hostileEntries(count, {}), count);
+        return getStr(FileImage(bytes), 24 + 8 * (count + 4));
+    }();
+    const Case cases[] = {
+        {"held whole under the limit", {}, propertyRecordLimit, {}},
+        {"over the limit: TIME and the last record", {}, 100, {"TIME", firstName}},
+        {"last record is TIME", {{text.time, text.otherValue}}, 100, {"TIME"}},
+        {"TIME with an empty value last", {{text.time, text.empty}}, 100, {"TIME", firstName}},
+        {"no TIME", {}, 100, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> entries = hostileEntries(count, c.tail);
+        if (std::string(c.name) == "no TIME")
+            std::erase_if(entries, [&](const auto &e) { return e.first == text.time; });
+        std::vector<std::uint8_t> bytes;
+        appendTable(bytes, entries, count);
+        const FileImage image(bytes);
+        const PropertyList naive = naiveProperties(image, 0);
+        ASSERT_GE(naive.size(), count) << c.name;
+
+        PropertyList list{{"STALE", {"x", 1, 2}}};
+        ASSERT_TRUE(setPropListDict(image, list, 0, std::uint32_t(entries.size()), 0, c.limit)) << c.name;
+        std::vector<std::string> kept = c.kept;
+        if (std::string(c.name) == "no TIME")
+            kept = {firstName};
+        if (kept.empty()) {
+            EXPECT_EQ(list, naive) << c.name;
+            continue;
+        }
+        EXPECT_EQ(list.size(), kept.size()) << c.name;
+        for (const std::string &name : kept) {
+            ASSERT_TRUE(list.contains(name)) << c.name << " " << name;
+            EXPECT_EQ(list.at(name), naive.at(name)) << c.name << " " << name;
+        }
+    }
+}
+
+TEST(SetPropListDict, AHostileTableRefusesAStringStartOutsideTheImageAfterTheLimit)
+{
+    constexpr std::uint32_t count = 500;
+    std::vector<std::uint8_t> bytes;
+    const auto entries = hostileEntries(count, {{0xFFFFFFF0u, 0}});
+    appendTable(bytes, entries, count);
+    PropertyList list{{"STALE", {"x", 1, 2}}};
+    EXPECT_FALSE(setPropListDict(FileImage(bytes), list, 0, std::uint32_t(entries.size()), 0, 10));
+    EXPECT_TRUE(list.empty());
+}
+
+// Past the product's limit the converter decides as it would with every
+// record held.
+TEST(DecideCorrection, AHostileTableGivesTheSameDecision)
+{
+    constexpr std::uint32_t count = propertyRecordLimit + 1000;
+    struct Case {
+        const char *name;
+        bool withTime;
+        ConversionResult expected;
+    };
+    for (const Case c : {Case{"TIME among the names", true, ConversionResult::Converted},
+                         Case{"no TIME", false, ConversionResult::NoTimeProperty}}) {
+        X3FBuilder builder;
+        builder.lastPart = testing::LastPart::PropertySection;
+        testing::X3FFile file = builder.build();
+        file.bytes.resize(file.layout.propSectionOffset);
+        auto entries = hostileEntries(count, {});
+        const std::uint32_t time = tableTextFor(count).time;
+        if (!c.withTime)
+            std::erase_if(entries, [&](const auto &e) { return e.first == time; });
+        appendTable(file.bytes, entries, count);
+        const FileImage image(file.bytes);
+        const PropertyList naive = naiveProperties(image, file.layout.propSectionOffset);
+        ASSERT_GT(naive.size(), propertyRecordLimit) << c.name;
+
+        PropertyList list;
+        const CorrectionDecision decision = decideCorrection(image, list, Pauses::none());
+        EXPECT_EQ(decision.result, c.expected) << c.name;
+        EXPECT_LE(list.size(), 2u) << c.name;
+        if (c.withTime) {
+            EXPECT_EQ(decision.time, naive.at("TIME")) << c.name;
+        }
+    }
 }
 
 } // namespace
