@@ -1,0 +1,3 @@
+#include "trash.h"
+
+#include <gtest/gtest.h>
