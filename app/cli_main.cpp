@@ -6,12 +6,13 @@
 #include "log_lines.h"
 #include "message_catalogue.h"
 #include "path_order.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "stop_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -46,7 +47,7 @@ class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    static QString usageLine() { return tr("Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH..."); }
+    static QString usageLine() { return tr("Usage: x3f-timefix-cli [--no-backup] [--dry-run] [--preserve-time] PATH..."); }
     static QString tryHelp() { return tr("Try 'x3f-timefix-cli --help' for more information."); }
     static QString noPath() { return tr("No PATH given."); }
     static QString description()
@@ -56,6 +57,28 @@ public:
     }
     static QString noBackupOption() { return tr("Make no backup copy (the file's name with the extension old)."); }
     static QString dryRunOption() { return tr("Only report what would be done; change nothing on disk."); }
+    static QString preserveTimeOption()
+    {
+        return tr("Keep the file's modification time instead of setting it to the time of the correction.");
+    }
+    // What the disk layer noticed about a file beyond its result.
+    static QString diskNote(const QString &path, x3f::disk::DiskNote note, const QString &detail)
+    {
+        using x3f::disk::DiskNote;
+        switch (note) {
+        case DiskNote::OtherNamesKeepOldBytes:
+            return tr("%1 has other names (hard links); they still show the file as it was.").arg(path);
+        case DiskNote::OwnerNotKept:
+            return tr("%1 could not be given the original's owner and group.").arg(path);
+        case DiskNote::ModeNotKept:
+            return tr("%1 could not be given the original's permissions.").arg(path);
+        case DiskNote::AttributeNotKept:
+            return tr("%1 could not be given the original's extended attribute %2.").arg(path, detail);
+        case DiskNote::TimesNotKept:
+            return tr("%1 could not be given the original's times.").arg(path);
+        }
+        return path;
+    }
     static QString pathArgument() { return tr("An X3F file or a folder."); }
     // Follows a path and a space, as the catalogue's file texts do.
     static QString notTreated() { return tr("is not an X3F file or a folder, and is not treated."); }
@@ -87,6 +110,7 @@ QString utcDateText(double seconds)
 struct Request {
     bool backup = true;
     bool dryRun = false;
+    bool preserveTime = false;
     QStringList arguments;
 };
 
@@ -97,8 +121,10 @@ Request parseArguments(const QCoreApplication &app)
     parser.setApplicationDescription(CommandLine::description());
     const QCommandLineOption noBackup(QStringLiteral("no-backup"), CommandLine::noBackupOption());
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
+    const QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
     parser.addOption(noBackup);
     parser.addOption(dryRun);
+    parser.addOption(preserveTime);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
@@ -121,7 +147,7 @@ Request parseArguments(const QCoreApplication &app)
         parser.showVersion();
     if (parser.positionalArguments().isEmpty())
         usageError(CommandLine::noPath());
-    return {!parser.isSet(noBackup), parser.isSet(dryRun), parser.positionalArguments()};
+    return {!parser.isSet(noBackup), parser.isSet(dryRun), parser.isSet(preserveTime), parser.positionalArguments()};
 }
 
 struct Selection {
@@ -175,6 +201,14 @@ public:
         drawProgress();
     }
     void removePath(const QString &) override { ++_settled; }
+    // A line on standard error, written around the progress line.
+    void note(const QString &line)
+    {
+        const std::lock_guard lock(_mutex);
+        clearProgress();
+        writeTo(stderr, line);
+        drawProgress();
+    }
     void progress(double percent) override
     {
         const std::lock_guard lock(_mutex);
@@ -292,7 +326,21 @@ int main(int argc, char *argv[])
     for (const QString &path : selection.refused)
         writeTo(stdout, x3f::timestampedLogLine(x3f::fileMessage(path, CommandLine::notTreated())));
 
-    x3f::QtFileServices files;
+    // Notes come from the worker thread while the progress line may be
+    // drawn, so they go to standard error through the console observer.
+    std::atomic<ConsoleObserver *> console{nullptr};
+    x3f::disk::PosixFileServices files({
+        .preserveModificationTime = request.preserveTime,
+        .observer =
+            [&console](const std::string &path, x3f::disk::DiskNote note, const std::string &detail) {
+                const QString line = x3f::timestampedLogLine(CommandLine::diskNote(
+                    QFile::decodeName(QByteArray::fromStdString(path)), note, QString::fromStdString(detail)));
+                if (ConsoleObserver *observer = console.load())
+                    observer->note(line);
+                else
+                    writeTo(stderr, line);
+            },
+    });
     qsizetype settled = 0;
     if (request.dryRun) {
         DryRun dryRun(files);
@@ -303,6 +351,7 @@ int main(int argc, char *argv[])
         settled = dryRun.settled();
     } else {
         ConsoleObserver observer(selection.paths.size(), ::isatty(STDERR_FILENO) == 1);
+        console = &observer;
         x3f::ConversionWorker worker(files, observer);
         worker.setBackupEnabled(request.backup);
         stopSignals.watch([&worker] { worker.requestStop(); });
@@ -310,6 +359,7 @@ int main(int argc, char *argv[])
         QCoreApplication::exec();
         worker.wait();
         settled = observer.settled();
+        console = nullptr;
     }
 
     if (stopSignals.received())

@@ -10,7 +10,7 @@
 #include "converter.h"
 #include "exif_reader.h"
 #include "pauses.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -157,10 +157,10 @@ Scratch &scratch()
     return folder;
 }
 
-void BM_ConvertWithQtFileServices(benchmark::State &state)
+void BM_ConvertWithDiskLayer(benchmark::State &state)
 {
     const Scratch &folder = scratch();
-    x3f::QtFileServices files;
+    x3f::disk::PosixFileServices files;
     x3f::X3FDateConverter converter(files, x3f::Pauses::none());
     const std::atomic<bool> backupEnabled{true};
     x3f::PropertyList properties;
@@ -246,7 +246,7 @@ void BM_ConvertWithStandardLibrarySynced(benchmark::State &state)
 
 BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_ConvertWithQtFileServices)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
+BENCHMARK(BM_ConvertWithDiskLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_ConvertWithStandardLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_ConvertWithStandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 
@@ -263,7 +263,7 @@ long maxRssKiB()
 int convertOnce(const char *path)
 {
     const long before = maxRssKiB();
-    x3f::QtFileServices files;
+    x3f::disk::PosixFileServices files;
     x3f::X3FDateConverter converter(files, x3f::Pauses::none());
     const std::atomic<bool> backupEnabled{true};
     x3f::PropertyList properties;
@@ -354,7 +354,7 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
                     "ratio %.2f (target >= 0.5)\n",
                     ours, memrchrSpeed, ours / memrchrSpeed);
     }
-    const auto qt = reporter.medianSeconds("BM_ConvertWithQtFileServices");
+    const auto qt = reporter.medianSeconds("BM_ConvertWithDiskLayer");
     const auto plain = reporter.medianSeconds("BM_ConvertWithStandardLibrary");
     const auto synced = reporter.medianSeconds("BM_ConvertWithStandardLibrarySynced");
     if (qt && plain) {

@@ -1,8 +1,47 @@
 #include "file_image.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace x3f {
+
+namespace {
+
+std::unique_ptr<std::uint8_t[]> copyOf(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return copy;
+}
+
+} // namespace
+
+FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}
+
+FileImage::FileImage(const FileImage &other) : _bytes(copyOf(other.bytes())), _length(other._length) {}
+
+FileImage &FileImage::operator=(const FileImage &other)
+{
+    if (this != &other) {
+        _bytes = copyOf(other.bytes());
+        _length = other._length;
+    }
+    return *this;
+}
+
+FileImage::FileImage(FileImage &&other) noexcept
+    : _bytes(std::move(other._bytes)), _length(std::exchange(other._length, 0))
+{
+}
+
+FileImage &FileImage::operator=(FileImage &&other) noexcept
+{
+    _bytes = std::move(other._bytes);
+    _length = std::exchange(other._length, 0);
+    return *this;
+}
 
 std::optional<std::span<const std::uint8_t>> FileImage::block(std::uint64_t offset, std::uint64_t size) const
 {
@@ -41,7 +80,7 @@ bool FileImage::overwrite(std::uint64_t offset, std::span<const std::uint8_t> re
 {
     if (!hasBytes(offset, replacement.size()))
         return false;
-    std::copy(replacement.begin(), replacement.end(), _bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(replacement.begin(), replacement.end(), _bytes.get() + offset);
     return true;
 }
 

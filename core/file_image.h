@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,10 +14,21 @@ namespace x3f {
 class FileImage {
 public:
     FileImage() = default;
-    explicit FileImage(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
+    explicit FileImage(const std::vector<std::uint8_t> &bytes);
+    // Takes over `length` bytes at `bytes`, which the caller has filled:
+    // a file is read straight into a buffer that was never zeroed.
+    FileImage(std::unique_ptr<std::uint8_t[]> bytes, std::size_t length)
+        : _bytes(std::move(bytes)), _length(_bytes ? length : 0)
+    {
+    }
+    FileImage(const FileImage &other);
+    FileImage &operator=(const FileImage &other);
+    FileImage(FileImage &&other) noexcept;
+    FileImage &operator=(FileImage &&other) noexcept;
+    ~FileImage() = default;
 
-    std::uint64_t length() const { return _bytes.size(); }
-    std::span<const std::uint8_t> bytes() const { return _bytes; }
+    std::uint64_t length() const { return _length; }
+    std::span<const std::uint8_t> bytes() const { return {_bytes.get(), _length}; }
 
     // True when `size` bytes are available at `offset`. Written so that it
     // cannot overflow, whatever the two values are.
@@ -36,7 +48,8 @@ public:
     bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> replacement);
 
 private:
-    std::vector<std::uint8_t> _bytes;
+    std::unique_ptr<std::uint8_t[]> _bytes;
+    std::size_t _length = 0;
 };
 
 } // namespace x3f

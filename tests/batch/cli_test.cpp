@@ -92,7 +92,7 @@ std::size_t countContaining(const std::vector<std::string> &lines, const std::st
         std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; }));
 }
 
-const std::string usageLine = "Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...";
+const std::string usageLine = "Usage: x3f-timefix-cli [--no-backup] [--dry-run] [--preserve-time] PATH...";
 
 // A folder with one file of each kind a run meets.
 class CliTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include "fault_injector.h"
 #include "log_lines.h"
 #include "message_catalogue.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -160,7 +160,7 @@ protected:
     }
 
     ScratchHome scratch;
-    QtFileServices real;
+    disk::PosixFileServices real;
     FaultInjector files{real};
     std::uint64_t timeOffset = 0;
 };
@@ -171,7 +171,7 @@ TEST_F(ConversionWorkerTest, ThreeFilesWithTheMiddleOneUnreadable)
     const fs::path second = correctable("IMG0002.X3F");
     const fs::path third = correctable("IMG0003.X3F");
     const std::vector<std::uint8_t> secondBefore = testing::readBytes(second);
-    files.fail(Operation::IsReadable, second.string());
+    files.fail(Operation::Open, second.string());
 
     const QStringList list{qPath(first), qPath(second), qPath(third)};
     RecordingObserver observer(list);
@@ -245,7 +245,7 @@ TEST_F(ConversionWorkerTest, ANameThatIsNotValidTextIsNotReadAsAnother)
                                             "finished"};
     EXPECT_EQ(observer.events(), expected);
     EXPECT_EQ(testing::readBytes(lookalike), before);
-    EXPECT_EQ(files.calls(Operation::ReadFile), 0);
+    EXPECT_EQ(files.calls(Operation::Open), 0);
 }
 
 TEST_F(ConversionWorkerTest, ProgressWithAHundredFilesDividesFirstAndTheTextTruncates)
@@ -402,7 +402,7 @@ TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
         worker.setBackupEnabled(c.atStart);
         // Changed once the second file has begun, before its backup step.
         files.setHook([&](Operation operation, const std::string &path) {
-            if (operation == Operation::ReadFile && path == second.string())
+            if (operation == Operation::Read && path == second.string())
                 worker.setBackupEnabled(c.fromSecondFile);
         });
         worker.start({qPath(first), qPath(second)});
