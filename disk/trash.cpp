@@ -95,9 +95,9 @@ private:
 
 // A folder is opened without following a link in its last component, so a
 // link swapped in by another user is refused rather than followed.
-UniqueFd openFolderNoFollow(int parent, const std::string &name)
+UniqueFd openFolderNoFollow(int parent, const std::string &name, int access = O_RDONLY)
 {
-    return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return UniqueFd(::openat(parent, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool isOwnFolder(int fd)
@@ -113,6 +113,18 @@ bool syncFolder(int fd)
     return ::fsync(fd) == 0 || errno == EINVAL;
 }
 
+// Syncs a folder held as O_PATH (as the caller may hold the file's, and as the
+// folders above a Trash are walked) through a readable descriptor of its own.
+// A folder the user may write but not read (a 1733 .Trash) cannot be synced
+// by them; the entry's own folders are synced all the same.
+bool syncFolderOf(int folder)
+{
+    UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable)
+        return errno == EACCES;
+    return syncFolder(readable.get());
+}
+
 // Opens the user's own folder `name` in `parent`, making it (0700) when it is
 // missing; the undo step removes it again if it is still empty then. A folder
 // of another owner, or anything that is not a folder, is refused.
@@ -120,7 +132,7 @@ SharedFd openOwnFolder(int parent, const std::string &name, Rollback &made)
 {
     if (::mkdirat(parent, name.c_str(), kPrivateFolderMode) == 0) {
         // The new folder must survive a power cut with the entry put in it.
-        if (!syncFolder(parent)) {
+        if (!syncFolderOf(parent)) {
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
             return nullptr;
         }
@@ -241,12 +253,12 @@ HomeTrash openHomeTrash(const FileLocation &file, const Place &fileFolder, std::
 
     // Follow the user's own path as far as it exists; the folders above the
     // Trash may well be links (a home on another disk).
-    UniqueFd deepest(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd deepest(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!deepest)
         return HomeTrash::Unusable;
     std::size_t existing = 0;
     for (; existing + 1 < components.size(); ++existing) {
-        UniqueFd next(::openat(deepest.get(), components[existing].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd next(::openat(deepest.get(), components[existing].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next) {
             if (errno == ENOENT)
                 break;
@@ -319,10 +331,7 @@ std::optional<Topdir> findTopdir(const FileLocation &file, const Place &fileFold
     const std::size_t topDepth = folderDepth - levelsUp;
 
     Topdir topdir;
-    // Readable, so that a folder made in it can be synced.
-    topdir.folder = UniqueFd(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!topdir.folder)
-        return std::nullopt;
+    topdir.folder = std::move(current);
     topdir.path = joined(components, 0, topDepth, true);
     topdir.pathOfFile = joined(components, topDepth, components.size(), false);
     return topdir;
@@ -338,7 +347,8 @@ std::string inTopdir(const std::string &topdir, const std::string &name)
 // others' folders away and put their own in their place.
 std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Rollback &made)
 {
-    UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash");
+    // O_PATH: the users need not be allowed to list it.
+    UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash", O_PATH);
     struct stat info {};
     if (!shared || ::fstat(shared.get(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX))
         return std::nullopt;
@@ -504,15 +514,7 @@ bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, cons
 // means the file has all the links it may have. A rename works in each case.
 bool hasNoHardLinks(int error)
 {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK || error == ENOSYS;
-}
-
-// The folder a file was in, readable, so that it can be synced even when the
-// caller holds it as O_PATH.
-bool syncFolderOf(int folder)
-{
-    UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return readable && syncFolder(readable.get());
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
 class Entry final : public TrashEntry {

@@ -32,7 +32,9 @@ public:
     virtual std::string infoPath() const = 0;
     // Removes what moveToTrash made: the link (checked by inode) or, for
     // Moved, renames the file back to its name (never over another entry),
-    // then the .trashinfo. False when it could not be undone completely.
+    // then the .trashinfo. False when it could not be undone completely; a
+    // file that could not be put back keeps its .trashinfo, so that it can
+    // still be restored from the Trash.
     virtual bool undo() = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
