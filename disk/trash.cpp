@@ -456,7 +456,9 @@ std::string percentEncoded(std::string_view path)
     return encoded;
 }
 
-// DeletionDate is local time, without a zone, as the format wants it.
+// DeletionDate is local time, without a zone, as the format wants it. The
+// C library's localtime_r: the standard library of Debian 12's compiler has
+// no time zones yet (std::chrono::current_zone).
 std::optional<std::string> deletionDateNow()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

@@ -251,6 +251,16 @@ TEST(HomeTrash, LinksTheFileAndRecordsWhereItWasAndWhen)
 
 enum class Ending { Undo, Destruction, Keep };
 
+const char *nameOf(Ending ending)
+{
+    return ending == Ending::Undo ? "Undo" : ending == Ending::Keep ? "Keep" : "Destruction";
+}
+
+void PrintTo(Ending ending, std::ostream *out)
+{
+    *out << nameOf(ending);
+}
+
 class HomeTrashEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(HomeTrashEnding, RemovesBothEntriesUnlessKept)
@@ -286,9 +296,7 @@ TEST_P(HomeTrashEnding, RemovesBothEntriesUnlessKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HomeTrashEnding, ::testing::Values(Ending::Undo, Ending::Destruction, Ending::Keep),
-                         [](const auto &test) {
-                             return test.param == Ending::Undo ? "Undo" : test.param == Ending::Keep ? "Keep" : "Destruction";
-                         });
+                         [](const auto &test) { return std::string(nameOf(test.param)); });
 
 // A name already taken in info/ (another entry) or only in files/ (an entry
 // whose .trashinfo was lost) is passed over; neither is touched.
