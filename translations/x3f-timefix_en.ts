@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</source>
+        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] [--preserve-time] PATH...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -46,6 +46,30 @@ A folder stands for every X3F file under it.</source>
     </message>
     <message>
         <source>not a date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the file&apos;s modification time instead of setting it to the time of the correction.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -4,8 +4,8 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</source>
-        <translation>使い方: x3f-timefix-cli [--no-backup] [--dry-run] PATH...</translation>
+        <source>Usage: x3f-timefix-cli [--no-backup] [--dry-run] [--preserve-time] PATH...</source>
+        <translation>使い方: x3f-timefix-cli [--no-backup] [--dry-run] [--preserve-time] PATH...</translation>
     </message>
     <message>
         <source>Try &apos;x3f-timefix-cli --help&apos; for more information.</source>
@@ -48,6 +48,30 @@ A folder stands for every X3F file under it.</source>
     <message>
         <source>not a date</source>
         <translation>日時ではありません</translation>
+    </message>
+    <message>
+        <source>Keep the file&apos;s modification time instead of setting it to the time of the correction.</source>
+        <translation>ファイルの更新日時を、修正した日時にせず元のまま保ちます。</translation>
+    </message>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
+        <translation>%1 に元の日時を付けられませんでした。</translation>
     </message>
 </context>
 <context>
