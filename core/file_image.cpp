@@ -1,22 +1,39 @@
 #include "file_image.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <utility>
 
 namespace x3f {
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> copyOf(std::span<const std::uint8_t> bytes)
+FileImage::Buffer copyOf(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return nullptr;
-    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    FileImage::Buffer copy = FileImage::allocate(bytes.size());
+    if (!copy)
+        throw std::bad_alloc();
     std::copy(bytes.begin(), bytes.end(), copy.get());
     return copy;
 }
 
 } // namespace
+
+FileImage::Buffer FileImage::allocate(std::size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    if (size < hugeAlignment)
+        return Buffer(static_cast<std::uint8_t *>(std::malloc(size)));
+    // aligned_alloc wants a whole number of alignments.
+    if (size > std::numeric_limits<std::size_t>::max() - hugeAlignment)
+        return nullptr;
+    const std::size_t rounded = (size + hugeAlignment - 1) / hugeAlignment * hugeAlignment;
+    return Buffer(static_cast<std::uint8_t *>(std::aligned_alloc(hugeAlignment, rounded)));
+}
 
 FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}
 
