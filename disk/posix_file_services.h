@@ -30,6 +30,8 @@ struct PosixFileServicesOptions {
 
 // The product's disk layer, on POSIX calls: each file is resolved and opened
 // once, and every later step works through its descriptor and its folder's.
+// The files it opens must not outlive it; it holds no other state, so one
+// object may serve several threads.
 class PosixFileServices final : public FileServices {
 public:
     using Options = PosixFileServicesOptions;
