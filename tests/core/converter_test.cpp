@@ -407,6 +407,34 @@ TEST(ConvertX3FDate, FailedWritesOnARealFullDiskLeaveTheFileInPlace)
     }
 }
 
+TEST(ConvertX3FDate, TheHomeTrashIsMadeWhenMissingAndOneThatCannotBeLeavesTheFile)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "a plain file stands where the data folder goes" : "no data folder yet");
+        ScratchHome scratch({.createDataHome = false});
+        const fs::path path = scratch.photos() / fileName;
+        const testing::X3FFile original = needsCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        if (blocked) {
+            fs::create_directories(scratch.dataHome().parent_path());
+            testing::writeBytes(scratch.dataHome(), {});
+        }
+        disk::PosixFileServices files;
+        X3FDateConverter converter(files, Pauses::none());
+        PropertyList properties;
+        const std::atomic<bool> backupOn(false);
+        const ConversionResult result = converter.convertX3FDate(path.string(), properties, backupOn);
+        if (blocked) {
+            EXPECT_EQ(result, ConversionResult::BackupOrTrashFailed);
+            EXPECT_EQ(testing::readBytes(path), original.bytes);
+        } else {
+            EXPECT_EQ(result, ConversionResult::Converted);
+            EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
+        }
+        EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
+    }
+}
+
 TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
 {
     using P = fs::perms;
