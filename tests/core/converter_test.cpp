@@ -452,15 +452,18 @@ TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
 TEST(ConvertX3FDate, ASymbolicLinkKeepsPointingAtTheCorrectedFile)
 {
     // The link stays where it was; the file it names is the one corrected,
-    // and its bytes as they were go to the Trash.
+    // in its own folder: its backup is made beside it, and its bytes as they
+    // were go to the Trash.
     Conversion conversion(needsCorrection());
     const fs::path target = conversion.scratch.photos() / "card" / "SDIM0001.X3F";
     fs::create_directories(target.parent_path());
     testing::writeBytes(target, conversion.original.bytes);
     fs::create_symlink(target, conversion.path);
 
-    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::Converted);
 
+    EXPECT_EQ(testing::readBytes(target.parent_path() / "SDIM0001.old"), conversion.original.bytes);
+    EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, "card"}));
     ASSERT_TRUE(fs::is_symlink(conversion.path));
     EXPECT_EQ(fs::read_symlink(conversion.path), target);
     EXPECT_TRUE(patchedOnly(conversion.original.bytes, testing::readBytes(target),
