@@ -6,7 +6,7 @@
 #include "log_lines.h"
 #include "message_catalogue.h"
 #include "path_order.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "stop_signals.h"
 
 #include <QCommandLineParser>
@@ -87,6 +87,28 @@ public:
     static QString noBackupOption() { return tr("Make no backup copy (the file's name with the extension old)."); }
     static QString dryRunOption() { return tr("Only report what would be done; change nothing on disk."); }
     static QString helpOption() { return tr("Show this help and exit."); }
+    static QString preserveTimeOption()
+    {
+        return tr("Keep the file's modification time instead of setting it to the time of the correction.");
+    }
+    // What the disk layer noticed about a file beyond its result.
+    static QString diskNote(const QString &path, x3f::disk::DiskNote note, const QString &detail)
+    {
+        using x3f::disk::DiskNote;
+        switch (note) {
+        case DiskNote::OtherNamesKeepOldBytes:
+            return tr("%1 has other names (hard links); they still show the file as it was.").arg(path);
+        case DiskNote::OwnerNotKept:
+            return tr("%1 could not be given the original's owner and group.").arg(path);
+        case DiskNote::ModeNotKept:
+            return tr("%1 could not be given the original's permissions.").arg(path);
+        case DiskNote::AttributeNotKept:
+            return tr("%1 could not be given the original's extended attribute %2.").arg(path, detail);
+        case DiskNote::TimesNotKept:
+            return tr("%1 could not be given the original's times.").arg(path);
+        }
+        return path;
+    }
     static QString pathArgument() { return tr("An X3F file or a folder."); }
     // Follows a path and a space, as the catalogue's file texts do.
     static QString notTreated() { return tr("is not an X3F file or a folder, and is not treated."); }
@@ -231,6 +253,7 @@ struct Request {
     bool backup = true;
     bool dryRun = false;
     bool quiet = false;
+    bool preserveTime = false;
     std::vector<std::string> paths; // as given, in bytes
 };
 
@@ -259,11 +282,13 @@ Request parseArguments(const QCoreApplication &app, const std::vector<std::strin
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
     // Not addHelpOption(): its --help-all would promise Qt options that a
     // program without a window does not have.
+    const QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   CommandLine::helpOption());
     parser.addOption(quiet);
     parser.addOption(noBackup);
     parser.addOption(dryRun);
+    parser.addOption(preserveTime);
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
@@ -290,7 +315,7 @@ Request parseArguments(const QCoreApplication &app, const std::vector<std::strin
 
     // The paths come in argv's order, so each is the next element that reads
     // as it; an earlier option that reads the same has the same bytes.
-    Request request{!parser.isSet(noBackup), parser.isSet(dryRun), parser.isSet(quiet), {}};
+    Request request{!parser.isSet(noBackup), parser.isSet(dryRun), parser.isSet(quiet), parser.isSet(preserveTime), {}};
     auto next = given.begin();
     for (const QString &path : positional) {
         next = std::find_if(next, given.end(), [&](const std::string &g) { return QString::fromLocal8Bit(g) == path; });
@@ -448,6 +473,9 @@ public:
     {
         failed(shownPath(path), x3f::reactionTo(x3f::ConversionResult::NotReadable).keys, {});
     }
+
+    // What the disk layer noticed about a file beyond its result.
+    void note(const QString &message) { write(stderr, {message}); }
 
     void progress(double percent)
     {
@@ -622,7 +650,13 @@ int main(int argc, char *argv[])
     for (const std::string &path : selection.unreadable)
         console.unreadable(path);
 
-    x3f::QtFileServices files;
+    x3f::disk::PosixFileServices files({
+        .preserveModificationTime = request.preserveTime,
+        .observer =
+            [&console](const std::string &path, x3f::disk::DiskNote note, const std::string &detail) {
+                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+            },
+    });
     qsizetype done = 0;
     if (request.dryRun) {
         DryRun dryRun(files, console);

@@ -14,7 +14,7 @@
 #include "converter.h"
 #include "exif_reader.h"
 #include "pauses.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -51,9 +51,9 @@ using x3f::testing::X3FBuilder;
 // The one place that says which disk layer the conversions use.
 std::unique_ptr<x3f::FileServices> makeFileServices()
 {
-    return std::make_unique<x3f::QtFileServices>();
+    return std::make_unique<x3f::disk::PosixFileServices>();
 }
-constexpr const char *fileServicesName = "QtFileServices";
+constexpr const char *fileServicesName = "PosixFileServices";
 
 constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t searchBufferBytes = 64 * MiB;

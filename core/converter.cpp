@@ -111,42 +111,30 @@ void applyTimePatch(FileImage &image, const TimePatch &patch)
     image.overwrite(patch.valueAddress, units);
 }
 
-std::optional<ConversionResult> X3FDateConverter::checkAccess(const std::string &path)
-{
-    const bool writable = _files.isWritable(path);
-    const bool readable = _files.isReadable(path);
-    if (!readable)
-        return ConversionResult::NotReadable;
-    if (!writable)
-        return ConversionResult::NotWritable;
-    return std::nullopt;
-}
-
+// A path found to name another file than the one that was opened (a link
+// or another file put there by someone who can write the folder) is refused:
+// found before the Trash step, nothing has happened to the file yet, and the
+// refusal is the Trash step's, 402; found before the final rename, the
+// corrected copy is what cannot be put in place, 506. Either way the file
+// that was opened, and whatever now stands at the path, stay as they are.
 ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, PropertyList &propListDict,
                                                   const std::atomic<bool> &backupEnabled)
 {
-    if (const auto denied = checkAccess(path))
+    auto opened = _files.open(path);
+    if (const auto *denied = std::get_if<ConversionResult>(&opened))
         return *denied;
+    const std::unique_ptr<OpenedFile> file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
 
-    std::optional<TimePatch> patch;
-    std::unique_ptr<PreparedReplacement> replacement;
     {
-        FileImage image(_files.readFile(path));
+        FileImage image = file->read();
         const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
         if (decision.result != ConversionResult::Converted)
             return decision.result;
 
-        if (backupEnabled.load()) {
-            const std::string backup = backupPathFor(path);
-            if (!_files.exists(backup) && !_files.copyFile(path, backup)) {
-                // A partial copy would stand as the backup from now on.
-                if (_files.exists(backup))
-                    _files.removeFile(backup);
-                return ConversionResult::BackupOrTrashFailed;
-            }
-        }
+        if (backupEnabled.load() && file->makeBackup() == OpenedFile::Backup::Failed)
+            return ConversionResult::BackupOrTrashFailed;
 
-        patch = planTimePatch(decision, image);
+        const auto patch = planTimePatch(decision, image);
         if (!patch)
             return ConversionResult::TimeValueMalformed;
 
@@ -154,32 +142,28 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // itself takes the patch: a second whole copy would only double the
         // memory and the time.
         applyTimePatch(image, *patch);
-        // The corrected bytes are on disk before the file leaves its path, so
-        // a full disk never leaves the path empty.
-        replacement = _files.prepareReplacement(path, image.bytes());
-        if (!replacement)
+        // The corrected bytes are on disk before the file's Trash entry is
+        // made, so a full disk never leaves anything half done.
+        if (!file->prepareReplacement(image.bytes()))
             return ConversionResult::WriteFailed;
     }
 
-    const auto trashed = _files.moveToTrash(path);
-    if (!trashed)
+    if (!file->moveToTrash())
         return ConversionResult::BackupOrTrashFailed;
-    if (!replacement->commit()) {
-        // The path must not stay empty: the file as it was goes back.
-        _files.restoreFromTrash(*trashed);
+    if (!file->commit())
         return ConversionResult::WriteFailed;
-    }
     return ConversionResult::Converted;
 }
 
 Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict)
 {
     Inspection inspection;
-    if (const auto denied = checkAccess(path)) {
+    auto opened = _files.openForReading(path);
+    if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;
         return inspection;
     }
-    const FileImage image(_files.readFile(path));
+    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read();
     const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
     inspection.result = decision.result;
     inspection.currentValue = decision.time.VALUE;

@@ -58,9 +58,11 @@ class X3FDateConverter {
 public:
     X3FDateConverter(FileServices &files, Pauses pauses) : _files(files), _pauses(std::move(pauses)) {}
 
-    // Corrects one file. The backup setting is read once, when the backup is
-    // decided. The file's path always holds either the file as it was or the
-    // corrected file.
+    // Corrects one file, opened once: every step after the opening acts on
+    // the file that was opened. The backup setting is read once, when the
+    // backup is decided. The file's path always holds either the file as it
+    // was or the corrected file (except, on a file system without hard
+    // links, for the moment between the Trash step and the final rename).
     ConversionResult convertX3FDate(const std::string &path, PropertyList &propListDict,
                                     const std::atomic<bool> &backupEnabled);
 
@@ -68,8 +70,6 @@ public:
     Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict);
 
 private:
-    std::optional<ConversionResult> checkAccess(const std::string &path);
-
     FileServices &_files;
     Pauses _pauses;
 };

@@ -1,8 +1,64 @@
 #include "file_image.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
+#include <utility>
 
 namespace x3f {
+
+namespace {
+
+FileImage::Buffer copyOf(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    FileImage::Buffer copy = FileImage::allocate(bytes.size());
+    if (!copy)
+        throw std::bad_alloc();
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return copy;
+}
+
+} // namespace
+
+FileImage::Buffer FileImage::allocate(std::size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    if (size < hugeAlignment)
+        return Buffer(static_cast<std::uint8_t *>(std::malloc(size)));
+    // aligned_alloc wants a whole number of alignments.
+    if (size > std::numeric_limits<std::size_t>::max() - hugeAlignment)
+        return nullptr;
+    const std::size_t rounded = (size + hugeAlignment - 1) / hugeAlignment * hugeAlignment;
+    return Buffer(static_cast<std::uint8_t *>(std::aligned_alloc(hugeAlignment, rounded)));
+}
+
+FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}
+
+FileImage::FileImage(const FileImage &other) : _bytes(copyOf(other.bytes())), _length(other._length) {}
+
+FileImage &FileImage::operator=(const FileImage &other)
+{
+    if (this != &other) {
+        _bytes = copyOf(other.bytes());
+        _length = other._length;
+    }
+    return *this;
+}
+
+FileImage::FileImage(FileImage &&other) noexcept
+    : _bytes(std::move(other._bytes)), _length(std::exchange(other._length, 0))
+{
+}
+
+FileImage &FileImage::operator=(FileImage &&other) noexcept
+{
+    _bytes = std::move(other._bytes);
+    _length = std::exchange(other._length, 0);
+    return *this;
+}
 
 std::optional<std::span<const std::uint8_t>> FileImage::block(std::uint64_t offset, std::uint64_t size) const
 {
@@ -41,7 +97,7 @@ bool FileImage::overwrite(std::uint64_t offset, std::span<const std::uint8_t> re
 {
     if (!hasBytes(offset, replacement.size()))
         return false;
-    std::copy(replacement.begin(), replacement.end(), _bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(replacement.begin(), replacement.end(), _bytes.get() + offset);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -12,11 +14,31 @@ namespace x3f {
 // offset, however it was computed, can reach outside the bytes.
 class FileImage {
 public:
-    FileImage() = default;
-    explicit FileImage(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
+    struct FreeBytes {
+        void operator()(std::uint8_t *bytes) const { std::free(bytes); }
+    };
+    using Buffer = std::unique_ptr<std::uint8_t[], FreeBytes>;
 
-    std::uint64_t length() const { return _bytes.size(); }
-    std::span<const std::uint8_t> bytes() const { return _bytes; }
+    // Room for `size` bytes, not zeroed: a file is read straight into it, and
+    // zeroing a large buffer first costs about as much as the read. Large
+    // ones start on a hugeAlignment boundary, so that the system can back
+    // them with large pages. nullptr when there is no memory for it.
+    static constexpr std::size_t hugeAlignment = std::size_t(2) << 20;
+    static Buffer allocate(std::size_t size);
+
+    FileImage() = default;
+    explicit FileImage(const std::vector<std::uint8_t> &bytes);
+    // Takes over `length` bytes of `bytes` (from allocate()), which the
+    // caller has filled.
+    FileImage(Buffer bytes, std::size_t length) : _bytes(std::move(bytes)), _length(_bytes ? length : 0) {}
+    FileImage(const FileImage &other);
+    FileImage &operator=(const FileImage &other);
+    FileImage(FileImage &&other) noexcept;
+    FileImage &operator=(FileImage &&other) noexcept;
+    ~FileImage() = default;
+
+    std::uint64_t length() const { return _length; }
+    std::span<const std::uint8_t> bytes() const { return {_bytes.get(), _length}; }
 
     // True when `size` bytes are available at `offset`. Written so that it
     // cannot overflow, whatever the two values are.
@@ -36,7 +58,8 @@ public:
     bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> replacement);
 
 private:
-    std::vector<std::uint8_t> _bytes;
+    Buffer _bytes;
+    std::size_t _length = 0;
 };
 
 } // namespace x3f

@@ -1,56 +1,69 @@
 #pragma once
 
+#include "conversion_result.h"
+#include "file_image.h"
+
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <variant>
 
 namespace x3f {
 
-// Corrected bytes written to a temporary file beside their target but not yet
-// in place. Destroying it without commit() discards the temporary file.
-class PreparedReplacement {
+// One file, resolved and opened once. Every later step acts on the file that
+// was opened, in its folder, through descriptors: never on the path again.
+// Destroying it undoes whatever it made that was not committed (the
+// temporary file, the Trash entry), so the path holds the file as it was.
+class OpenedFile {
 public:
-    virtual ~PreparedReplacement() = default;
-    // Puts the bytes at the target path, atomically, and makes the rename
-    // durable. False when that failed; the target path is then unchanged.
+    virtual ~OpenedFile() = default;
+
+    // The whole file, read through the open descriptor. An empty image when
+    // it cannot be read or is too large to hold.
+    virtual FileImage read() = 0;
+
+    enum class Backup { Made, AlreadyThere, Failed };
+    // Creates the backup beside the file that was opened (a symbolic link
+    // resolved), under the file's name with its last extension replaced by
+    // "old" (backupPathFor), as a copy of the file as it was read, with its
+    // owner, group, mode, extended attributes and times, synced. An entry of
+    // any kind already at that name is left alone: AlreadyThere. Failed:
+    // nothing this call made remains.
+    virtual Backup makeBackup() = 0;
+
+    // Writes `bytes` to a temporary file in the file's folder, gives it the
+    // file's owner, group, mode and extended attributes, and syncs it.
+    // False when that failed; nothing is left behind then.
+    virtual bool prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
+
+    // Makes the file's Trash entry: a hard link in the Trash, or, on a file
+    // system without hard links, the file moved there. False when the entry
+    // could not be made or the path no longer names the file that was
+    // opened; nothing of the entry remains then, and in the second case the
+    // backup this object made is removed as well.
+    virtual bool moveToTrash() = 0;
+
+    // Checks that the path still names the file that was opened, renames the
+    // temporary file over it and syncs the folder. False when that failed:
+    // the Trash entry is undone, so the file as it was is at its path, and
+    // (when the path had been replaced) the backup this object made is
+    // removed.
     virtual bool commit() = 0;
 };
 
-// Where moveToTrash put a file, so that it can be put back.
-struct TrashedFile {
-    std::string originalPath; // the file itself, a symbolic link resolved
-    std::string pathInTrash;
-};
-
-// Everything the converter needs of the disk. Paths are native (UTF-8 on
-// Linux) byte strings.
+// Everything the converter needs of the disk.
 class FileServices {
 public:
     virtual ~FileServices() = default;
 
-    // Readable as a regular file (after following links): a FIFO or a device
-    // would block or never end.
-    virtual bool isReadable(const std::string &path) = 0;
-    virtual bool isWritable(const std::string &path) = 0;
-    virtual bool exists(const std::string &path) = 0;
-    // The whole file; empty when it cannot be read.
-    virtual std::vector<std::uint8_t> readFile(const std::string &path) = 0;
-    // Copies to a path where nothing exists yet; never replaces a file.
-    virtual bool copyFile(const std::string &source, const std::string &destination) = 0;
-    virtual bool removeFile(const std::string &path) = 0;
-    // Moves the file to the user's Trash. nullopt unless it has really left
-    // its path for a Trash.
-    virtual std::optional<TrashedFile> moveToTrash(const std::string &path) = 0;
-    // Puts a trashed file back where it was, and forgets its Trash entry.
-    virtual bool restoreFromTrash(const TrashedFile &trashed) = 0;
-    // Writes `bytes` to a temporary file in the folder of `path`, with the
-    // permission bits of the file now at `path`. nullptr when that failed, in
-    // which case nothing is left behind.
-    virtual std::unique_ptr<PreparedReplacement> prepareReplacement(const std::string &path,
-                                                                    std::span<const std::uint8_t> bytes) = 0;
+    // Resolves `path` (a symbolic link is followed once, to the file it
+    // names), checks that it is a regular file the user may read and write,
+    // and opens it. NotReadable or NotWritable when it may not be treated.
+    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) = 0;
+
+    // Same as open() but needs only read access (the dry run).
+    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) = 0;
 
     // A hint that `path` will be read soon; it may start reading it ahead.
     virtual void readAhead(const std::string &path) { (void)path; }

@@ -192,6 +192,30 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
             <numerusform>%n 件</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Keep the file&apos;s modification time instead of setting it to the time of the correction.</source>
+        <translation>ファイルの更新日時を、修正した日時にせず元のまま保ちます。</translation>
+    </message>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
+        <translation>%1 に元の日時を付けられませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>MessageCatalogue</name>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion_worker.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<Ui::MainWindowController> ui;
     QStringList _pathArray;
     FileListModel *_model = nullptr;
-    QtFileServices _files;
+    disk::PosixFileServices _files;
     std::unique_ptr<WorkerReports> _reports;
     // Last, so that it is stopped and joined while everything it reports to
     // is still there.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -189,6 +190,40 @@ TEST_F(CliTest, CorrectsAFileAndMakesTheBackupUnlessToldNot)
         EXPECT_TRUE(fs::exists(scratch.trashFiles() / "good.X3F"));
         fs::remove_all(scratch.dataHome() / "Trash");
     }
+}
+
+TEST_F(CliTest, KeepsTheModificationTimeWhenToldAndNotesOtherNames)
+{
+    const fs::path good = photos / "good.X3F";
+    const fs::path otherName = photos / "elsewhere.X3F.keep";
+    fs::create_hard_link(good, otherName);
+    const auto longAgo = fs::last_write_time(good) - std::chrono::hours(24 * 365);
+    for (const bool preserve : {false, true}) {
+        SCOPED_TRACE(preserve ? "--preserve-time" : "default");
+        fs::remove_all(scratch.dataHome() / "Trash");
+        fs::remove(photos / "good.old");
+        if (preserve) {
+            fs::remove(good);
+            fs::copy_file(otherName, good);
+            fs::create_hard_link(good, photos / "again.X3F.keep");
+        }
+        fs::last_write_time(good, longAgo);
+        QStringList arguments{QStringLiteral("photos/good.X3F")};
+        if (preserve)
+            arguments.prepend(QStringLiteral("--preserve-time"));
+        const Outcome outcome = runCli(scratch, arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(timeDigitsAt(good, timeOffset), correctedDigits);
+        EXPECT_EQ(fs::last_write_time(good) == longAgo, preserve);
+        // Said on standard error, so that the log on standard output stays
+        // the window's.
+        EXPECT_NE(outcome.err.find(good.string() + " has other names (hard links); they still show the file as it "
+                                                   "was."),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("hard links"), std::string::npos);
+    }
+    EXPECT_EQ(timeDigitsAt(otherName, timeOffset), "1199149999");
 }
 
 TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)

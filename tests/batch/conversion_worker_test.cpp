@@ -3,7 +3,7 @@
 #include "fault_injector.h"
 #include "log_lines.h"
 #include "message_catalogue.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -161,7 +161,7 @@ protected:
     }
 
     ScratchHome scratch;
-    QtFileServices real;
+    disk::PosixFileServices real;
     FaultInjector files{real};
     std::uint64_t timeOffset = 0;
 };
@@ -172,7 +172,7 @@ TEST_F(ConversionWorkerTest, ThreeFilesWithTheMiddleOneUnreadable)
     const fs::path second = correctable("IMG0002.X3F");
     const fs::path third = correctable("IMG0003.X3F");
     const std::vector<std::uint8_t> secondBefore = testing::readBytes(second);
-    files.fail(Operation::IsReadable, second.string());
+    files.fail(Operation::Open, second.string());
 
     const QStringList list{qPath(first), qPath(second), qPath(third)};
     RecordingObserver observer(list);
@@ -246,7 +246,7 @@ TEST_F(ConversionWorkerTest, ANameThatIsNotValidTextIsNotReadAsAnother)
                                             "finished"};
     EXPECT_EQ(observer.events(), expected);
     EXPECT_EQ(testing::readBytes(lookalike), before);
-    EXPECT_EQ(files.calls(Operation::ReadFile), 0);
+    EXPECT_EQ(files.calls(Operation::Open), 0);
 }
 
 TEST_F(ConversionWorkerTest, ProgressWithAHundredFilesDividesFirstAndTheTextTruncates)
@@ -403,7 +403,7 @@ TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
         worker.setBackupEnabled(c.atStart);
         // Changed once the second file has begun, before its backup step.
         files.setHook([&](Operation operation, const std::string &path) {
-            if (operation == Operation::ReadFile && path == second.string())
+            if (operation == Operation::Read && path == second.string())
                 worker.setBackupEnabled(c.fromSecondFile);
         });
         worker.start({qPath(first), qPath(second)});
@@ -507,7 +507,7 @@ TEST_F(ConversionWorkerTest, EachFileIsReadAheadWhileTheOneBeforeIsTreated)
     const fs::path third = correctable("IMG0003.X3F");
     ReadAheadRecorder recorder(real);
     recorder.setHook([&](Operation operation, const std::string &path) {
-        if (operation == Operation::ReadFile)
+        if (operation == Operation::Read)
             recorder.note("read " + path);
     });
     RecordingObserver observer;
@@ -565,9 +565,9 @@ RunOutcome runOverTheSameFiles(ConversionWorker::Timing timing)
         if (name.ends_with(".X3F"))
             list.append(qPath(photos / name));
     }
-    QtFileServices disk;
+    disk::PosixFileServices disk;
     FaultInjector injector(disk);
-    injector.fail(Operation::IsReadable, (photos / "IMG0006.X3F").string());
+    injector.fail(Operation::Open, (photos / "IMG0006.X3F").string());
     RecordingObserver observer(list);
     ConversionWorker worker(injector, observer, timing);
     worker.start(list);

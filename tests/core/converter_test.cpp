@@ -1,6 +1,6 @@
 #include "converter.h"
 #include "fault_injector.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,11 +60,11 @@ std::vector<std::uint8_t> timeUnits(const std::string &digits)
     return ::testing::AssertionSuccess();
 }
 
-// One file in a scratch folder, converted through the product's file
-// services behind a fault injector.
+// One file in a scratch folder, converted through the product's disk layer
+// behind a fault injector.
 struct Conversion {
     ScratchHome scratch;
-    QtFileServices disk;
+    disk::PosixFileServices disk;
     FaultInjector files{disk};
     testing::X3FFile original;
     fs::path path = scratch.photos() / fileName;
@@ -83,10 +84,16 @@ struct Conversion {
     }
 
     std::set<std::string> trash() const { return ScratchHome::entries(scratch.trashFiles()); }
+    std::set<std::string> trashInfo() const
+    {
+        return ScratchHome::entries(scratch.trashFiles().parent_path() / "info");
+    }
 };
 
 enum class FileAfter { Unchanged, Corrected, Missing };
-enum class BackupAfter { None, CopyOfOriginal, EarlierBackup };
+enum class BackupAfter { None, CopyOfOriginal, EarlierBackup, EarlierLink };
+// What stands at the backup path before the run.
+enum class EarlierEntry { None, File, DanglingLink };
 
 struct ResultCase {
     const char *name;
@@ -97,8 +104,9 @@ struct ResultCase {
     FileAfter file;
     BackupAfter backup;
     bool inTrash;
-    bool earlierBackup = false; // a file already stands at the backup path
+    EarlierEntry earlier = EarlierEntry::None;
     bool fileExists = true;
+    ConversionResult openRefusal = ConversionResult::NotReadable; // what a failed Open returns
 };
 
 X3FBuilder needsCorrection()
@@ -121,22 +129,25 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
     const ResultCase cases[] = {
         {"corrected", R::Converted, needsCorrection(), {}, true, F::Corrected, B::CopyOfOriginal, true},
         {"corrected without backup", R::Converted, needsCorrection(), {}, false, F::Corrected, B::None, true},
-        {"earlier backup kept", R::Converted, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true, true},
-        {"earlier backup, so no copy to fail", R::Converted, needsCorrection(), {Operation::CopyFile}, true,
-         F::Corrected, B::EarlierBackup, true, true},
+        {"earlier backup kept", R::Converted, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true,
+         EarlierEntry::File},
+        // An entry of any kind at the backup path is left alone, and nothing
+        // is written through a link.
+        {"dangling link at the backup path kept", R::Converted, needsCorrection(), {}, true, F::Corrected,
+         B::EarlierLink, true, EarlierEntry::DanglingLink},
         {"already correct", R::AlreadyCorrect, X3FBuilder::withTime(u"1199145600"), {}, true, F::Unchanged, B::None,
          false},
         {"date before 2008", R::NoUsableExifDate,
          changed([](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; }), {}, true, F::Unchanged, B::None, false},
-        {"not writable", R::NotWritable, needsCorrection(), {Operation::IsWritable}, true, F::Unchanged, B::None,
+        {"not writable", R::NotWritable, needsCorrection(), {Operation::Open}, true, F::Unchanged, B::None, false,
+         EarlierEntry::None, true, R::NotWritable},
+        {"not readable", R::NotReadable, needsCorrection(), {Operation::Open}, true, F::Unchanged, B::None, false},
+        {"no such file", R::NotReadable, needsCorrection(), {}, true, F::Missing, B::None, false, EarlierEntry::None,
          false},
-        {"not readable", R::NotReadable, needsCorrection(), {Operation::IsReadable}, true, F::Unchanged, B::None,
-         false},
-        {"neither readable nor writable", R::NotReadable, needsCorrection(),
-         {Operation::IsReadable, Operation::IsWritable}, true, F::Unchanged, B::None, false},
-        {"no such file", R::NotReadable, needsCorrection(), {}, true, F::Missing, B::None, false, false, false},
-        {"backup copy fails", R::BackupOrTrashFailed, needsCorrection(), {Operation::CopyFile}, true, F::Unchanged,
+        {"bytes cannot be read", R::NoSectionDirectory, needsCorrection(), {Operation::Read}, true, F::Unchanged,
          B::None, false},
+        {"backup copy fails", R::BackupOrTrashFailed, needsCorrection(), {Operation::MakeBackup}, true,
+         F::Unchanged, B::None, false},
         {"move to the Trash fails", R::BackupOrTrashFailed, needsCorrection(), {Operation::MoveToTrash}, true,
          F::Unchanged, B::CopyOfOriginal, false},
         {"no PROP entry", R::NoSectionDirectory, changed([](X3FBuilder &b) { b.withPropEntry = false; }), {}, true,
@@ -155,8 +166,8 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
          F::Unchanged, B::None, false},
         {"corrected file cannot be prepared", R::WriteFailed, needsCorrection(), {Operation::PrepareReplacement}, true,
          F::Unchanged, B::CopyOfOriginal, false},
-        // The one failure after the file has left its path: it comes back
-        // from the Trash.
+        // The one failure after the Trash entry is made: the entry is undone
+        // and the file as it was never left its path.
         {"corrected file cannot be committed", R::WriteFailed, needsCorrection(), {Operation::Commit}, true,
          F::Unchanged, B::CopyOfOriginal, false},
     };
@@ -165,10 +176,14 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
         Conversion conversion(c.builder);
         if (c.fileExists)
             conversion.writeOriginal();
-        if (c.earlierBackup)
+        const fs::path nowhere = conversion.scratch.photos() / "gone" / backupName;
+        if (c.earlier == EarlierEntry::File)
             testing::writeBytes(conversion.backup, earlierBackup);
+        if (c.earlier == EarlierEntry::DanglingLink)
+            fs::create_symlink(nowhere, conversion.backup);
         for (const Operation fault : c.faults)
             conversion.files.fail(fault);
+        conversion.files.setOpenRefusal(c.openRefusal);
 
         EXPECT_EQ(conversion.run(c.backupOn), c.expected);
 
@@ -190,7 +205,7 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
         }
         switch (c.backup) {
         case B::None:
-            EXPECT_FALSE(fs::exists(conversion.backup));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(conversion.backup)));
             break;
         case B::CopyOfOriginal:
             EXPECT_EQ(testing::readBytes(conversion.backup), original.bytes);
@@ -200,35 +215,161 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
             EXPECT_EQ(testing::readBytes(conversion.backup), earlierBackup);
             expectedEntries.insert(backupName);
             break;
+        case B::EarlierLink:
+            EXPECT_EQ(fs::read_symlink(conversion.backup), nowhere);
+            EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+            expectedEntries.insert(backupName);
+            break;
         }
         if (c.inTrash) {
             EXPECT_EQ(conversion.trash(), std::set<std::string>{fileName});
             EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / fileName), original.bytes);
         } else {
             EXPECT_TRUE(conversion.trash().empty());
-            EXPECT_TRUE(ScratchHome::entries(conversion.scratch.trashFiles().parent_path() / "info").empty());
+            EXPECT_TRUE(conversion.trashInfo().empty());
         }
         // No temporary or partial file is left beside the file.
         EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), expectedEntries);
     }
 }
 
-TEST(ConvertX3FDate, FailedBackupCopyLeavesNoPartialFile)
+TEST(ConvertX3FDate, ARunNeverRemovesAnotherRunsBackup)
 {
-    Conversion conversion(needsCorrection());
-    conversion.writeOriginal();
-    conversion.files.fail(Operation::CopyFile);
-    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::BackupOrTrashFailed);
-    // The injector did leave half a copy; the converter took it away.
-    EXPECT_EQ(conversion.files.calls(Operation::RemoveFile), 1);
-    EXPECT_FALSE(fs::exists(conversion.backup));
-    // So the next attempt makes a whole backup rather than trusting a stub.
-    FaultInjector healthy(conversion.disk);
-    X3FDateConverter converter(healthy, Pauses::none());
-    const std::atomic<bool> backupOn(true);
-    EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn),
-              ConversionResult::Converted);
-    EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+    // A second run on the same file starts while the first is at `when`,
+    // and runs to its end (or to its own fault) before the first goes on.
+    struct Case {
+        const char *name;
+        Operation when;
+        std::vector<Operation> secondFaults;
+        ConversionResult first;
+        ConversionResult second;
+        FileAfter file;
+    };
+    const Case cases[] = {
+        // The second makes the backup and corrects the file; the first finds
+        // the backup there, then the path replaced, and stops.
+        {"second run first to the backup", Operation::MakeBackup, {}, ConversionResult::BackupOrTrashFailed,
+         ConversionResult::Converted, FileAfter::Corrected},
+        // The first made the backup; the second finds it and fails later.
+        {"second run fails after the first's backup", Operation::PrepareReplacement,
+         {Operation::PrepareReplacement}, ConversionResult::Converted, ConversionResult::WriteFailed,
+         FileAfter::Corrected},
+        {"second run's Trash step fails", Operation::MoveToTrash, {Operation::MoveToTrash},
+         ConversionResult::Converted, ConversionResult::BackupOrTrashFailed, FileAfter::Corrected},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        FaultInjector secondFiles(conversion.disk);
+        for (const Operation fault : c.secondFaults)
+            secondFiles.fail(fault);
+        std::optional<ConversionResult> second;
+        conversion.files.setHook([&](Operation operation, const std::string &) {
+            if (operation != c.when || second)
+                return;
+            X3FDateConverter converter(secondFiles, Pauses::none());
+            PropertyList properties;
+            const std::atomic<bool> backupOn(true);
+            second = converter.convertX3FDate(conversion.path.string(), properties, backupOn);
+        });
+
+        EXPECT_EQ(conversion.run(true, Pauses::none()), c.first);
+        EXPECT_EQ(second, c.second);
+        // Whichever run made it, the backup is the file as it was.
+        EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+        EXPECT_TRUE(patchedOnly(conversion.original.bytes, testing::readBytes(conversion.path),
+                                conversion.original.layout.timeValueOffset, testing::correctedDigits));
+        EXPECT_EQ(conversion.trash(), std::set<std::string>{fileName});
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, backupName}));
+    }
+}
+
+TEST(ConvertX3FDate, AFileSwappedInAtThePathIsRefusedAndNothingIsLeft)
+{
+    // Someone who can write the folder moves the file aside and puts a link
+    // (or a file of their own) at its path, once the file has been read.
+    enum class Swapped { LinkToAnotherFile, AnotherFile };
+    struct Case {
+        const char *name;
+        Operation when;
+        Swapped swapped;
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {"link, before the Trash step", Operation::MoveToTrash, Swapped::LinkToAnotherFile,
+         ConversionResult::BackupOrTrashFailed},
+        {"file, before the Trash step", Operation::MoveToTrash, Swapped::AnotherFile,
+         ConversionResult::BackupOrTrashFailed},
+        {"link, before the rename", Operation::Commit, Swapped::LinkToAnotherFile, ConversionResult::WriteFailed},
+        {"file, before the rename", Operation::Commit, Swapped::AnotherFile, ConversionResult::WriteFailed},
+    };
+    const std::vector<std::uint8_t> theirs{'t', 'h', 'e', 'i', 'r', 's'};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        const fs::path aside = conversion.scratch.photos() / "aside.X3F";
+        const fs::path target = conversion.scratch.root() / "elsewhere" / "target";
+        fs::create_directories(target.parent_path());
+        testing::writeBytes(target, theirs);
+        conversion.files.setHook([&](Operation operation, const std::string &) {
+            if (operation != c.when)
+                return;
+            fs::rename(conversion.path, aside);
+            if (c.swapped == Swapped::LinkToAnotherFile)
+                fs::create_symlink(target, conversion.path);
+            else
+                testing::writeBytes(conversion.path, theirs);
+        });
+
+        EXPECT_EQ(conversion.run(true, Pauses::none()), c.expected);
+
+        EXPECT_EQ(testing::readBytes(aside), conversion.original.bytes);
+        EXPECT_EQ(testing::readBytes(target), theirs);
+        if (c.swapped == Swapped::LinkToAnotherFile)
+            EXPECT_EQ(fs::read_symlink(conversion.path), target);
+        else
+            EXPECT_EQ(testing::readBytes(conversion.path), theirs);
+        EXPECT_TRUE(conversion.trash().empty());
+        EXPECT_TRUE(conversion.trashInfo().empty());
+        // No backup and no temporary file: only what the other user left.
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, "aside.X3F"}));
+    }
+}
+
+TEST(ConvertX3FDate, ThePathHoldsTheFileUntilTheCorrectedOneReplacesIt)
+{
+    // Up to the final rename the file as it was is at its path, already
+    // linked into the Trash; a failed rename then leaves it exactly there.
+    for (const bool renameFails : {false, true}) {
+        SCOPED_TRACE(renameFails ? "rename fails" : "rename succeeds");
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        if (renameFails)
+            conversion.files.fail(Operation::Commit);
+        bool checked = false;
+        conversion.files.setHook([&](Operation operation, const std::string &) {
+            if (operation != Operation::Commit)
+                return;
+            checked = true;
+            EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+            EXPECT_EQ(conversion.trash(), std::set<std::string>{fileName});
+            EXPECT_EQ(fs::hard_link_count(conversion.path), 2u);
+        });
+        EXPECT_EQ(conversion.run(false, Pauses::none()),
+                  renameFails ? ConversionResult::WriteFailed : ConversionResult::Converted);
+        EXPECT_TRUE(checked);
+        if (renameFails) {
+            EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+            EXPECT_EQ(fs::hard_link_count(conversion.path), 1u);
+            EXPECT_TRUE(conversion.trash().empty());
+            EXPECT_TRUE(conversion.trashInfo().empty());
+        } else {
+            EXPECT_EQ(testing::readBytes(conversion.scratch.trashFiles() / fileName), conversion.original.bytes);
+        }
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+    }
 }
 
 TEST(ConvertX3FDate, FailedWritesOnARealFullDiskLeaveTheFileInPlace)
@@ -266,6 +407,34 @@ TEST(ConvertX3FDate, FailedWritesOnARealFullDiskLeaveTheFileInPlace)
     }
 }
 
+TEST(ConvertX3FDate, TheHomeTrashIsMadeWhenMissingAndOneThatCannotBeLeavesTheFile)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "a plain file stands where the data folder goes" : "no data folder yet");
+        ScratchHome scratch({.createDataHome = false});
+        const fs::path path = scratch.photos() / fileName;
+        const testing::X3FFile original = needsCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        if (blocked) {
+            fs::create_directories(scratch.dataHome().parent_path());
+            testing::writeBytes(scratch.dataHome(), {});
+        }
+        disk::PosixFileServices files;
+        X3FDateConverter converter(files, Pauses::none());
+        PropertyList properties;
+        const std::atomic<bool> backupOn(false);
+        const ConversionResult result = converter.convertX3FDate(path.string(), properties, backupOn);
+        if (blocked) {
+            EXPECT_EQ(result, ConversionResult::BackupOrTrashFailed);
+            EXPECT_EQ(testing::readBytes(path), original.bytes);
+        } else {
+            EXPECT_EQ(result, ConversionResult::Converted);
+            EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
+        }
+        EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
+    }
+}
+
 TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
 {
     using P = fs::perms;
@@ -283,15 +452,18 @@ TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
 TEST(ConvertX3FDate, ASymbolicLinkKeepsPointingAtTheCorrectedFile)
 {
     // The link stays where it was; the file it names is the one corrected,
-    // and its bytes as they were go to the Trash.
+    // in its own folder: its backup is made beside it, and its bytes as they
+    // were go to the Trash.
     Conversion conversion(needsCorrection());
     const fs::path target = conversion.scratch.photos() / "card" / "SDIM0001.X3F";
     fs::create_directories(target.parent_path());
     testing::writeBytes(target, conversion.original.bytes);
     fs::create_symlink(target, conversion.path);
 
-    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::Converted);
 
+    EXPECT_EQ(testing::readBytes(target.parent_path() / "SDIM0001.old"), conversion.original.bytes);
+    EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, "card"}));
     ASSERT_TRUE(fs::is_symlink(conversion.path));
     EXPECT_EQ(fs::read_symlink(conversion.path), target);
     EXPECT_TRUE(patchedOnly(conversion.original.bytes, testing::readBytes(target),
@@ -312,23 +484,6 @@ TEST(ConvertX3FDate, OnlyARegularFileIsRead)
     fs::create_directory(folder.path);
     EXPECT_EQ(folder.run(true, Pauses::none()), ConversionResult::NotReadable);
     EXPECT_TRUE(fs::is_directory(folder.path));
-    EXPECT_TRUE(conversion.trash().empty());
-}
-
-TEST(ConvertX3FDate, ADanglingLinkAtTheBackupPathIsNoBackup)
-{
-    // A link to nothing holds no copy of the file, so it cannot stand as the
-    // backup, and the copy will not write through it: nothing changes.
-    Conversion conversion(needsCorrection());
-    conversion.writeOriginal();
-    const fs::path nowhere = conversion.scratch.photos() / "gone" / "IMG0001.old";
-    fs::create_symlink(nowhere, conversion.backup);
-
-    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::BackupOrTrashFailed);
-
-    EXPECT_EQ(fs::read_symlink(conversion.backup), nowhere);
-    EXPECT_FALSE(fs::exists(nowhere));
-    EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
     EXPECT_TRUE(conversion.trash().empty());
 }
 
@@ -372,7 +527,7 @@ TEST(ConvertX3FDate, BackupSettingIsReadWhenTheBackupIsDecided)
     conversion.writeOriginal();
     std::atomic<bool> backupEnabled(false);
     conversion.files.setHook([&](Operation operation, const std::string &) {
-        if (operation == Operation::ReadFile)
+        if (operation == Operation::Read)
             backupEnabled = true;
     });
     X3FDateConverter converter(conversion.files, Pauses::none());
@@ -422,8 +577,10 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
             EXPECT_EQ(inspection.patch->newTime, 1199145600u);
             EXPECT_EQ(inspection.patch->valueAddress, conversion.original.layout.timeValueOffset);
         }
-        for (const Operation write : {Operation::CopyFile, Operation::RemoveFile, Operation::MoveToTrash,
-                                      Operation::PrepareReplacement})
+        // Opened for reading only, and nothing asked of it but the bytes.
+        EXPECT_EQ(conversion.files.calls(Operation::OpenForReading), 1);
+        for (const Operation write : {Operation::Open, Operation::MakeBackup, Operation::PrepareReplacement,
+                                      Operation::MoveToTrash, Operation::Commit})
             EXPECT_EQ(conversion.files.calls(write), 0);
         EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
     }

@@ -1,5 +1,5 @@
 #include "fault_injector.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -18,6 +18,13 @@ using testing::FaultInjector;
 using testing::ScratchHome;
 using Operation = FaultInjector::Operation;
 
+std::unique_ptr<OpenedFile> opened(FileServices &files, const fs::path &path)
+{
+    auto result = files.open(path.string());
+    auto *file = std::get_if<std::unique_ptr<OpenedFile>>(&result);
+    return file ? std::move(*file) : nullptr;
+}
+
 TEST(FaultInjector, FaultLimitedToOnePathSparesTheOthers)
 {
     ScratchHome scratch;
@@ -25,23 +32,30 @@ TEST(FaultInjector, FaultLimitedToOnePathSparesTheOthers)
     const fs::path second = scratch.photos() / "IMG0002.X3F";
     testing::writeBytes(first, {1});
     testing::writeBytes(second, {2});
-    QtFileServices disk;
+    disk::PosixFileServices disk;
     FaultInjector files(disk);
-    files.fail(Operation::MoveToTrash, first.string());
+    files.fail(Operation::Read, first.string());
+    files.fail(Operation::Open, second.string());
+    files.setOpenRefusal(ConversionResult::NotWritable);
 
-    EXPECT_FALSE(files.moveToTrash(first.string()));
-    EXPECT_TRUE(fs::exists(first));
-    EXPECT_TRUE(files.moveToTrash(second.string()));
-    EXPECT_FALSE(fs::exists(second));
-    EXPECT_EQ(files.calls(Operation::MoveToTrash), 2);
+    const auto firstFile = opened(files, first);
+    ASSERT_NE(firstFile, nullptr);
+    EXPECT_EQ(firstFile->read().length(), 0u);
+    const auto refused = files.open(second.string());
+    ASSERT_TRUE(std::holds_alternative<ConversionResult>(refused));
+    EXPECT_EQ(std::get<ConversionResult>(refused), ConversionResult::NotWritable);
+    // The other operation on each path is not failed.
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<OpenedFile>>(files.openForReading(second.string())));
+    EXPECT_EQ(files.calls(Operation::Open), 2);
+    EXPECT_EQ(files.calls(Operation::Read), 1);
 }
 
 TEST(FaultInjector, HookCanHoldAnOperationUntilReleased)
 {
     ScratchHome scratch;
     const fs::path path = scratch.photos() / "IMG0001.X3F";
-    testing::writeBytes(path, {1});
-    QtFileServices disk;
+    testing::writeBytes(path, {1, 2, 3});
+    disk::PosixFileServices disk;
     FaultInjector files(disk);
 
     std::mutex mutex;
@@ -49,7 +63,7 @@ TEST(FaultInjector, HookCanHoldAnOperationUntilReleased)
     bool held = false;
     bool released = false;
     files.setHook([&](Operation operation, const std::string &) {
-        if (operation != Operation::MoveToTrash)
+        if (operation != Operation::Read)
             return;
         std::unique_lock lock(mutex);
         held = true;
@@ -57,17 +71,17 @@ TEST(FaultInjector, HookCanHoldAnOperationUntilReleased)
         changed.wait(lock, [&] { return released; });
     });
 
-    std::thread worker([&] { EXPECT_TRUE(files.moveToTrash(path.string())); });
+    const auto file = opened(files, path);
+    ASSERT_NE(file, nullptr);
+    std::thread worker([&] { EXPECT_EQ(file->read().length(), 3u); });
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return held; });
-        // Held before the move: the file is still in place.
-        EXPECT_TRUE(fs::exists(path));
         released = true;
         changed.notify_all();
     }
     worker.join();
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(files.calls(Operation::Read), 1);
 }
 
 } // namespace

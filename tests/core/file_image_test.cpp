@@ -52,5 +52,34 @@ TEST(FileImage, OverwriteOutsideTheImageChangesNothing)
     EXPECT_EQ(image.length(), 8u);
 }
 
+TEST(FileImage, ACopyIsIndependentAndAMoveLeavesAnEmptyImage)
+{
+    FileImage image = eightBytes();
+    const FileImage copy = image;
+    const std::uint8_t patch[] = {0xAA};
+    ASSERT_TRUE(image.overwrite(0, patch));
+    EXPECT_EQ(copy.readU16BE(0), 0x0102u);
+    const FileImage moved = std::move(image);
+    EXPECT_EQ(moved.readU16BE(0), 0xAA02u);
+    EXPECT_EQ(image.length(), 0u);
+    EXPECT_FALSE(image.readU16BE(0));
+}
+
+TEST(FileImage, TakesOverABufferItAllocated)
+{
+    for (const std::size_t size : {std::size_t(5), FileImage::hugeAlignment + 3}) {
+        FileImage::Buffer buffer = FileImage::allocate(size);
+        ASSERT_NE(buffer, nullptr);
+        if (size >= FileImage::hugeAlignment) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % FileImage::hugeAlignment, 0u);
+        }
+        buffer[size - 1] = 0x7F;
+        const FileImage image(std::move(buffer), size);
+        EXPECT_EQ(image.length(), size);
+        EXPECT_EQ(image.bytes()[size - 1], 0x7F);
+        EXPECT_FALSE(image.block(size - 1, 2));
+    }
+}
+
 } // namespace
 } // namespace x3f

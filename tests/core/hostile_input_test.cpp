@@ -1,5 +1,5 @@
 #include "converter.h"
-#include "qt_file_services.h"
+#include "posix_file_services.h"
 #include "scratch_home.h"
 #include "x3f_fixture.h"
 
@@ -189,7 +189,7 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
         const auto path = scratch.photos() / "IMG0001.X3F";
         testing::writeBytes(path, file.bytes);
 
-        QtFileServices disk;
+        disk::PosixFileServices disk;
         X3FDateConverter converter(disk, Pauses::none());
         PropertyList propListDict;
         const std::atomic<bool> backupOn(true);

@@ -1,30 +1,36 @@
 #include "fault_injector.h"
 
-#include <fstream>
-
 namespace x3f::testing {
 
-// Commit goes through the injector so that it can be failed and hooked.
-class FaultInjector::Replacement final : public PreparedReplacement {
+// Every step of an opened file goes through the injector so that it can be
+// failed and hooked.
+class FaultInjector::File final : public OpenedFile {
 public:
-    Replacement(FaultInjector &owner, std::string path, std::unique_ptr<PreparedReplacement> real)
+    File(FaultInjector &owner, std::string path, std::unique_ptr<OpenedFile> real)
         : _owner(owner), _path(std::move(path)), _real(std::move(real))
     {
     }
 
-    bool commit() override
+    FileImage read() override { return _owner.enter(Operation::Read, _path) ? FileImage() : _real->read(); }
+
+    Backup makeBackup() override
     {
-        if (_owner.enter(Operation::Commit, _path)) {
-            _real.reset(); // discards the temporary file
-            return false;
-        }
-        return _real && _real->commit();
+        return _owner.enter(Operation::MakeBackup, _path) ? Backup::Failed : _real->makeBackup();
     }
+
+    bool prepareReplacement(std::span<const std::uint8_t> bytes) override
+    {
+        return !_owner.enter(Operation::PrepareReplacement, _path) && _real->prepareReplacement(bytes);
+    }
+
+    bool moveToTrash() override { return !_owner.enter(Operation::MoveToTrash, _path) && _real->moveToTrash(); }
+
+    bool commit() override { return !_owner.enter(Operation::Commit, _path) && _real->commit(); }
 
 private:
     FaultInjector &_owner;
     std::string _path;
-    std::unique_ptr<PreparedReplacement> _real;
+    std::unique_ptr<OpenedFile> _real;
 };
 
 void FaultInjector::fail(Operation operation, std::string path)
@@ -40,66 +46,26 @@ bool FaultInjector::enter(Operation operation, const std::string &path)
     return _faults.contains({operation, std::string()}) || _faults.contains({operation, path});
 }
 
-bool FaultInjector::isReadable(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult>
+FaultInjector::wrap(Operation operation, const std::string &path,
+                    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> (FileServices::*realOpen)(const std::string &))
 {
-    return !enter(Operation::IsReadable, path) && _real.isReadable(path);
+    if (enter(operation, path))
+        return _openRefusal;
+    auto opened = (_real.*realOpen)(path);
+    if (auto *file = std::get_if<std::unique_ptr<OpenedFile>>(&opened))
+        return std::make_unique<File>(*this, path, std::move(*file));
+    return opened;
 }
 
-bool FaultInjector::isWritable(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::open(const std::string &path)
 {
-    return !enter(Operation::IsWritable, path) && _real.isWritable(path);
+    return wrap(Operation::Open, path, &FileServices::open);
 }
 
-bool FaultInjector::exists(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::openForReading(const std::string &path)
 {
-    enter(Operation::Exists, path);
-    return _real.exists(path);
-}
-
-std::vector<std::uint8_t> FaultInjector::readFile(const std::string &path)
-{
-    enter(Operation::ReadFile, path);
-    return _real.readFile(path);
-}
-
-bool FaultInjector::copyFile(const std::string &source, const std::string &destination)
-{
-    if (!enter(Operation::CopyFile, source))
-        return _real.copyFile(source, destination);
-    const std::vector<std::uint8_t> bytes = _real.readFile(source);
-    std::ofstream partial(destination, std::ios::binary | std::ios::trunc);
-    partial.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
-    return false;
-}
-
-bool FaultInjector::removeFile(const std::string &path)
-{
-    enter(Operation::RemoveFile, path);
-    return _real.removeFile(path);
-}
-
-std::optional<TrashedFile> FaultInjector::moveToTrash(const std::string &path)
-{
-    if (enter(Operation::MoveToTrash, path))
-        return std::nullopt;
-    return _real.moveToTrash(path);
-}
-
-bool FaultInjector::restoreFromTrash(const TrashedFile &trashed)
-{
-    enter(Operation::RestoreFromTrash, trashed.originalPath);
-    return _real.restoreFromTrash(trashed);
-}
-
-std::unique_ptr<PreparedReplacement> FaultInjector::prepareReplacement(const std::string &path,
-                                                                      std::span<const std::uint8_t> bytes)
-{
-    if (enter(Operation::PrepareReplacement, path))
-        return nullptr;
-    auto real = _real.prepareReplacement(path, bytes);
-    if (!real)
-        return nullptr;
-    return std::make_unique<Replacement>(*this, path, std::move(real));
+    return wrap(Operation::OpenForReading, path, &FileServices::openForReading);
 }
 
 } // namespace x3f::testing

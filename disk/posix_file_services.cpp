@@ -1,0 +1,658 @@
+#include "posix_file_services.h"
+
+#include "converter.h"
+#include "trash.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace x3f::disk {
+
+namespace {
+
+// The access ACL travels as this extended attribute.
+constexpr const char *accessAclAttribute = "system.posix_acl_access";
+// The kernel moves at most about 2 GiB in one call.
+constexpr std::size_t largestCall = std::size_t(1) << 30;
+constexpr int uniqueNameAttempts = 100;
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            _fd = std::exchange(other._fd, -1);
+        }
+        return *this;
+    }
+
+    int get() const { return _fd; }
+    explicit operator bool() const { return _fd >= 0; }
+    // Some file systems (NFS, FUSE) report a failed write only at the close.
+    bool close() { return ::close(std::exchange(_fd, -1)) == 0; }
+    void reset()
+    {
+        if (_fd >= 0)
+            ::close(std::exchange(_fd, -1));
+    }
+
+private:
+    int _fd = -1;
+};
+
+// Which file an entry is: what a name is checked against before anything
+// is done to what it names.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+Identity identityOf(const struct stat &status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+// The entry `name` in `folder` itself, a symbolic link not followed.
+std::optional<Identity> identityAt(int folder, const std::string &name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+bool nameIsAbsent(int folder, const std::string &name)
+{
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Unlinks `name` only while it is still the file this run made: another run
+// may have put its own file there since.
+void removeIfOurs(int folder, const std::string &name, const Identity &ours)
+{
+    if (identityAt(folder, name) == ours)
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
+bool writeAll(int fd, const std::uint8_t *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, std::min(size, largestCall));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false; // ENOSPC, EDQUOT, EFBIG, EIO...
+        }
+        if (written == 0)
+            return false;
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// Errors that say "this way of copying is not offered here", after which the
+// next, plainer way is tried; any other error is the copy's failure.
+bool notOfferedHere(int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+enum class Copied { All, Failed, NotOffered };
+
+// copy_file_range shares the blocks where the file system can (btrfs, XFS),
+// and copies in the kernel elsewhere.
+Copied copyWithCopyFileRange(int in, int out, std::size_t size)
+{
+    loff_t from = 0;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, std::min(size - done, largestCall), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
+        }
+        if (n == 0)
+            return Copied::Failed; // the file is shorter than it was
+        done += std::size_t(n);
+    }
+    return Copied::All;
+}
+
+Copied copyWithSendfile(int in, int out, std::size_t size)
+{
+    off_t from = 0;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::sendfile(out, in, &from, std::min(size - done, largestCall));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
+        }
+        if (n == 0)
+            return Copied::Failed;
+        done += std::size_t(n);
+    }
+    return Copied::All;
+}
+
+bool copyWithReadAndWrite(int in, int out, std::size_t size)
+{
+    constexpr std::size_t chunk = 1 << 20;
+    std::vector<std::uint8_t> buffer(std::min(size, chunk));
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(in, buffer.data(), std::min(size - done, buffer.size()), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0 || !writeAll(out, buffer.data(), std::size_t(n)))
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The first `size` bytes of `in` (from offset 0, whatever its position) into
+// `out` at its position.
+bool copyContents(int in, int out, std::size_t size)
+{
+    switch (copyWithCopyFileRange(in, out, size)) {
+    case Copied::All:
+        return true;
+    case Copied::Failed:
+        return false;
+    case Copied::NotOffered:
+        break;
+    }
+    switch (copyWithSendfile(in, out, size)) {
+    case Copied::All:
+        return true;
+    case Copied::Failed:
+        return false;
+    case Copied::NotOffered:
+        break;
+    }
+    try {
+        return copyWithReadAndWrite(in, out, size);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+// The names of the extended attributes of `fd`; empty where the file system
+// has none to give.
+std::vector<std::string> attributeNames(int fd)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return {};
+        std::vector<char> list(std::size_t(size) + 1);
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // one was added in between
+        if (got <= 0)
+            return {};
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < std::size_t(got);) {
+            const std::string name(list.data() + at);
+            at += name.size() + 1;
+            if (!name.empty())
+                names.push_back(name);
+        }
+        return names;
+    }
+    return {};
+}
+
+std::optional<std::vector<char>> attributeValue(int fd, const std::string &name)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        value.resize(std::size_t(got));
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::string randomSuffix()
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    std::string suffix(6, 'X');
+    for (char &c : suffix)
+        c = alphabet[pick(generator)];
+    return suffix;
+}
+
+// ".NAME.x3f-timefix-XXXXXX", hidden from file managers and the folder walk;
+// NAME is shortened (at a character boundary) when the whole would exceed
+// what the folder's file system takes.
+std::string temporaryName(int folder, const std::string &name)
+{
+    const std::string tail = ".x3f-timefix-";
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t maxLength = limit > 0 ? std::size_t(limit) : 255;
+    const std::size_t fixed = 1 + tail.size() + 6;
+    std::size_t keep = name.size();
+    if (fixed + keep > maxLength) {
+        keep = maxLength > fixed ? maxLength - fixed : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return "." + name.substr(0, keep) + tail + randomSuffix();
+}
+
+struct Resolved {
+    std::string folder;
+    std::string name;
+};
+
+// The file a path names: every symbolic link resolved, so the file is worked
+// on in its own folder.
+std::optional<Resolved> resolve(const std::string &path)
+{
+    if (path.empty())
+        return std::nullopt;
+    char *real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::nullopt;
+    const std::string full(real);
+    std::free(real);
+    const std::size_t slash = full.rfind('/');
+    if (slash == std::string::npos || slash + 1 == full.size())
+        return std::nullopt;
+    return Resolved{slash == 0 ? std::string("/") : full.substr(0, slash), full.substr(slash + 1)};
+}
+
+class PosixOpenedFile final : public OpenedFile {
+public:
+    PosixOpenedFile(const PosixFileServices::Options &options, Descriptor folder, Descriptor file, Resolved where,
+                    const struct stat &status, bool forWriting)
+        : _options(options), _folder(std::move(folder)), _file(std::move(file)),
+          _folderPath(std::move(where.folder)), _name(std::move(where.name)),
+          _absolutePath(_folderPath == "/" ? "/" + _name : _folderPath + "/" + _name), _status(status),
+          _forWriting(forWriting)
+    {
+    }
+
+    ~PosixOpenedFile() override
+    {
+        if (!_committed) {
+            removeTemporary();
+            // The commit syncs the folder, and with it the backup's name;
+            // a backup that stays without a correction is synced here.
+            if (_backup)
+                ::fsync(_folder.get());
+        }
+        // Destroyed without keep(), the entry puts the file back; it works
+        // in the folder, so it goes before the folder's descriptor.
+        _trash.reset();
+    }
+
+    FileImage read() override
+    {
+        if (_status.st_size <= 0)
+            return {};
+        const auto size = static_cast<std::uint64_t>(_status.st_size);
+        if (size > std::numeric_limits<std::size_t>::max())
+            return {};
+        try {
+            FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
+            if (!bytes)
+                return {};
+            // Large pages: a few hundred times fewer page faults while the
+            // read fills the buffer, about half the read's time.
+            if (size >= FileImage::hugeAlignment)
+                ::madvise(bytes.get(), std::size_t(size), MADV_HUGEPAGE);
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = ::pread(_file.get(), bytes.get() + done,
+                                          std::min(std::size_t(size) - done, largestCall), off_t(done));
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return {};
+                }
+                if (n == 0)
+                    return {}; // shrunk while it was read
+                done += std::size_t(n);
+            }
+            // Grown while it was read: the bytes are of no one moment, and
+            // the corrected copy would drop what was added.
+            std::uint8_t more = 0;
+            if (::pread(_file.get(), &more, 1, off_t(size)) != 0)
+                return {};
+            return FileImage(std::move(bytes), std::size_t(size));
+        } catch (const std::bad_alloc &) {
+            return {};
+        }
+    }
+
+    Backup makeBackup() override
+    {
+        if (!_forWriting || _backup)
+            return Backup::Failed;
+        const std::string name = backupPathFor(_name);
+        // Created under its final name and never over anything: an entry
+        // already there, whoever made it, is left as it is.
+        Descriptor out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
+                                0600));
+        if (!out)
+            return errno == EEXIST ? Backup::AlreadyThere : Backup::Failed;
+        struct stat made {};
+        if (::fstat(out.get(), &made) != 0) {
+            // Cannot tell it from another run's file; an empty stub standing
+            // as the backup is the lesser harm than unlinking that.
+            return Backup::Failed;
+        }
+        const Identity ours = identityOf(made);
+        const auto discard = [&] {
+            out.reset();
+            removeIfOurs(_folder.get(), name, ours);
+            return Backup::Failed;
+        };
+
+        if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size)))
+            return discard();
+        std::vector<std::pair<DiskNote, std::string>> notes = copyMetadata(out.get());
+        const timespec times[2] = {_status.st_atim, _status.st_mtim};
+        if (::futimens(out.get(), times) != 0)
+            notes.emplace_back(DiskNote::TimesNotKept, std::string());
+        if (::fsync(out.get()) != 0 || !out.close())
+            return discard();
+
+        _backup = Made{name, ours};
+        tell(pathOf(name), notes);
+        return Backup::Made;
+    }
+
+    bool prepareReplacement(std::span<const std::uint8_t> bytes) override
+    {
+        if (!_forWriting || _temporary)
+            return false;
+        Descriptor out;
+        std::string name;
+        for (int attempt = 0; attempt < uniqueNameAttempts && !out; ++attempt) {
+            name = temporaryName(_folder.get(), _name);
+            out = Descriptor(::openat(_folder.get(), name.c_str(),
+                                      O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+            if (!out && errno != EEXIST)
+                return false;
+        }
+        if (!out)
+            return false;
+        struct stat made {};
+        if (::fstat(out.get(), &made) != 0)
+            return false;
+        const Identity ours = identityOf(made);
+        const auto discard = [&] {
+            out.reset();
+            removeIfOurs(_folder.get(), name, ours);
+            return false;
+        };
+
+        if (!writeAll(out.get(), bytes.data(), bytes.size()))
+            return discard();
+        _pendingNotes = copyMetadata(out.get());
+        // The content changed, so by default the time of the correction is
+        // its modification time: backup tools compare it.
+        if (_options.preserveModificationTime) {
+            const timespec times[2] = {_status.st_atim, _status.st_mtim};
+            if (::futimens(out.get(), times) != 0)
+                _pendingNotes.emplace_back(DiskNote::TimesNotKept, std::string());
+        }
+        // On disk before the file's Trash entry is made, so that what follows
+        // is only renames.
+        if (::fsync(out.get()) != 0 || !out.close())
+            return discard();
+        _temporary = Made{name, ours};
+        return true;
+    }
+
+    bool moveToTrash() override
+    {
+        if (!_forWriting || !_temporary || _trash)
+            return false;
+        if (!pathStillNamesTheFile()) {
+            abandon(true);
+            return false;
+        }
+        _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino});
+        if (!_trash) {
+            abandon(false);
+            return false;
+        }
+        return true;
+    }
+
+    bool commit() override
+    {
+        if (!_temporary || !_trash || _committed)
+            return false;
+        const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
+        // Linked: the file is still at its path, and only it may be
+        // replaced. Moved: the path must still be empty.
+        const bool inPlace = linked ? pathStillNamesTheFile() : nameIsAbsent(_folder.get(), _name);
+        if (!inPlace || !renameIntoPlace(linked)) {
+            _trash.reset(); // undoes the entry: the file as it was stays at (or goes back to) its path
+            abandon(!inPlace);
+            return false;
+        }
+        // The rename is what makes the correction; should the sync fail, the
+        // corrected file is still in place and the original in the Trash,
+        // so keeping the entry is the only way that loses nothing.
+        ::fsync(_folder.get());
+        _trash->keep();
+        _committed = true;
+        _temporary.reset();
+        if (_status.st_nlink > 1)
+            tell(_absolutePath, {{DiskNote::OtherNamesKeepOldBytes, std::to_string(_status.st_nlink - 1)}});
+        tell(_absolutePath, _pendingNotes);
+        return true;
+    }
+
+private:
+    struct Made {
+        std::string name;
+        Identity identity;
+    };
+
+    std::string pathOf(const std::string &name) const
+    {
+        return _folderPath == "/" ? "/" + name : _folderPath + "/" + name;
+    }
+
+    bool pathStillNamesTheFile() const { return identityAt(_folder.get(), _name) == identityOf(_status); }
+
+    bool renameIntoPlace(bool linked)
+    {
+        const int folder = _folder.get();
+        const char *from = _temporary->name.c_str();
+        if (linked)
+            return ::renameat(folder, from, folder, _name.c_str()) == 0;
+        if (::renameat2(folder, from, folder, _name.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // The file system cannot refuse to replace: the name was checked
+        // empty just before.
+        return nameIsAbsent(folder, _name) && ::renameat(folder, from, folder, _name.c_str()) == 0;
+    }
+
+    void removeTemporary()
+    {
+        if (_temporary)
+            removeIfOurs(_folder.get(), _temporary->name, _temporary->identity);
+        _temporary.reset();
+    }
+
+    // Undoes what this object made. The backup goes too when the path was
+    // found to name another file: the run is refused as a whole.
+    void abandon(bool pathReplaced)
+    {
+        removeTemporary();
+        if (pathReplaced && _backup) {
+            removeIfOurs(_folder.get(), _backup->name, _backup->identity);
+            _backup.reset();
+        }
+    }
+
+    // Owner and group first: a change of owner clears the setuid and setgid
+    // bits, which the mode then sets again. What the process may not set, or
+    // the file system cannot hold (FAT has no owner, no mode bits and no
+    // extended attributes), is left as it is; a note says what differs.
+    std::vector<std::pair<DiskNote, std::string>> copyMetadata(int out) const
+    {
+        std::vector<std::pair<DiskNote, std::string>> notes;
+        if (::fchown(out, _status.st_uid, _status.st_gid) != 0 && errno == EPERM)
+            ::fchown(out, uid_t(-1), _status.st_gid); // an owner may still give any group of theirs
+        ::fchmod(out, _status.st_mode & 07777);
+
+        bool hasAccessAcl = false;
+        for (const std::string &name : attributeNames(_file.get())) {
+            hasAccessAcl = hasAccessAcl || name == accessAclAttribute;
+            const auto value = attributeValue(_file.get(), name);
+            if (!value)
+                continue; // gone since it was listed
+            if (::fsetxattr(out, name.c_str(), value->data(), value->size(), 0) == 0)
+                continue;
+            // Some (security.selinux) the new file already has as they were.
+            if (attributeValue(out, name) != value)
+                notes.emplace_back(DiskNote::AttributeNotKept, name);
+        }
+        // A new file takes the folder's default ACL, which may grant others
+        // what the original did not.
+        if (!hasAccessAcl)
+            ::fremovexattr(out, accessAclAttribute);
+
+        struct stat now {};
+        if (::fstat(out, &now) == 0) {
+            if (now.st_uid != _status.st_uid || now.st_gid != _status.st_gid)
+                notes.emplace_back(DiskNote::OwnerNotKept, std::string());
+            if ((now.st_mode & 07777) != (_status.st_mode & 07777))
+                notes.emplace_back(DiskNote::ModeNotKept, std::string());
+        }
+        return notes;
+    }
+
+    void tell(const std::string &path, const std::vector<std::pair<DiskNote, std::string>> &notes) const
+    {
+        if (!_options.observer)
+            return;
+        for (const auto &[note, detail] : notes)
+            _options.observer(path, note, detail);
+    }
+
+    const PosixFileServices::Options &_options;
+    Descriptor _folder;
+    Descriptor _file;
+    const std::string _folderPath;
+    const std::string _name;
+    const std::string _absolutePath;
+    const struct stat _status;
+    const bool _forWriting;
+
+    std::optional<Made> _backup;    // made by this object
+    std::optional<Made> _temporary; // the corrected copy, not yet in place
+    std::vector<std::pair<DiskNote, std::string>> _pendingNotes; // about the corrected copy
+    std::unique_ptr<TrashEntry> _trash;
+    bool _committed = false;
+};
+
+} // namespace
+
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::open(const std::string &path)
+{
+    return openFile(path, true);
+}
+
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openForReading(const std::string &path)
+{
+    return openFile(path, false);
+}
+
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openFile(const std::string &path,
+                                                                                        bool forWriting)
+{
+    auto where = resolve(path);
+    if (!where)
+        return ConversionResult::NotReadable;
+    Descriptor folder(::open(where->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return ConversionResult::NotReadable;
+    // Only a regular file is opened at all: opening a device can have
+    // effects of its own.
+    struct stat named {};
+    if (::fstatat(folder.get(), where->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return ConversionResult::NotReadable;
+
+    // Writable is asked first, then readable (the open itself), and
+    // unreadable wins.
+    const bool writable =
+        !forWriting || ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
+    // nor does a FIFO put there block the open.
+    Descriptor file(::openat(folder.get(), where->name.c_str(),
+                             O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file)
+        return ConversionResult::NotReadable;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || identityOf(status) != identityOf(named))
+        return ConversionResult::NotReadable;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return ConversionResult::NotReadable;
+    if (!writable)
+        return ConversionResult::NotWritable;
+    return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
+                                             forWriting);
+}
+
+void PosixFileServices::readAhead(const std::string &path)
+{
+    // Only a regular file is opened, and never waited for.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);
+}
+
+} // namespace x3f::disk

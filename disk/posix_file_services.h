@@ -1,0 +1,52 @@
+#pragma once
+
+#include "file_services.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace x3f::disk {
+
+// What a front end may want to tell the user about a file beyond its result.
+enum class DiskNote {
+    OtherNamesKeepOldBytes, // the corrected file has other hard links; they still hold the file as it was
+    OwnerNotKept,           // the owner or the group could not be given to the new file
+    ModeNotKept,            // the permission bits could not be given to the new file
+    AttributeNotKept,       // an extended attribute (named in the detail) could not be copied
+    TimesNotKept,           // the access and modification times could not be set
+};
+
+// Told on the thread that treats the file. `path` is the file the note is
+// about: the corrected file or its backup.
+using NoteObserver = std::function<void(const std::string &path, DiskNote note, const std::string &detail)>;
+
+struct PosixFileServicesOptions {
+    // Gives the corrected file the original's modification time instead of
+    // the time of the correction.
+    bool preserveModificationTime = false;
+    NoteObserver observer;
+};
+
+// The product's disk layer, on POSIX calls: each file is resolved and opened
+// once, and every later step works through its descriptor and its folder's.
+// The files it opens must not outlive it; it holds no other state, so one
+// object may serve several threads.
+class PosixFileServices final : public FileServices {
+public:
+    using Options = PosixFileServicesOptions;
+
+    PosixFileServices() = default;
+    explicit PosixFileServices(Options options) : _options(std::move(options)) {}
+
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) override;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) override;
+    void readAhead(const std::string &path) override;
+
+private:
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting);
+
+    Options _options;
+};
+
+} // namespace x3f::disk

@@ -1,0 +1,764 @@
+#include "trash.h"
+
+#include "scratch_home.h"
+#include "trash_location.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using x3f::disk::moveToTrash;
+using x3f::disk::TrashEntry;
+using x3f::testing::OpenedLocation;
+using x3f::testing::ScratchHome;
+
+constexpr uid_t kOtherUser = 65534; // nobody
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+ino_t inodeOf(const fs::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::string uidText()
+{
+    return std::to_string(::geteuid());
+}
+
+// Decodes %XX escapes; nullopt for a malformed one.
+std::optional<std::string> percentDecoded(const std::string &text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return decoded;
+}
+
+struct TrashInfo {
+    std::vector<std::string> lines;
+    std::string path;         // Path=, as written
+    std::string deletionDate; // DeletionDate=
+};
+
+TrashInfo readTrashInfo(const fs::path &path)
+{
+    TrashInfo info;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Path=", 0) == 0)
+            info.path = line.substr(5);
+        if (line.rfind("DeletionDate=", 0) == 0)
+            info.deletionDate = line.substr(13);
+        info.lines.push_back(line);
+    }
+    return info;
+}
+
+// Everything under `root` named *.trashinfo, wherever a move might have left one.
+std::vector<fs::path> trashInfosUnder(const fs::path &root)
+{
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".trashinfo")
+            found.push_back(entry.path());
+    return found;
+}
+
+bool isValidUtf8(const std::string &text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// Sets TZ for one test, so that a date written in UTC shows.
+class ZoneOverride {
+public:
+    explicit ZoneOverride(const char *zone)
+    {
+        if (const char *previous = std::getenv("TZ"))
+            _previous = previous;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneOverride()
+    {
+        if (_previous)
+            ::setenv("TZ", _previous->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> _previous;
+};
+
+// The local time of `when` in a zone `offset` ahead of UTC, worked out
+// without the C library's zone handling.
+std::string dateAt(std::chrono::system_clock::time_point when, std::chrono::seconds offset)
+{
+    const std::time_t shifted = std::chrono::system_clock::to_time_t(when + offset);
+    std::tm fields {};
+    ::gmtime_r(&shifted, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields);
+    return text;
+}
+
+// Runs `command` and gives its exit status; a program that has not ended
+// after 60 s is killed, which shows as 137.
+int run(const std::vector<std::string> &command)
+{
+    std::vector<std::string> bounded = {"timeout", "--signal=KILL", "60"};
+    bounded.insert(bounded.end(), command.begin(), command.end());
+    std::vector<char *> argv;
+    for (auto &argument : bounded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int runShell(const std::string &command)
+{
+    return run({"sh", "-c", command + " >/dev/null 2>&1"});
+}
+
+std::string quoted(const fs::path &path)
+{
+    std::string text = "'";
+    for (const char c : path.string())
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+void chownTree(const fs::path &root, uid_t user)
+{
+    if (::lchown(root.c_str(), user, user) != 0)
+        throw std::runtime_error("cannot chown " + root.string());
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (::lchown(entry.path().c_str(), user, user) != 0)
+            throw std::runtime_error("cannot chown " + entry.path().string());
+}
+
+// ---------------------------------------------------------------------------
+// The home Trash
+
+TEST(HomeTrash, LinksTheFileAndRecordsWhereItWasAndWhen)
+{
+    ScratchHome home;
+    // Five hours and 45 minutes east of UTC: a date in UTC cannot pass.
+    const ZoneOverride zone("NPT-05:45");
+    const auto offset = std::chrono::hours(5) + std::chrono::minutes(45);
+    const fs::path original = home.photos() / "IMG_%41 ü.X3F";
+    writeFile(original, "raw bytes");
+    const OpenedLocation file(original);
+
+    const auto before = std::chrono::system_clock::now();
+    const auto entry = moveToTrash(file.get());
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_NE(entry, nullptr);
+
+    EXPECT_EQ(entry->kind(), TrashEntry::Kind::Linked);
+    EXPECT_EQ(entry->pathInTrash(), (home.trashFiles() / "IMG_%41 ü.X3F").string());
+    EXPECT_EQ(entry->infoPath(), (home.dataHome() / "Trash/info/IMG_%41 ü.X3F.trashinfo").string());
+    EXPECT_EQ(inodeOf(entry->pathInTrash()), file.get().inode);
+    EXPECT_EQ(inodeOf(original), file.get().inode) << "a hard link leaves the file at its path";
+
+    const TrashInfo info = readTrashInfo(entry->infoPath());
+    ASSERT_EQ(info.lines.size(), 3u);
+    EXPECT_EQ(info.lines[0], "[Trash Info]");
+    EXPECT_EQ(info.path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()/%"),
+              std::string::npos)
+        << "Path= is percent-encoded: " << info.path;
+    EXPECT_EQ(percentDecoded(info.path), file.get().absolutePath);
+    EXPECT_TRUE(std::regex_match(info.deletionDate, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
+        << info.deletionDate;
+    EXPECT_TRUE(info.deletionDate == dateAt(before, offset) || info.deletionDate == dateAt(after, offset))
+        << "DeletionDate is local time: " << info.deletionDate << ", expected " << dateAt(before, offset);
+
+    struct stat trashFolder {};
+    struct stat infoFile {};
+    ASSERT_EQ(::stat((home.dataHome() / "Trash").c_str(), &trashFolder), 0);
+    ASSERT_EQ(::stat(entry->infoPath().c_str(), &infoFile), 0);
+    EXPECT_EQ(trashFolder.st_mode & 07777, 0700u);
+    EXPECT_EQ(infoFile.st_mode & 07777, 0600u);
+    entry->keep();
+}
+
+enum class Ending { Undo, Destruction, Keep };
+
+const char *nameOf(Ending ending)
+{
+    return ending == Ending::Undo ? "Undo" : ending == Ending::Keep ? "Keep" : "Destruction";
+}
+
+void PrintTo(Ending ending, std::ostream *out)
+{
+    *out << nameOf(ending);
+}
+
+class HomeTrashEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(HomeTrashEnding, RemovesBothEntriesUnlessKept)
+{
+    ScratchHome home;
+    const fs::path original = home.photos() / "IMG_0001.X3F";
+    writeFile(original, "raw bytes");
+    const OpenedLocation file(original);
+
+    auto entry = moveToTrash(file.get());
+    ASSERT_NE(entry, nullptr);
+    const fs::path inTrash = entry->pathInTrash();
+    const fs::path infoPath = entry->infoPath();
+    switch (GetParam()) {
+    case Ending::Undo:
+        EXPECT_TRUE(entry->undo());
+        break;
+    case Ending::Keep:
+        entry->keep();
+        break;
+    case Ending::Destruction:
+        break;
+    }
+    entry.reset();
+
+    const bool kept = GetParam() == Ending::Keep;
+    EXPECT_EQ(fs::exists(inTrash), kept);
+    EXPECT_EQ(fs::exists(infoPath), kept);
+    EXPECT_EQ(ScratchHome::entries(home.trashFiles()).size(), kept ? 1u : 0u);
+    EXPECT_EQ(ScratchHome::entries(home.dataHome() / "Trash/info").size(), kept ? 1u : 0u);
+    EXPECT_EQ(inodeOf(original), file.get().inode);
+    EXPECT_EQ(readFile(original), "raw bytes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, HomeTrashEnding, ::testing::Values(Ending::Undo, Ending::Destruction, Ending::Keep),
+                         [](const auto &test) { return std::string(nameOf(test.param)); });
+
+// A name already taken in info/ (another entry) or only in files/ (an entry
+// whose .trashinfo was lost) is passed over; neither is touched.
+TEST(HomeTrash, PassesOverTakenNames)
+{
+    for (const char *takenIn : {"info", "files"}) {
+        SCOPED_TRACE(takenIn);
+        ScratchHome home;
+        const fs::path trash = home.dataHome() / "Trash";
+        fs::create_directories(trash / "info");
+        fs::create_directories(trash / "files");
+        const fs::path taken = std::string(takenIn) == "info" ? trash / "info/IMG_0001.X3F.trashinfo"
+                                                              : trash / "files/IMG_0001.X3F";
+        writeFile(taken, "someone else's entry");
+        const fs::path original = home.photos() / "IMG_0001.X3F";
+        writeFile(original, "raw bytes");
+        const OpenedLocation file(original);
+
+        const auto entry = moveToTrash(file.get());
+        ASSERT_NE(entry, nullptr);
+        const fs::path inTrash = entry->pathInTrash();
+        EXPECT_NE(inTrash.filename(), "IMG_0001.X3F");
+        EXPECT_EQ(inTrash.extension(), ".X3F");
+        EXPECT_EQ(fs::path(entry->infoPath()).filename(), inTrash.filename().string() + ".trashinfo");
+        EXPECT_EQ(inodeOf(inTrash), file.get().inode);
+        EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), file.get().absolutePath);
+        EXPECT_EQ(readFile(taken), "someone else's entry");
+        const bool inInfo = std::string(takenIn) == "info";
+        EXPECT_EQ(ScratchHome::entries(trash / "info").size(), inInfo ? 2u : 1u) << "no .trashinfo left for the taken name";
+        EXPECT_EQ(ScratchHome::entries(trash / "files").size(), inInfo ? 1u : 2u);
+        entry->keep();
+    }
+}
+
+// 250 bytes: NAME.trashinfo would exceed the 255 a name may have, so NAME is
+// cut, between characters, keeping its extension.
+TEST(HomeTrash, ShortensANameTooLongForItsTrashinfo)
+{
+    ScratchHome home;
+    // The cut falls inside the first "ü" (bytes 240 and 241).
+    const std::string name = std::string(240, 'a') + "üüü" + ".X3F";
+    ASSERT_EQ(name.size(), 250u);
+    const fs::path original = home.photos() / name;
+    writeFile(original, "raw bytes");
+    const OpenedLocation file(original);
+
+    const auto entry = moveToTrash(file.get());
+    ASSERT_NE(entry, nullptr);
+    const std::string infoName = fs::path(entry->infoPath()).filename().string();
+    const std::string trashName = fs::path(entry->pathInTrash()).filename().string();
+    EXPECT_LE(infoName.size(), 255u);
+    EXPECT_EQ(infoName, trashName + ".trashinfo");
+    EXPECT_TRUE(isValidUtf8(trashName)) << "cut inside a character";
+    EXPECT_EQ(fs::path(trashName).extension(), ".X3F");
+    EXPECT_EQ(trashName.substr(0, 240), std::string(240, 'a'));
+    EXPECT_EQ(inodeOf(entry->pathInTrash()), file.get().inode);
+    EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), file.get().absolutePath);
+    entry->keep();
+}
+
+// Another user swaps the name for a link to (or a copy of) something else
+// after the file was opened: the Trash takes nothing in its place.
+TEST(HomeTrash, RefusesANameThatNoLongerNamesTheOpenedFile)
+{
+    for (const bool swapInLink : {true, false}) {
+        SCOPED_TRACE(swapInLink ? "link" : "other file");
+        ScratchHome home;
+        const fs::path original = home.photos() / "IMG_0001.X3F";
+        const fs::path victim = home.root() / "victim";
+        writeFile(original, "raw bytes");
+        writeFile(victim, "another file");
+        const OpenedLocation file(original);
+        // Kept elsewhere, as the open file keeps it: its inode is not reused.
+        fs::rename(original, home.root() / "opened");
+        if (swapInLink)
+            fs::create_symlink(victim, original);
+        else
+            writeFile(original, "another file");
+
+        EXPECT_EQ(moveToTrash(file.get()), nullptr);
+        EXPECT_TRUE(ScratchHome::entries(home.trashFiles()).empty());
+        EXPECT_TRUE(trashInfosUnder(home.root()).empty());
+        EXPECT_EQ(readFile(victim), "another file");
+        EXPECT_EQ(fs::is_symlink(original), swapInLink);
+    }
+}
+
+// An info/ that cannot take a .trashinfo ends the move at once, with nothing
+// left behind. Run in a child with a time limit, since the failure this
+// guards against is a move that never ends.
+struct BrokenInfoCase {
+    const char *label;
+    bool unprivileged; // run as another user: root may write anywhere
+    std::function<void(const fs::path &trash, const fs::path &elsewhere)> breakInfo;
+};
+
+void PrintTo(const BrokenInfoCase &row, std::ostream *out)
+{
+    *out << row.label;
+}
+
+class BrokenInfoFolder : public ::testing::TestWithParam<BrokenInfoCase> {};
+
+TEST_P(BrokenInfoFolder, FailsPromptlyAndLeavesNothing)
+{
+    const BrokenInfoCase &broken = GetParam();
+    if (broken.unprivileged && ::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    const fs::path elsewhere = home.root() / "elsewhere";
+    fs::create_directories(trash / "files");
+    fs::create_directories(elsewhere);
+    const fs::path original = home.photos() / "IMG_0001.X3F";
+    writeFile(original, "raw bytes");
+    const fs::path probe = home.root() / "trash_probe";
+    fs::copy_file(X3F_TRASH_PROBE, probe);
+    broken.breakInfo(trash, elsewhere);
+    if (broken.unprivileged)
+        chownTree(home.root(), kOtherUser);
+    const ino_t inode = inodeOf(original);
+
+    std::vector<std::string> command;
+    if (broken.unprivileged)
+        command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.push_back(probe.string());
+    command.push_back(original.string());
+    EXPECT_EQ(run(command), 1) << "1: no Trash entry; 137: it never ended";
+
+    EXPECT_EQ(inodeOf(original), inode);
+    EXPECT_EQ(readFile(original), "raw bytes");
+    EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
+    EXPECT_TRUE(ScratchHome::entries(elsewhere).empty());
+    EXPECT_TRUE(trashInfosUnder(home.root()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenInfoFolder,
+    ::testing::Values(
+        BrokenInfoCase{"PlainFile", false,
+                       [](const fs::path &trash, const fs::path &) { writeFile(trash / "info", "not a folder"); }},
+        BrokenInfoCase{"ReadOnly", true,
+                       [](const fs::path &trash, const fs::path &) {
+                           fs::create_directories(trash / "info");
+                           fs::permissions(trash / "info", fs::perms::owner_read | fs::perms::owner_exec);
+                       }},
+        BrokenInfoCase{"LinkToElsewhere", false,
+                       [](const fs::path &trash, const fs::path &elsewhere) {
+                           fs::create_directory_symlink(elsewhere, trash / "info");
+                       }}),
+    [](const auto &test) { return std::string(test.param.label); });
+
+// ---------------------------------------------------------------------------
+// A volume of its own: the Trash in its top folder
+
+// A tmpfs mounted for one test, detached when it goes.
+class Tmpfs {
+public:
+    Tmpfs(const fs::path &at, const std::string &options) : _at(at)
+    {
+        fs::create_directories(at);
+        if (::geteuid() != 0)
+            _error = "mounting needs root";
+        else if (::mount("x3f-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            _error = std::string("mount -t tmpfs: ") + std::strerror(errno);
+        else
+            _mounted = true;
+    }
+    ~Tmpfs()
+    {
+        if (_mounted)
+            ::umount2(_at.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+
+    bool mounted() const { return _mounted; }
+    const std::string &error() const { return _error; }
+
+private:
+    fs::path _at;
+    bool _mounted = false;
+    std::string _error;
+};
+
+class VolumeTest {
+protected:
+    // Mounts a tmpfs (world-writable and sticky, like a shared data disk)
+    // with photos/IMG_0001.X3F on it; false when mounting is not allowed.
+    bool mountVolume(const std::string &options)
+    {
+        volume = home.root() / "volume";
+        tmpfs.emplace(volume, "mode=1777," + options);
+        if (!tmpfs->mounted())
+            return false;
+        fs::create_directories(volume / "photos");
+        original = volume / "photos/IMG_0001.X3F";
+        writeFile(original, "raw bytes");
+        return true;
+    }
+
+    ScratchHome home;
+    fs::path volume;
+    fs::path original;
+    std::optional<Tmpfs> tmpfs;
+};
+
+void makeFolder(const fs::path &path, mode_t mode, uid_t owner = ::geteuid())
+{
+    if (::mkdir(path.c_str(), mode) != 0 || ::chmod(path.c_str(), mode) != 0 || ::chown(path.c_str(), owner, owner) != 0)
+        throw std::runtime_error("cannot make " + path.string());
+}
+
+struct TopdirCase {
+    const char *label;
+    std::function<void(const fs::path &volume)> prepare;
+    const char *chosen;     // the Trash used, relative to the volume; nullptr: none may be
+    const char *untouched;  // a folder the move must not write into
+};
+
+void PrintTo(const TopdirCase &row, std::ostream *out)
+{
+    *out << row.label;
+}
+
+class TopdirTrash : public VolumeTest, public ::testing::TestWithParam<TopdirCase> {};
+
+TEST_P(TopdirTrash, UsesOnlyATrashThatIsSafe)
+{
+    if (!mountVolume("size=1m,nr_inodes=256"))
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs->error() << ")";
+    const TopdirCase &topdirCase = GetParam();
+    fs::create_directories(volume / "elsewhere");
+    topdirCase.prepare(volume);
+    const OpenedLocation file(original);
+
+    const auto entry = moveToTrash(file.get());
+
+    auto resolve = [](std::string text) {
+        if (const auto at = text.find("UID"); at != std::string::npos)
+            text.replace(at, 3, uidText());
+        return text;
+    };
+    EXPECT_TRUE(ScratchHome::entries(home.trashFiles()).empty()) << "the home Trash is on another device";
+    EXPECT_TRUE(ScratchHome::entries(volume / resolve(topdirCase.untouched)).empty());
+    if (!topdirCase.chosen) {
+        EXPECT_EQ(entry, nullptr);
+        EXPECT_EQ(inodeOf(original), file.get().inode);
+        EXPECT_EQ(readFile(original), "raw bytes");
+        EXPECT_TRUE(trashInfosUnder(volume).empty());
+        return;
+    }
+    ASSERT_NE(entry, nullptr);
+    const fs::path trash = volume / resolve(topdirCase.chosen);
+    EXPECT_EQ(entry->pathInTrash(), (trash / "files/IMG_0001.X3F").string());
+    EXPECT_EQ(entry->infoPath(), (trash / "info/IMG_0001.X3F.trashinfo").string());
+    EXPECT_EQ(inodeOf(entry->pathInTrash()), file.get().inode);
+    EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), "photos/IMG_0001.X3F")
+        << "Path= is relative to the volume's top folder";
+    for (const fs::path &folder : {trash, trash / "files", trash / "info"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    entry->keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TopdirTrash,
+    ::testing::Values(
+        TopdirCase{"NothingThereYet", [](const fs::path &) {}, ".Trash-UID", "elsewhere"},
+        TopdirCase{"ForeignOwnTrash",
+                   [](const fs::path &volume) { makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser); },
+                   nullptr, ".Trash-UID"},
+        TopdirCase{"OwnTrashLinksElsewhere",
+                   [](const fs::path &volume) {
+                       fs::create_directory_symlink(volume / "elsewhere", volume / (".Trash-" + uidText()));
+                   },
+                   nullptr, "elsewhere"},
+        TopdirCase{"StickySharedTrash", [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, 0); },
+                   ".Trash/UID", "elsewhere"},
+        TopdirCase{"SharedTrashWithoutStickyBit",
+                   [](const fs::path &volume) { makeFolder(volume / ".Trash", 0777, 0); }, ".Trash-UID", ".Trash"},
+        TopdirCase{"SharedTrashLinksElsewhere",
+                   [](const fs::path &volume) {
+                       ::chmod((volume / "elsewhere").c_str(), 01777);
+                       fs::create_directory_symlink(volume / "elsewhere", volume / ".Trash");
+                   },
+                   ".Trash-UID", "elsewhere"},
+        TopdirCase{"ForeignFolderInSharedTrash",
+                   [](const fs::path &volume) {
+                       makeFolder(volume / ".Trash", 01777, 0);
+                       makeFolder(volume / ".Trash" / uidText(), 0777, kOtherUser);
+                   },
+                   ".Trash-UID", ".Trash/UID"}),
+    [](const auto &test) { return std::string(test.param.label); });
+
+// A volume with no room for the .trashinfo's bytes, or with one inode left
+// (taken by the .trashinfo or a Trash folder, so that the hard link, which
+// needs one on tmpfs, fails): the move fails at once and leaves nothing, not
+// even an empty .trashinfo.
+struct ExhaustedCase {
+    const char *label;
+    bool trashReady; // files/ and info/ made beforehand
+    bool inodes;     // one inode left, rather than no space
+};
+
+void PrintTo(const ExhaustedCase &row, std::ostream *out)
+{
+    *out << row.label;
+}
+
+class ExhaustedVolume : public VolumeTest, public ::testing::TestWithParam<ExhaustedCase> {};
+
+TEST_P(ExhaustedVolume, FailsAndLeavesNothing)
+{
+    if (!mountVolume("size=256k,nr_inodes=64"))
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs->error() << ")";
+    const ExhaustedCase &exhausted = GetParam();
+    const fs::path ownTrash = volume / (".Trash-" + uidText());
+    if (exhausted.trashReady) {
+        makeFolder(ownTrash, 0700);
+        makeFolder(ownTrash / "files", 0700);
+        makeFolder(ownTrash / "info", 0700);
+    }
+    const OpenedLocation file(original);
+
+    if (exhausted.inodes) {
+        std::vector<fs::path> spares;
+        for (int i = 0; i < 1000; ++i) {
+            const fs::path spare = volume / ("spare-" + std::to_string(i));
+            const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+                break;
+            ::close(fd);
+            spares.push_back(spare);
+        }
+        ASSERT_FALSE(spares.empty());
+        fs::remove(spares.back());
+        struct statvfs counts {};
+        ASSERT_EQ(::statvfs(volume.c_str(), &counts), 0);
+        ASSERT_EQ(counts.f_ffree, 1u);
+    } else {
+        const int filler = ::open((volume / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(filler, 0);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        const int spare = ::open((volume / "spare").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(spare, 0);
+        errno = 0;
+        EXPECT_EQ(::write(spare, "x", 1), -1);
+        EXPECT_EQ(errno, ENOSPC) << "the volume is full";
+        ::close(spare);
+        fs::remove(volume / "spare");
+    }
+    const auto entriesBefore = ScratchHome::entries(volume);
+
+    EXPECT_EQ(moveToTrash(file.get()), nullptr);
+
+    EXPECT_EQ(inodeOf(original), file.get().inode);
+    EXPECT_EQ(readFile(original), "raw bytes");
+    EXPECT_EQ(ScratchHome::entries(volume), entriesBefore);
+    EXPECT_TRUE(trashInfosUnder(volume).empty());
+    if (exhausted.trashReady) {
+        EXPECT_TRUE(ScratchHome::entries(ownTrash / "files").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExhaustedVolume,
+                         ::testing::Values(ExhaustedCase{"FullTrashReady", true, false},
+                                           ExhaustedCase{"FullNoTrashYet", false, false},
+                                           ExhaustedCase{"OneInodeTrashReady", true, true},
+                                           ExhaustedCase{"OneInodeNoTrashYet", false, true}),
+                         [](const auto &test) { return std::string(test.param.label); });
+
+// ---------------------------------------------------------------------------
+// A camera card: FAT has no hard links, so the file itself goes to the Trash
+
+// A FAT image mounted through a loop device, or through fusefat where the
+// kernel has no vfat; unmounted when it goes.
+class FatCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a FAT image needs root";
+        const fs::path image = home.root() / "card.img";
+        card = home.root() / "card";
+        fs::create_directories(card);
+        std::ofstream(image).close();
+        fs::resize_file(image, 8 << 20);
+        if (runShell("mkfs.vfat -n CARD " + quoted(image)) != 0)
+            GTEST_SKIP() << "cannot make a FAT image: mkfs.vfat (dosfstools) is missing";
+        const std::string owner = "uid=" + uidText() + ",gid=" + std::to_string(::getegid());
+        if (runShell("mount -t vfat -o loop," + owner + " " + quoted(image) + " " + quoted(card)) == 0)
+            _mounted = true;
+        else if (runShell("fusefat -o rw+ " + quoted(image) + " " + quoted(card)) == 0)
+            _mounted = true;
+        if (!_mounted)
+            GTEST_SKIP() << "cannot mount a FAT image here: neither a vfat loop mount nor fusefat is allowed";
+        struct stat cardRoot {};
+        struct stat parent {};
+        ASSERT_EQ(::stat(card.c_str(), &cardRoot), 0);
+        ASSERT_EQ(::stat(home.root().c_str(), &parent), 0);
+        ASSERT_NE(cardRoot.st_dev, parent.st_dev) << "the card is mounted";
+        fs::create_directories(card / "DCIM");
+        original = card / "DCIM/IMG_0001.X3F";
+        writeFile(original, "raw bytes");
+    }
+    void TearDown() override
+    {
+        if (_mounted && ::umount2(card.c_str(), 0) != 0)
+            ::umount2(card.c_str(), MNT_DETACH);
+    }
+
+    ScratchHome home;
+    fs::path card;
+    fs::path original;
+
+private:
+    bool _mounted = false;
+};
+
+TEST_F(FatCard, MovesTheFileIntoTheCardsTrashAndBack)
+{
+    const OpenedLocation file(original);
+    const auto entry = moveToTrash(file.get());
+    ASSERT_NE(entry, nullptr);
+
+    EXPECT_EQ(entry->kind(), TrashEntry::Kind::Moved);
+    const fs::path trash = card / (".Trash-" + uidText());
+    EXPECT_EQ(entry->pathInTrash(), (trash / "files/IMG_0001.X3F").string());
+    EXPECT_FALSE(fs::exists(original));
+    EXPECT_EQ(readFile(entry->pathInTrash()), "raw bytes");
+    EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), "DCIM/IMG_0001.X3F");
+    EXPECT_TRUE(ScratchHome::entries(home.trashFiles()).empty());
+
+    EXPECT_TRUE(entry->undo());
+    EXPECT_EQ(readFile(original), "raw bytes");
+    EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
+    EXPECT_TRUE(ScratchHome::entries(trash / "info").empty());
+}
+
+// Undo never puts the file back over one that has taken its name since; the
+// file then stays in the Trash with its .trashinfo, so it can be restored.
+TEST_F(FatCard, UndoNeverReplacesWhatNowStandsAtThePath)
+{
+    const OpenedLocation file(original);
+    const auto entry = moveToTrash(file.get());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->kind(), TrashEntry::Kind::Moved);
+    writeFile(original, "corrected bytes");
+
+    EXPECT_FALSE(entry->undo());
+    EXPECT_EQ(readFile(original), "corrected bytes");
+    EXPECT_EQ(readFile(entry->pathInTrash()), "raw bytes");
+    EXPECT_TRUE(fs::exists(entry->infoPath()));
+    entry->keep();
+}
+
+} // namespace
