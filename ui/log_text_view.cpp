@@ -22,6 +22,8 @@ LogTextView::LogTextView(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The log only grows; there is nothing to undo.
     setUndoRedoEnabled(false);
+    // Nothing is typed here, so Tab goes on to the next control.
+    setTabChangesFocus(true);
 }
 
 QPrinter &LogTextView::sharedPrinter()

@@ -2,6 +2,7 @@
 
 #include "file_list_model.h"
 #include "log_lines.h"
+#include "path_order.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -12,7 +13,10 @@
 #include <QKeySequence>
 #include <QSettings>
 #include <QTextCursor>
+#include <QThread>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace x3f {
@@ -96,6 +100,8 @@ void MainWindowController::setUpTable()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrows move the row.
+    table->setTabKeyNavigation(false);
     // A path too long for the row keeps its start and its file name.
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
@@ -174,17 +180,16 @@ void MainWindowController::selectPath(const QString &path)
     }
 }
 
-void MainWindowController::takePath(const QString &path)
+void MainWindowController::addFilePath(const QString &path)
 {
-    if (const int row = _model->rowOf(path); row >= 0)
-        _model->removePathAt(row);
+    addFilePaths({path});
 }
 
-void MainWindowController::addFilePath(const QString &path)
+void MainWindowController::addFilePaths(const QStringList &paths)
 {
     resetProgressDisplay();
     const QString selected = selectedPath();
-    _model->insertSorted(path);
+    _model->insertSorted(paths);
     if (!selected.isNull())
         selectPath(selected);
     ui->changeButton->setEnabled(!_pathArray.isEmpty());
@@ -192,7 +197,16 @@ void MainWindowController::addFilePath(const QString &path)
 
 void MainWindowController::removePath(const QString &path)
 {
-    takePath(path);
+    const int row = _model->rowOf(path);
+    if (row < 0)
+        return;
+    // A table in single selection moves the current row, and with it the
+    // selection, to a neighbour when the current row goes. The worker's
+    // removals would then select the rows one after another.
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    if (selection->currentIndex().row() == row)
+        selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    _model->removePathAt(row);
 }
 
 void MainWindowController::setPathArray(const QStringList &paths)
@@ -221,10 +235,10 @@ void MainWindowController::addButtonPushed()
 void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &chosenPaths)
 {
     if (returnCode == QDialog::Accepted) {
-        for (const QString &path : chosenPaths) {
-            takePath(path);
-            _model->appendPath(path);
-        }
+        // A name typed into the dialog is not held to its filter.
+        QStringList x3fFiles;
+        std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
+        _model->moveToEnd(x3fFiles);
         resetProgressDisplay();
     }
     ui->changeButton->setEnabled(!_pathArray.isEmpty());
@@ -233,8 +247,14 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
 void MainWindowController::removeButtonPushed()
 {
     const QString selected = selectedPath();
-    if (!selected.isNull())
+    if (!selected.isNull()) {
+        const int row = _model->rowOf(selected);
         removePath(selected);
+        // The next path is selected, so that Remove pressed again goes on
+        // down the list.
+        if (!_pathArray.isEmpty())
+            selectPath(_pathArray.at(std::min(row, static_cast<int>(_pathArray.size()) - 1)));
+    }
     ui->removeButton->setEnabled(!_pathArray.isEmpty());
     ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
 }
@@ -298,7 +318,11 @@ bool MainWindowController::windowShouldClose()
     // The file being treated is finished, so none is left half-done; the
     // process ends when it is, without the window waiting on screen.
     _worker.requestStop();
-    QCoreApplication::exit(0);
+    // Outside the application's loop (a window closed before exec, or in a
+    // test) there is no loop to end, and exit() would make every dialog's
+    // loop started afterwards return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
     return true;
 }
 

@@ -58,10 +58,14 @@ bool MyScrollView::performDragOperation(const QMimeData *mime)
 {
     if (runInProgress() || !_mainWindowController)
         return false;
+    QStringList x3fFiles;
     for (const QString &name : droppedFileNames(mime)) {
         if (hasX3FExtension(name))
-            _mainWindowController->addFilePath(name);
+            x3fFiles.append(name);
     }
+    // One edit of the table for the whole drop.
+    if (!x3fFiles.isEmpty())
+        _mainWindowController->addFilePaths(x3fFiles);
     return true;
 }
 
