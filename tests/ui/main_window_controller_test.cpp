@@ -329,6 +329,39 @@ TEST_P(RemoveKeyTest, KeyInTheTableRemovesTheSelectedRow)
     EXPECT_EQ(window->pathArray(), QStringList{"/p/b.X3F"});
 }
 
+// Tab and Shift+Tab take the focus through the controls in reading order,
+// around and around; in the table the arrows move the row.
+TEST_F(MainWindowTest, TabWalksTheControlsAndTheArrowsWalkTheRows)
+{
+    window->openPanelDidEnd(QDialog::Accepted, {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    c.filenameTableView->setFocus();
+    selectRow(0);
+    ASSERT_TRUE(c.removeButton->isEnabled() && c.changeButton->isEnabled());
+
+    QTest::keyClick(c.filenameTableView, Qt::Key_Down);
+    EXPECT_EQ(selectedRow(), 1);
+    QTest::keyClick(c.filenameTableView, Qt::Key_Up);
+    EXPECT_EQ(selectedRow(), 0);
+
+    const QStringList readingOrder{"addButton",  "removeButton", "backupCheckBox",   "changeButton",
+                                   "logTextView", "quitButton",  "filenameTableView"};
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        QStringList visited;
+        for (qsizetype i = 0; i < readingOrder.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        return visited;
+    };
+    EXPECT_EQ(walk(Qt::NoModifier), readingOrder);
+    QStringList backwards(readingOrder.crbegin() + 1, readingOrder.crend());
+    backwards.append(readingOrder.back());
+    EXPECT_EQ(walk(Qt::ShiftModifier), backwards);
+    EXPECT_EQ(selectedRow(), 0) << "Tab did not move the row";
+}
+
 TEST_F(MainWindowTest, RemovePathOfAnUnknownPathChangesNothing)
 {
     window->setPathArray({"/p/a.X3F"});
