@@ -65,7 +65,7 @@ A folder stands for every X3F file under it.</source>
     </message>
     <message>
         <source>FileNotNecessary</source>
-        <translation>needs no correction.</translation>
+        <translation>needs no correction, or has no usable Exif date.</translation>
     </message>
     <message>
         <source>FileX3F_IS_READONLY</source>
@@ -93,7 +93,7 @@ A folder stands for every X3F file under it.</source>
     </message>
     <message>
         <source>ParcentFinished</source>
-        <translation>% finished</translation>
+        <translation>%1% finished</translation>
     </message>
 </context>
 </TS>

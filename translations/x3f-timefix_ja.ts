@@ -66,7 +66,7 @@ A folder stands for every X3F file under it.</source>
     </message>
     <message>
         <source>FileNotNecessary</source>
-        <translation>は修正の必要がありません。</translation>
+        <translation>は修正の必要がないか、使用できるExifの日時がありません。</translation>
     </message>
     <message>
         <source>FileX3F_IS_READONLY</source>
@@ -94,7 +94,7 @@ A folder stands for every X3F file under it.</source>
     </message>
     <message>
         <source>ParcentFinished</source>
-        <translation>% 完了</translation>
+        <translation>%1% 完了</translation>
     </message>
 </context>
 </TS>

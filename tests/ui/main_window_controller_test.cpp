@@ -353,12 +353,12 @@ TEST_F(MainWindowTest, TabWalksTheControlsAndTheArrowsWalkTheRows)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
             visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         }
-        return visited;
+        return visited.join(QLatin1Char(' ')).toStdString();
     };
-    EXPECT_EQ(walk(Qt::NoModifier), readingOrder);
+    EXPECT_EQ(walk(Qt::NoModifier), readingOrder.join(QLatin1Char(' ')).toStdString());
     QStringList backwards(readingOrder.crbegin() + 1, readingOrder.crend());
     backwards.append(readingOrder.back());
-    EXPECT_EQ(walk(Qt::ShiftModifier), backwards);
+    EXPECT_EQ(walk(Qt::ShiftModifier), backwards.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(selectedRow(), 0) << "Tab did not move the row";
 }
 
