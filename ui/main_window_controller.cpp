@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextCursor>
 #include <QThread>
@@ -23,6 +24,7 @@ namespace x3f {
 
 namespace {
 constexpr char geometryKey[] = "MainWindow/geometry";
+constexpr char splitterKey[] = "MainWindow/splitter";
 }
 
 // The worker's reports, carried to the UI thread. A call made on the UI
@@ -85,6 +87,7 @@ void MainWindowController::restoreWindowGeometry()
 {
     const QSettings settings;
     restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+    ui->listAndLogSplitter->restoreState(settings.value(QLatin1String(splitterKey)).toByteArray());
 }
 
 void MainWindowController::connectDropTarget()
@@ -285,12 +288,35 @@ void MainWindowController::setProgress(double progress)
 
 void MainWindowController::addLog(const QString &message)
 {
-    // At the very end whatever the user has selected, and the caret left
-    // there, so the newest line is in view.
-    QTextCursor end(ui->logTextView->document());
+    LogTextView &log = *ui->logTextView;
+    QScrollBar &vertical = *log.verticalScrollBar();
+    QScrollBar &horizontal = *log.horizontalScrollBar();
+    // As a terminal does: the view follows the end only when it shows the
+    // end, so that the user can scroll back during a run.
+    const bool showsTheEnd = vertical.value() == vertical.maximum();
+    const int top = vertical.value();
+    const int left = horizontal.value();
+    // As numbers: a cursor would move on with the text inserted at it.
+    const QTextCursor user = log.textCursor();
+    const bool userSelected = user.hasSelection();
+    const int anchor = user.anchor();
+    const int position = user.position();
+
+    QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
     end.insertText(timestampedLogLine(message));
-    ui->logTextView->setTextCursor(end);
+    // Text the user has selected stays selected, to be copied; otherwise
+    // the caret goes to the end.
+    if (userSelected) {
+        QTextCursor kept(log.document());
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        log.setTextCursor(kept);
+    } else {
+        log.setTextCursor(end);
+    }
+    horizontal.setValue(left);
+    vertical.setValue(showsTheEnd ? vertical.maximum() : top);
 }
 
 void MainWindowController::backupCheckBoxChanged(bool on)
@@ -315,6 +341,7 @@ bool MainWindowController::windowShouldClose()
 {
     QSettings settings;
     settings.setValue(QLatin1String(geometryKey), saveGeometry());
+    settings.setValue(QLatin1String(splitterKey), ui->listAndLogSplitter->saveState());
     // The file being treated is finished, so none is left half-done; the
     // process ends when it is, without the window waiting on screen.
     _worker.requestStop();

@@ -57,14 +57,46 @@ TEST_P(AddLogTest, AppendsAtTheVeryEndAndLeavesTheCaretThere)
         break;
     }
 
+    const QString selected = log.textCursor().selectedText();
+
     window->addLog(QStringLiteral("two\nlines"));
     window->addLog(QStringLiteral("third"));
     EXPECT_EQ(logMessages(log), (QStringList{"first", "second", "two", "lines", "third"}))
         << "a line feed in a message is kept; only the final one is added";
     const QTextCursor caret = log.textCursor();
-    EXPECT_FALSE(caret.hasSelection());
-    EXPECT_EQ(caret.position(), log.document()->characterCount() - 1);
+    if (selected.isEmpty()) {
+        EXPECT_FALSE(caret.hasSelection());
+        EXPECT_EQ(caret.position(), log.document()->characterCount() - 1);
+    } else {
+        EXPECT_EQ(caret.selectedText(), selected) << "the user's selection is kept";
+    }
     EXPECT_TRUE(log.isReadOnly());
+}
+
+// The view follows new lines only while it shows the end, as a terminal
+// does; scrolled back, it stays where the user put it.
+TEST_F(WindowTest, LogFollowsTheEndOnlyWhenItShowsTheEnd)
+{
+    window->resize(500, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    LogTextView &log = *c.logTextView;
+    QScrollBar &vertical = *log.verticalScrollBar();
+    for (int i = 0; i < 200; ++i)
+        window->addLog(QStringLiteral("line %1").arg(i));
+    ASSERT_GT(vertical.maximum(), 0) << "the log must be taller than its view";
+    EXPECT_EQ(vertical.value(), vertical.maximum());
+
+    vertical.setValue(10);
+    const int maximumBefore = vertical.maximum();
+    window->addLog(QStringLiteral("while scrolled back"));
+    EXPECT_GT(vertical.maximum(), maximumBefore);
+    EXPECT_EQ(vertical.value(), 10) << "scrolled back, the view stays";
+    EXPECT_TRUE(logMessages(log).endsWith(QStringLiteral("while scrolled back")));
+
+    vertical.setValue(vertical.maximum());
+    window->addLog(QStringLiteral("at the end again"));
+    EXPECT_EQ(vertical.value(), vertical.maximum());
 }
 
 TEST_F(WindowTest, LongLineIsNotWrapped)

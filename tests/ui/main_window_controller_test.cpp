@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -554,19 +555,28 @@ TEST_P(NewListTest, RemoveDisabledOnceTheSelectionIsGone)
     EXPECT_FALSE(c.removeButton->isEnabled());
 }
 
-TEST_F(MainWindowTest, GeometryRestoredInANewWindow)
+TEST_F(MainWindowTest, GeometryAndDividerRestoredInANewWindow)
 {
+    const auto divider = [this] { return window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter")); };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const QRect chosen(137, 91, 811, 533);
     window->setGeometry(chosen);
     ASSERT_TRUE(waitUntil([&] { return window->geometry() == chosen; }));
+    ASSERT_NE(divider(), nullptr);
+    const QList<int> before = divider()->sizes();
+    ASSERT_EQ(before.size(), 2);
+    // The divider moved well down from where the window puts it.
+    divider()->setSizes({before[0] + before[1] - 90, 90});
+    const QList<int> sizes = divider()->sizes();
+    ASSERT_NE(sizes, before);
     window->close();
 
     buildWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->geometry(), chosen);
+    EXPECT_EQ(divider()->sizes(), sizes);
 }
 
 // Each way of leaving ends the application's event loop.
