@@ -2,14 +2,20 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDate>
+#include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace x3f {
@@ -55,6 +61,12 @@ void LogTextView::print()
 
 namespace {
 
+// The smallest text the printout shrinks to, in points at 100%: smaller is
+// hard to read. A line still too wide is wrapped instead.
+constexpr qreal smallestPrintedPointSize = 8;
+// How far a wrapped line's continuation is set in, in average characters.
+constexpr int continuationIndent = 4;
+
 struct PrintedLine {
     QTextLine line;
     QPointF blockOrigin;
@@ -77,6 +89,24 @@ std::vector<PrintedLine> printedLines(QTextDocument &document)
     return lines;
 }
 
+// The lines of each page, as [first, end) into the printed lines. Each line
+// is on one page only, so that none is cut in two and none is printed
+// twice, even out of sight; a line taller than a page gets one of its own.
+std::vector<std::pair<std::size_t, std::size_t>> pagesOf(const std::vector<PrintedLine> &lines, qreal pageHeight)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> pages;
+    std::size_t next = 0;
+    while (next < lines.size()) {
+        const std::size_t first = next;
+        const qreal pageTop = lines[first].top;
+        do {
+            ++next;
+        } while (next < lines.size() && lines[next].bottom - pageTop <= pageHeight);
+        pages.emplace_back(first, next);
+    }
+    return pages;
+}
+
 } // namespace
 
 bool LogTextView::printTo(QPrinter &printer) const
@@ -97,32 +127,68 @@ bool LogTextView::printTo(QPrinter &printer) const
         text.chop(1);
     document.setPlainText(text);
 
+    // A header with the program and the date, a footer with the page
+    // number, each a line of the view's font apart from the log.
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const QFontMetricsF bandMetrics(font(), &printer);
+    const qreal band = bandMetrics.height();
+    const qreal bodyTop = band * 2;
+    const qreal bodyHeight = std::max<qreal>(page.height() - band * 4, band);
+
+    // Fitted to the page width, but never shrunk below a legible size.
+    const qreal pointSize = font().pointSizeF();
+    const qreal smallestScale = pointSize > smallestPrintedPointSize ? smallestPrintedPointSize / pointSize : 1;
     const qreal naturalWidth = std::max<qreal>(document.idealWidth(), 1);
-    const qreal scale = std::min<qreal>(1, page.width() / naturalWidth);
-    const qreal pageHeight = page.height() / scale;
+    const qreal scale = std::clamp<qreal>(page.width() / naturalWidth, smallestScale, 1);
+    if (naturalWidth * scale > page.width()) {
+        // Wrapped where it must be, each continuation set in so that the
+        // log's own lines still stand out.
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document.setDefaultTextOption(option);
+        document.setTextWidth(page.width() / scale);
+        const qreal indent = QFontMetricsF(font(), &printer).averageCharWidth() * continuationIndent;
+        QTextBlockFormat hanging;
+        hanging.setLeftMargin(indent);
+        hanging.setTextIndent(-indent);
+        QTextCursor all(&document);
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(hanging);
+    }
+
+    const std::vector<PrintedLine> lines = printedLines(document);
+    const auto pages = pagesOf(lines, bodyHeight / scale);
+    // A range the user chose is honoured; pages are counted from 1.
+    int firstPage = 1;
+    int lastPage = static_cast<int>(pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        firstPage = printer.fromPage();
+        lastPage = std::min(lastPage, printer.toPage() > 0 ? printer.toPage() : lastPage);
+    }
+    const QString programName = tr("X3F Time Fix");
+    const QString printedOn = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
 
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    painter.scale(scale, scale);
     // Ink on paper, whatever colours the screen uses.
     painter.setPen(Qt::black);
-
-    // Each line is drawn on one page only, so that none is cut in two and
-    // none is printed twice, even out of sight.
-    const std::vector<PrintedLine> lines = printedLines(document);
-    std::size_t next = 0;
-    while (next < lines.size()) {
-        if (next > 0)
+    for (int number = firstPage; number <= lastPage; ++number) {
+        if (number > firstPage)
             printer.newPage();
-        const qreal pageTop = lines[next].top;
-        do {
-            const PrintedLine &line = lines[next];
-            line.line.draw(&painter, line.blockOrigin - QPointF(0, pageTop));
-            ++next;
-            // A line taller than a page still gets a page of its own.
-        } while (next < lines.size() && lines[next].bottom - pageTop <= pageHeight);
+        painter.resetTransform();
+        painter.setFont(font());
+        const QRectF header(0, 0, page.width(), band);
+        painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, programName);
+        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, printedOn);
+        painter.drawText(QRectF(0, page.height() - band, page.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
+                         tr("page %1 of %2").arg(number).arg(pages.size()));
+
+        painter.translate(0, bodyTop);
+        painter.scale(scale, scale);
+        const auto [first, end] = pages[static_cast<std::size_t>(number - 1)];
+        const qreal pageTop = lines[first].top;
+        for (std::size_t i = first; i < end; ++i)
+            lines[i].line.draw(&painter, lines[i].blockOrigin - QPointF(0, pageTop));
     }
     return painter.end();
 }

@@ -16,8 +16,11 @@ public:
     // The print dialog, modal for the whole application, then the printout.
     void print();
     // The log on `printer`, scaled down to the page width so that no line is
-    // cut at the page edge. Pages break between lines. False when the
-    // printer could not be started.
+    // cut at the page edge, but not below about 8 pt: a line too long even
+    // then is wrapped, its continuation set in. Pages break between lines,
+    // each with the program's name, the date and "page N of M"; a page
+    // range set on the printer is honoured. False when the printer could
+    // not be started.
     bool printTo(QPrinter &printer) const;
 
     // One printer for the application, so that its settings carry over from

@@ -138,6 +138,8 @@ void MainWindowController::setInitialStates()
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
     ui->progressText->clear();
+    // Nothing to print yet.
+    ui->printLogAction->setEnabled(false);
 }
 
 void MainWindowController::connectControls()
@@ -317,6 +319,7 @@ void MainWindowController::addLog(const QString &message)
     }
     horizontal.setValue(left);
     vertical.setValue(showsTheEnd ? vertical.maximum() : top);
+    ui->printLogAction->setEnabled(true);
 }
 
 void MainWindowController::backupCheckBoxChanged(bool on)

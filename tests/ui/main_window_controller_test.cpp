@@ -53,6 +53,9 @@ TEST_F(MainWindowTest, StatesAfterSetUp)
     EXPECT_TRUE(c.logTextView->isReadOnly());
     EXPECT_EQ(c.logTextView->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_TRUE(c.logTextView->toPlainText().isEmpty());
+    EXPECT_FALSE(c.printLogAction->isEnabled()) << "an empty log has nothing to print";
+    window->addLog(QStringLiteral("a line"));
+    EXPECT_TRUE(c.printLogAction->isEnabled());
 
     EXPECT_EQ(c.printLogAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     EXPECT_EQ(c.quitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
