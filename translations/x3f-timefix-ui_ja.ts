@@ -89,6 +89,37 @@
         <source>Print Log</source>
         <translation>ログの印刷</translation>
     </message>
+    <message>
+        <location filename="../ui/log_text_view.cpp" line="167"/>
+        <source>X3F Time Fix</source>
+        <translation>X3F Time Fix</translation>
+    </message>
+    <message>
+        <location filename="../ui/log_text_view.cpp" line="184"/>
+        <source>page %1 of %2</source>
+        <translation>%1 / %2 ページ</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::DisplayCheck</name>
+    <message>
+        <location filename="../ui/display_check.cpp" line="91"/>
+        <source>x3f-timefix: no display to open the window on (none is set in DISPLAY or WAYLAND_DISPLAY, or it does not answer); use %1 instead.</source>
+        <translation>x3f-timefix: ウィンドウを開くディスプレイがありません（DISPLAY にも WAYLAND_DISPLAY にも設定がないか、応答がありません）。代わりに %1 を使ってください。</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::WindowArguments</name>
+    <message>
+        <location filename="../ui/window_arguments.cpp" line="11"/>
+        <source>Corrects the capture time (TIME) of X3F raw files from the date in their Exif preview.</source>
+        <translation>X3F RAWファイルの撮影日時（TIME）を、埋め込みプレビューのExifの日時に合わせて修正します。</translation>
+    </message>
+    <message>
+        <location filename="../ui/window_arguments.cpp" line="16"/>
+        <source>An X3F file to put on the list.</source>
+        <translation>リストに追加するX3Fファイル。</translation>
+    </message>
 </context>
 <context>
     <name>x3f::MainWindowController</name>

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -69,6 +70,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _worker(_files, *_reports, timing)
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
     restoreWindowGeometry();
     connectDropTarget();
     setUpTable();

@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"LowerCaseExtension", {"a.x3f"}, {}, true, {"a.x3f"}},
                       DropCase{"FolderAndX3F", {"photos/", "b.X3F"}, {}, true, {"b.X3F"}},
                       DropCase{"FolderNamedLikeNothing", {"photos/"}, {}, false, {}},
+                      DropCase{"FolderNamedLikeAnX3F", {"roll.X3F/", "b.X3F"}, {}, true, {"b.X3F"}},
                       DropCase{"OnlyJpegs", {"a.jpg", "b.JPG"}, {}, false, {}},
                       DropCase{"ThreeX3FEndSortedEachOnce", {"c.X3F", "a.X3F", "b.X3F", "a.X3F"}, {}, true,
                                {"a.X3F", "b.X3F", "c.X3F"}},
@@ -99,6 +100,20 @@ TEST_F(WindowTest, DropKeepsTheSelectedPathSelected)
     EXPECT_EQ(answers.dropAction, Qt::CopyAction);
     EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("b.X3F"), photo("c.X3F")}));
     EXPECT_EQ(selectedRow(), 2);
+}
+
+// The files named on the command line, as "Open With" passes them: the
+// X3F test of a drop, made absolute against the current folder.
+TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("roll.X3F")));
+    ASSERT_TRUE(QDir().mkpath(photo("sub")));
+    const QString earlier = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(photos.path()));
+    const QStringList files = x3fFilesAmong({"a.X3F", "./sub/../b.x3f", "notes.jpg", "roll.X3F", "sub",
+                                             "/elsewhere/c.X3F", "d.X3F.old"});
+    QDir::setCurrent(earlier);
+    EXPECT_EQ(files, (QStringList{photo("a.X3F"), photo("b.x3f"), "/elsewhere/c.X3F"}));
 }
 
 } // namespace

@@ -58,6 +58,8 @@ TEST_F(MainWindowTest, StatesAfterSetUp)
     EXPECT_TRUE(c.printLogAction->isEnabled());
 
     EXPECT_EQ(c.printLogAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_FALSE(window->windowIcon().pixmap(QSize(48, 48)).isNull())
+        << "the program's icon, drawn by Qt's SVG plugin (libqt6svg6)";
     EXPECT_EQ(c.quitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
