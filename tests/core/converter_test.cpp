@@ -99,6 +99,7 @@ struct ResultCase {
     bool inTrash;
     bool earlierBackup = false; // a file already stands at the backup path
     bool fileExists = true;
+    const char *correctedDigits = "1199145600";
 };
 
 X3FBuilder needsCorrection()
@@ -124,6 +125,12 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
         {"earlier backup kept", R::Converted, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true, true},
         {"earlier backup, so no copy to fail", R::Converted, needsCorrection(), {Operation::CopyFile}, true,
          F::Corrected, B::EarlierBackup, true, true},
+        // The ten digits hold no later moment than 2106-02-07 06:28:15.
+        {"date one second after the largest value", R::Converted,
+         changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:16"; }), {}, true, F::Corrected,
+         B::CopyOfOriginal, true, false, true, "4294967295"},
+        {"date in 2200", R::Converted, changed([](X3FBuilder &b) { b.exifDate = "2200:01:01 00:00:00"; }), {}, true,
+         F::Corrected, B::CopyOfOriginal, true, false, true, "4294967295"},
         {"already correct", R::AlreadyCorrect, X3FBuilder::withTime(u"1199145600"), {}, true, F::Unchanged, B::None,
          false},
         {"date before 2008", R::NoUsableExifDate,
@@ -181,7 +188,7 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
             break;
         case F::Corrected:
             EXPECT_TRUE(patchedOnly(original.bytes, testing::readBytes(conversion.path),
-                                    original.layout.timeValueOffset, "1199145600"));
+                                    original.layout.timeValueOffset, c.correctedDigits));
             expectedEntries.insert(fileName);
             break;
         case F::Missing:
