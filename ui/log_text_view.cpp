@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,10 @@ void LogTextView::print()
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Log"));
     dialog.setWindowModality(Qt::ApplicationModal);
-    // The page breaks depend on the scale, so a page range would be a guess.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // Qt's dialog offers a range of pages whatever it is told, so the
+    // range is honoured, up to the pages the log fills now.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, std::max(printedPageCount(printer), 1));
     if (dialog.exec() == QDialog::Accepted)
         printTo(printer);
 }
@@ -109,9 +112,21 @@ std::vector<std::pair<std::size_t, std::size_t>> pagesOf(const std::vector<Print
 
 } // namespace
 
-bool LogTextView::printTo(QPrinter &printer) const
-{
+// The log laid out for one printer: its lines, where the pages break, and
+// the bands above and below each page's lines.
+struct LogTextView::PrintLayout {
     QTextDocument document;
+    QRectF page;
+    qreal band = 0;
+    qreal scale = 1;
+    std::vector<PrintedLine> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> pages;
+};
+
+std::unique_ptr<LogTextView::PrintLayout> LogTextView::layOut(QPrinter &printer) const
+{
+    auto layout = std::make_unique<PrintLayout>();
+    QTextDocument &document = layout->document;
     // Laid out in the printer's own units, so that the font keeps its size
     // in points on paper.
     document.documentLayout()->setPaintDevice(&printer);
@@ -129,23 +144,22 @@ bool LogTextView::printTo(QPrinter &printer) const
 
     // A header with the program and the date, a footer with the page
     // number, each a line of the view's font apart from the log.
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const QFontMetricsF bandMetrics(font(), &printer);
-    const qreal band = bandMetrics.height();
-    const qreal bodyTop = band * 2;
-    const qreal bodyHeight = std::max<qreal>(page.height() - band * 4, band);
+    layout->page = printer.pageRect(QPrinter::DevicePixel);
+    const QRectF &page = layout->page;
+    layout->band = QFontMetricsF(font(), &printer).height();
+    const qreal bodyHeight = std::max<qreal>(page.height() - layout->band * 4, layout->band);
 
     // Fitted to the page width, but never shrunk below a legible size.
     const qreal pointSize = font().pointSizeF();
     const qreal smallestScale = pointSize > smallestPrintedPointSize ? smallestPrintedPointSize / pointSize : 1;
     const qreal naturalWidth = std::max<qreal>(document.idealWidth(), 1);
-    const qreal scale = std::clamp<qreal>(page.width() / naturalWidth, smallestScale, 1);
-    if (naturalWidth * scale > page.width()) {
+    layout->scale = std::clamp<qreal>(page.width() / naturalWidth, smallestScale, 1);
+    if (naturalWidth * layout->scale > page.width()) {
         // Wrapped where it must be, each continuation set in so that the
         // log's own lines still stand out.
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         document.setDefaultTextOption(option);
-        document.setTextWidth(page.width() / scale);
+        document.setTextWidth(page.width() / layout->scale);
         const qreal indent = QFontMetricsF(font(), &printer).averageCharWidth() * continuationIndent;
         QTextBlockFormat hanging;
         hanging.setLeftMargin(indent);
@@ -154,41 +168,68 @@ bool LogTextView::printTo(QPrinter &printer) const
         all.select(QTextCursor::Document);
         all.mergeBlockFormat(hanging);
     }
+    layout->lines = printedLines(document);
+    layout->pages = pagesOf(layout->lines, bodyHeight / layout->scale);
+    return layout;
+}
 
-    const std::vector<PrintedLine> lines = printedLines(document);
-    const auto pages = pagesOf(lines, bodyHeight / scale);
-    // A range the user chose is honoured; pages are counted from 1.
+int LogTextView::printedPageCount(QPrinter &printer) const
+{
+    return static_cast<int>(layOut(printer)->pages.size());
+}
+
+bool LogTextView::printTo(QPrinter &printer) const
+{
+    const std::unique_ptr<PrintLayout> layout = layOut(printer);
+    const int pageCount = static_cast<int>(layout->pages.size());
+    // What the print dialog asked for: a range of pages, the last first,
+    // several copies where the print system does not make them itself.
     int firstPage = 1;
-    int lastPage = static_cast<int>(pages.size());
+    int lastPage = pageCount;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         firstPage = printer.fromPage();
         lastPage = std::min(lastPage, printer.toPage() > 0 ? printer.toPage() : lastPage);
     }
+    std::vector<int> range;
+    for (int number = firstPage; number <= lastPage; ++number)
+        range.push_back(number);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(range.begin(), range.end());
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+    std::vector<int> sequence;
+    for (int copy = 0; printer.collateCopies() && copy < copies; ++copy)
+        sequence.insert(sequence.end(), range.begin(), range.end());
+    for (std::size_t i = 0; !printer.collateCopies() && i < range.size(); ++i)
+        sequence.insert(sequence.end(), static_cast<std::size_t>(copies), range[i]);
+
     const QString programName = tr("X3F Time Fix");
     const QString printedOn = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QRectF &page = layout->page;
+    const qreal band = layout->band;
 
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     // Ink on paper, whatever colours the screen uses.
     painter.setPen(Qt::black);
-    for (int number = firstPage; number <= lastPage; ++number) {
-        if (number > firstPage)
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (i > 0)
             printer.newPage();
+        const int number = sequence[i];
         painter.resetTransform();
         painter.setFont(font());
         const QRectF header(0, 0, page.width(), band);
         painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, programName);
         painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, printedOn);
         painter.drawText(QRectF(0, page.height() - band, page.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                         tr("page %1 of %2").arg(number).arg(pages.size()));
+                         tr("page %1 of %2").arg(number).arg(pageCount));
 
-        painter.translate(0, bodyTop);
-        painter.scale(scale, scale);
-        const auto [first, end] = pages[static_cast<std::size_t>(number - 1)];
-        const qreal pageTop = lines[first].top;
-        for (std::size_t i = first; i < end; ++i)
-            lines[i].line.draw(&painter, lines[i].blockOrigin - QPointF(0, pageTop));
+        painter.translate(0, band * 2);
+        painter.scale(layout->scale, layout->scale);
+        const auto [first, end] = layout->pages[static_cast<std::size_t>(number - 1)];
+        const qreal pageTop = layout->lines[first].top;
+        for (std::size_t line = first; line < end; ++line)
+            layout->lines[line].line.draw(&painter, layout->lines[line].blockOrigin - QPointF(0, pageTop));
     }
     return painter.end();
 }

@@ -255,13 +255,49 @@ TEST_F(WindowTest, PrintedLogBreaksPagesBetweenLinesUnderAHeader)
         EXPECT_TRUE(text.contains(QStringLiteral("page %1 of %2").arg(page + 1).arg(pageCount))) << page;
     }
 
-    // Only the pages asked for, numbered as in the whole printout.
-    const std::unique_ptr<QPrinter> printer = pdfPrinter(photo("page2.pdf"));
-    printer->setPrintRange(QPrinter::PageRange);
-    printer->setFromTo(2, 2);
-    const PrintedLog second = printToPdf(*c.logTextView, *printer);
-    ASSERT_EQ(second.pages.size(), 1);
-    EXPECT_EQ(second.pages.front(), printed.pages[1]);
+    // What the print dialog may ask for: a range, the last page first,
+    // copies, collated or not. Each page keeps its number in the whole.
+    ASSERT_GE(pageCount, 3);
+    struct Case {
+        const char *name;
+        int from, to;
+        bool lastFirst;
+        int copies;
+        bool collate;
+        QList<int> printed;
+    };
+    const Case cases[] = {
+        {"the second page", 2, 2, false, 1, true, {2}},
+        {"the last first", 0, 0, true, 1, true, {}}, // every page, from the last
+        {"two collated copies", 2, 3, false, 2, true, {2, 3, 2, 3}},
+        {"two copies, each page twice", 2, 3, false, 2, false, {2, 2, 3, 3}},
+    };
+    static const QRegularExpression number(QStringLiteral("page (\\d+) of %1").arg(pageCount));
+    for (const Case &tested : cases) {
+        const std::unique_ptr<QPrinter> printer = pdfPrinter(photo(QStringLiteral("part.pdf")));
+        if (tested.from > 0) {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(tested.from, tested.to);
+        }
+        printer->setPageOrder(tested.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        printer->setCopyCount(tested.copies);
+        printer->setCollateCopies(tested.collate);
+        const PrintedLog part = printToPdf(*c.logTextView, *printer);
+        QList<int> printedNumbers;
+        for (const QString &text : part.pages) {
+            const QRegularExpressionMatch match = number.match(text);
+            printedNumbers.append(match.hasMatch() ? match.captured(1).toInt() : 0);
+            if (match.hasMatch()) {
+                EXPECT_EQ(text, printed.pages[match.captured(1).toInt() - 1]) << tested.name;
+            }
+        }
+        QList<int> expected = tested.printed;
+        if (expected.isEmpty()) {
+            for (int page = static_cast<int>(pageCount); page >= 1; --page)
+                expected.append(page);
+        }
+        EXPECT_EQ(printedNumbers, expected) << tested.name;
+    }
 }
 
 // Print Log, from the menu or by its shortcut, opens LogTextView's print
@@ -274,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PrintLogTest, ::testing::Values(false, true),
 
 TEST_P(PrintLogTest, OpensTheApplicationModalPrintDialog)
 {
-    window->addLog(QStringLiteral("a line to print"));
+    for (int i = 0; i < 150; ++i)
+        window->addLog(QStringLiteral("a line to print"));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QPrinter &printer = LogTextView::sharedPrinter();
@@ -287,7 +324,8 @@ TEST_P(PrintLogTest, OpensTheApplicationModalPrintDialog)
         Qt::WindowModality modality = Qt::NonModal;
         QString title;
         QPrinter *printer = nullptr;
-        bool offersPageRange = true;
+        bool offersPageRange = false;
+        int lastPageOffered = 0;
     } seen;
     // The dialog runs its own event loop; these timers run inside it.
     QTimer finder;
@@ -298,7 +336,7 @@ TEST_P(PrintLogTest, OpensTheApplicationModalPrintDialog)
             return;
         finder.stop();
         seen = {true, dialog->windowModality(), dialog->windowTitle(), dialog->printer(),
-                dialog->testOption(QAbstractPrintDialog::PrintPageRange)};
+                dialog->testOption(QAbstractPrintDialog::PrintPageRange), dialog->maxPage()};
         dialog->reject();
     });
     finder.start();
@@ -325,7 +363,9 @@ TEST_P(PrintLogTest, OpensTheApplicationModalPrintDialog)
     EXPECT_EQ(seen.modality, Qt::ApplicationModal);
     EXPECT_EQ(seen.printer, &printer) << "the settings are the application's shared ones";
     EXPECT_EQ(seen.title, QStringLiteral("Print Log"));
-    EXPECT_FALSE(seen.offersPageRange);
+    EXPECT_TRUE(seen.offersPageRange);
+    EXPECT_EQ(seen.lastPageOffered, c.logTextView->printedPageCount(printer)) << "the pages there are to print";
+    EXPECT_GT(seen.lastPageOffered, 1);
     EXPECT_FALSE(QFile::exists(photo("cancelled.pdf"))) << "a cancelled dialog printed";
 }
 
