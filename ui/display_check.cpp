@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <memory>
 
 #include <xcb/xcb.h>
 
@@ -51,9 +52,16 @@ bool xDisplayReachable(const QString &display)
     // The connection and its authorisation, as Qt makes them; refused,
     // xcb still returns a connection, in an error state.
     xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const bool reached = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reached;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    // Kept open until the program ends: a server that resets when its last
+    // client leaves (as Xvfb does) would refuse Qt's connection, made just
+    // after this one closed.
+    static std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> held(nullptr, xcb_disconnect);
+    held.reset(connection);
+    return true;
 }
 
 bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments,
