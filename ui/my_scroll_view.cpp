@@ -71,7 +71,10 @@ bool MyScrollView::performDragOperation(const QMimeData *mime)
 {
     if (runInProgress() || !_mainWindowController)
         return false;
-    const QStringList x3fFiles = x3fFilesAmong(droppedFileNames(mime));
+    // The names alone decide: a drop can bring thousands of files, from a
+    // slow network share, and nothing here waits on the disk.
+    QStringList x3fFiles = droppedFileNames(mime);
+    x3fFiles.removeIf([](const QString &name) { return !hasX3FExtension(name); });
     // One edit of the table for the whole drop.
     if (!x3fFiles.isEmpty())
         _mainWindowController->addFilePaths(x3fFiles);

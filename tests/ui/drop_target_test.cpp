@@ -32,7 +32,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"LowerCaseExtension", {"a.x3f"}, {}, true, {"a.x3f"}},
                       DropCase{"FolderAndX3F", {"photos/", "b.X3F"}, {}, true, {"b.X3F"}},
                       DropCase{"FolderNamedLikeNothing", {"photos/"}, {}, false, {}},
-                      DropCase{"FolderNamedLikeAnX3F", {"roll.X3F/", "b.X3F"}, {}, true, {"b.X3F"}},
                       DropCase{"OnlyJpegs", {"a.jpg", "b.JPG"}, {}, false, {}},
                       DropCase{"ThreeX3FEndSortedEachOnce", {"c.X3F", "a.X3F", "b.X3F", "a.X3F"}, {}, true,
                                {"a.X3F", "b.X3F", "c.X3F"}},
