@@ -47,8 +47,14 @@ QString fileMessage(const QString &path, const QString &text)
 
 QString progressText(double progress)
 {
-    return QString::number(static_cast<int>(progress)) + QLatin1Char(' ') +
-           MessageCatalogue::text(keys::ParcentFinished);
+    const int percent = static_cast<int>(progress);
+    const QString text = MessageCatalogue::text(keys::ParcentFinished);
+    // The catalogue places the number itself, as languages write a
+    // percentage differently ("33% finished", "33 % terminé"); a text
+    // without a place for it follows the number and a space.
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(percent);
+    return QString::number(percent) + QLatin1Char(' ') + text;
 }
 
 } // namespace x3f

@@ -30,7 +30,9 @@ QString timestampedLogLine(const QString &message);
 // "<path> <text>".
 QString fileMessage(const QString &path, const QString &text);
 
-// "<whole percentage> <ParcentFinished text>"; the value is truncated.
+// The ParcentFinished text with the whole percentage (truncated) at its
+// "%1", as in "%1% finished"; a text without "%1" (the bare key, when the
+// catalogue is missing) comes after the number and a space.
 QString progressText(double progress);
 
 } // namespace x3f

@@ -1,7 +1,6 @@
 #include "path_order.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -21,35 +20,33 @@ bool hasX3FExtension(const QString &path)
     return dot >= 0 && name.mid(dot + 1).toUpper() == QLatin1String("X3F");
 }
 
-bool pathLess(const QString &a, const QString &b)
+bool pathLess(const QString &keyA, const QString &a, const QString &keyB, const QString &b)
 {
-    return pathOrderKey(a) < pathOrderKey(b);
+    if (const int order = keyA.compare(keyB); order != 0)
+        return order < 0;
+    return a < b;
 }
 
-bool samePath(const QString &a, const QString &b)
+bool pathLess(const QString &a, const QString &b)
 {
-    return pathOrderKey(a) == pathOrderKey(b);
+    return pathLess(pathOrderKey(a), a, pathOrderKey(b), b);
 }
 
 QStringList sortedUniquePaths(const QStringList &paths)
 {
     // Each path is normalised once rather than at every comparison.
-    std::vector<std::pair<QString, qsizetype>> keyed;
+    std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(static_cast<std::size_t>(paths.size()));
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        keyed.emplace_back(pathOrderKey(paths[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (const QString &path : paths)
+        keyed.emplace_back(pathOrderKey(path), path);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &x, const auto &y) { return pathLess(x.first, x.second, y.first, y.second); });
+    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.second == y.second; }),
+                keyed.end());
     QStringList sorted;
-    sorted.reserve(paths.size());
-    QSet<QString> seen;
-    for (const auto &[key, index] : keyed) {
-        const QString &path = paths[index];
-        if (!seen.contains(path)) {
-            seen.insert(path);
-            sorted.append(path);
-        }
-    }
+    sorted.reserve(static_cast<qsizetype>(keyed.size()));
+    for (auto &[key, path] : keyed)
+        sorted.append(std::move(path));
     return sorted;
 }
 

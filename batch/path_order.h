@@ -13,17 +13,18 @@ namespace x3f {
 bool hasX3FExtension(const QString &path);
 
 // The order of the file list: plain character codes, letter case
-// significant, no locale. Canonically equivalent paths (a name typed as
-// precomposed "é" and one stored as "e" and a combining accent) compare
-// equal, so the same file never appears twice.
+// significant, no locale, with canonically equivalent spellings side by
+// side. Two such spellings (a name typed as precomposed "é" and one stored
+// as "e" and a combining accent) are two names on Linux, so neither stands
+// for the other; their code units put them in a fixed order.
 bool pathLess(const QString &a, const QString &b);
-bool samePath(const QString &a, const QString &b);
-// The form that pathLess and samePath compare (NFC), for callers that keep
-// it rather than normalise at every comparison.
+// pathLess for callers that keep each path's pathOrderKey rather than
+// normalise at every comparison.
+bool pathLess(const QString &keyA, const QString &a, const QString &keyB, const QString &b);
+// The form that pathLess compares first (NFC).
 QString pathOrderKey(const QString &path);
 
-// `paths` in that order, each exact path once. Equivalent spellings are
-// kept, next to each other: on Linux they name two different files.
+// `paths` in pathLess order, each exact path once.
 QStringList sortedUniquePaths(const QStringList &paths);
 
 // The bytes that name `path` on disk. nullopt when the name was not valid in

@@ -49,6 +49,13 @@
     </message>
 </context>
 <context>
+    <name>x3f::DisplayCheck</name>
+    <message>
+        <source>x3f-timefix: no display to open the window on (none is set in DISPLAY or WAYLAND_DISPLAY, or it does not answer); use %1 instead.</source>
+        <translation>x3f-timefix: ウィンドウを開くディスプレイがありません（DISPLAY にも WAYLAND_DISPLAY にも設定がないか、応答がありません）。代わりに %1 を使ってください。</translation>
+    </message>
+</context>
+<context>
     <name>x3f::FileListModel</name>
     <message>
         <source>File</source>
@@ -60,6 +67,14 @@
     <message>
         <source>Print Log</source>
         <translation>ログの印刷</translation>
+    </message>
+    <message>
+        <source>X3F Time Fix</source>
+        <translation>X3F Time Fix</translation>
+    </message>
+    <message>
+        <source>page %1 of %2</source>
+        <translation>%1 / %2 ページ</translation>
     </message>
 </context>
 <context>
@@ -75,6 +90,17 @@
     <message>
         <source>X3F files (*.X3F)</source>
         <translation>X3Fファイル (*.X3F)</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::WindowArguments</name>
+    <message>
+        <source>Corrects the capture time (TIME) of X3F raw files from the date in their Exif preview.</source>
+        <translation>X3F RAWファイルの撮影日時（TIME）を、埋め込みプレビューのExifの日時に合わせて修正します。</translation>
+    </message>
+    <message>
+        <source>An X3F file to put on the list.</source>
+        <translation>リストに追加するX3Fファイル。</translation>
     </message>
 </context>
 </TS>

@@ -216,7 +216,7 @@ Exit status:
     </message>
     <message>
         <source>FileNotNecessary</source>
-        <translation>needs no correction.</translation>
+        <translation>needs no correction, or has no usable Exif date.</translation>
     </message>
     <message>
         <source>FileX3F_IS_READONLY</source>
@@ -244,7 +244,7 @@ Exit status:
     </message>
     <message>
         <source>ParcentFinished</source>
-        <translation>% finished</translation>
+        <translation>%1% finished</translation>
     </message>
 </context>
 </TS>

@@ -233,7 +233,7 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     </message>
     <message>
         <source>FileNotNecessary</source>
-        <translation>は修正の必要がありません。</translation>
+        <translation>は修正の必要がないか、使用できるExifの日時がありません。</translation>
     </message>
     <message>
         <source>FileX3F_IS_READONLY</source>
@@ -261,7 +261,7 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     </message>
     <message>
         <source>ParcentFinished</source>
-        <translation>% 完了</translation>
+        <translation>%1% 完了</translation>
     </message>
 </context>
 </TS>

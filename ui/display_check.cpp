@@ -1,9 +1,13 @@
 #include "display_check.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <array>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 namespace x3f {
 
@@ -43,25 +47,43 @@ bool platformNeedsNoDisplay(const QString &platformSetting)
     return false;
 }
 
-bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments)
+bool xDisplayReachable(const QString &display)
 {
-    // Empty counts as unset, for Qt as well as for the display libraries.
-    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty() ||
-        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
-        return true;
+    // The connection and its authorisation, as Qt makes them; refused,
+    // xcb still returns a connection, in an error state.
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    // Kept open until the program ends: a server that resets when its last
+    // client leaves (as Xvfb does) would refuse Qt's connection, made just
+    // after this one closed.
+    static std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> held(nullptr, xcb_disconnect);
+    held.reset(connection);
+    return true;
+}
+
+bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments,
+                      const std::function<bool(const QString &)> &reachable)
+{
     QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    // Empty counts as unset, for Qt as well as for the display libraries.
+    QString xDisplay = environment.value(QStringLiteral("DISPLAY"));
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         const QString option = optionName(arguments.at(i));
-        if (option == QLatin1String("-platform")) {
+        if (option == QLatin1String("-platform"))
             platform = arguments.at(++i);
-        } else if (option == QLatin1String("-display")) {
-            // The X display named on the command line.
-            if (!arguments.at(i + 1).isEmpty())
-                return true;
-            ++i;
-        }
+        else if (option == QLatin1String("-display"))
+            xDisplay = arguments.at(++i);
     }
-    return platformNeedsNoDisplay(platform);
+    if (platformNeedsNoDisplay(platform))
+        return true;
+    if (!environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return true;
+    // Set but not answering (a server gone, a session's stale variable),
+    // Qt would abort just the same.
+    return !xDisplay.isEmpty() && reachable(xDisplay);
 }
 
 QString noDisplayMessage(const QString &program)
@@ -74,8 +96,9 @@ QString noDisplayMessage(const QString &program)
         if (besideIt.exists())
             cli = besideIt.filePath();
     }
-    return QStringLiteral("x3f-timefix: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                          "use %1 instead.")
+    return QCoreApplication::translate("x3f::DisplayCheck",
+                                       "x3f-timefix: no display to open the window on (none is set in DISPLAY "
+                                       "or WAYLAND_DISPLAY, or it does not answer); use %1 instead.")
         .arg(cli);
 }
 

@@ -4,14 +4,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace x3f {
 
-// Whether the window has somewhere to go: DISPLAY or WAYLAND_DISPLAY is set,
-// or the Qt platform chosen (QT_QPA_PLATFORM, or -platform on the command
-// line, which wins) is one that needs no display, such as offscreen or vnc.
-// Without either, Qt would abort on its own with a message that does not
-// say what to do. `arguments` are the program's, its name first.
-bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments);
+// Whether an X server answers at `display` (":0", "host:1"), as Qt's xcb
+// platform would connect to it.
+bool xDisplayReachable(const QString &display);
+
+// Whether the window has somewhere to go: the Qt platform chosen
+// (QT_QPA_PLATFORM, or -platform on the command line, which wins) is one
+// that needs no display, such as offscreen or vnc; or WAYLAND_DISPLAY is
+// set; or the X display named by -display or DISPLAY answers. Without one,
+// Qt would abort on its own with a message that does not say what to do.
+// `arguments` are the program's, its name first; `reachable` asks an X
+// display.
+bool displayAvailable(const QProcessEnvironment &environment, const QStringList &arguments,
+                      const std::function<bool(const QString &)> &reachable = xDisplayReachable);
 
 // Whether the Qt platform setting `platformSetting` ("name", "name:options", or a list of
 // those separated by ';' that Qt tries in turn) can run without a display:
@@ -19,8 +28,9 @@ bool displayAvailable(const QProcessEnvironment &environment, const QStringList 
 bool platformNeedsNoDisplay(const QString &platformSetting);
 
 // The one line that says why the window cannot start and what to use
-// instead; `program` is the window's argv[0], so that the command-line
-// program beside it is named by the path the user can run.
+// instead, in the window's language; `program` is the window's argv[0], so
+// that the command-line program beside it is named by the path the user can
+// run.
 QString noDisplayMessage(const QString &program);
 
 } // namespace x3f

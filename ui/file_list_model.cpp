@@ -4,17 +4,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ranges>
 #include <utility>
-#include <vector>
 
 namespace x3f {
 
 FileListModel::FileListModel(QStringList &paths, QObject *parent) : QAbstractTableModel(parent), _paths(paths)
 {
-    _keys.reserve(_paths.size());
-    for (const QString &path : _paths)
-        _keys.append(pathOrderKey(path));
-    _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
+    replacePaths(QStringList(_paths));
 }
 
 int FileListModel::rowCount(const QModelIndex &parent) const
@@ -54,79 +51,138 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+bool FileListModel::rowLess(int a, int b) const
+{
+    return pathLess(_keys.at(a), _paths.at(a), _keys.at(b), _paths.at(b));
+}
+
+bool FileListModel::isSorted() const
+{
+    for (int row = 1; row < rowCount(); ++row) {
+        if (!rowLess(row - 1, row))
+            return false;
+    }
+    return true;
+}
+
 int FileListModel::rowOf(const QString &path) const
 {
-    return rowOfKey(pathOrderKey(path));
-}
-
-int FileListModel::rowOfKey(const QString &key) const
-{
-    if (_sorted) {
-        const auto found = std::lower_bound(_keys.cbegin(), _keys.cend(), key);
-        return found != _keys.cend() && *found == key ? static_cast<int>(found - _keys.cbegin()) : -1;
-    }
-    return static_cast<int>(_keys.indexOf(key));
-}
-
-void FileListModel::appendPath(const QString &path)
-{
-    QString key = pathOrderKey(path);
-    const int row = static_cast<int>(_paths.size());
-    beginInsertRows({}, row, row);
-    if (_sorted && !_keys.isEmpty() && key < _keys.constLast())
-        _sorted = false;
-    _paths.append(path);
-    _keys.append(std::move(key));
-    endInsertRows();
+    if (!_listed.contains(path))
+        return -1;
+    if (!_sorted)
+        return static_cast<int>(_paths.indexOf(path));
+    const QString key = pathOrderKey(path);
+    const auto rows = std::views::iota(0, rowCount());
+    return *std::ranges::partition_point(
+        rows, [&](int row) { return pathLess(_keys.at(row), _paths.at(row), key, path); });
 }
 
 void FileListModel::removePathAt(int row)
 {
     beginRemoveRows({}, row, row);
+    _listed.remove(_paths.at(row));
     _paths.removeAt(row);
     _keys.removeAt(row);
     endRemoveRows();
 }
 
-int FileListModel::insertSorted(const QString &path)
+void FileListModel::appendRows(const QStringList &paths)
 {
-    QString key = pathOrderKey(path);
-    if (const int existing = rowOfKey(key); existing >= 0)
-        removePathAt(existing);
-    if (!_sorted)
-        sortByKeys();
-    // After any equal entry, as a stable sort of the list with the path
-    // appended would put it.
-    const int row = static_cast<int>(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
-    beginInsertRows({}, row, row);
-    _paths.insert(row, path);
-    _keys.insert(row, std::move(key));
+    if (paths.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(paths.size()) - 1);
+    _paths.reserve(first + paths.size());
+    _keys.reserve(first + paths.size());
+    for (const QString &path : paths) {
+        _paths.append(path);
+        _keys.append(pathOrderKey(path));
+        _listed.insert(path);
+    }
     endInsertRows();
-    return row;
+    for (int row = std::max(first, 1); _sorted && row < rowCount(); ++row)
+        _sorted = rowLess(row - 1, row);
 }
 
-void FileListModel::sortByKeys()
+void FileListModel::insertSorted(const QStringList &paths)
 {
-    std::vector<int> order(static_cast<std::size_t>(_paths.size()));
+    QStringList added;
+    QSet<QString> seen;
+    for (const QString &path : paths) {
+        if (!_listed.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            added.append(path);
+        }
+    }
+    appendRows(added);
+    if (_sorted)
+        return;
+    std::vector<int> order(static_cast<std::size_t>(rowCount()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return _keys.at(a) < _keys.at(b); });
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return rowLess(a, b); });
+    reorder(order);
     _sorted = true;
+}
+
+void FileListModel::moveToEnd(const QStringList &paths)
+{
+    // The last time each path is given is where it ends up.
+    QStringList moved;
+    QSet<QString> seen;
+    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
+        if (!seen.contains(*path)) {
+            seen.insert(*path);
+            moved.prepend(*path);
+        }
+    }
+    QStringList added;
+    for (const QString &path : std::as_const(moved)) {
+        if (!_listed.contains(path))
+            added.append(path);
+    }
+    if (added.size() == moved.size()) {
+        appendRows(added);
+        return;
+    }
+
+    const int before = rowCount();
+    appendRows(added);
+    // The rows not moved keep their order, then come the moved ones in the
+    // order given, found by the rows they stand in now.
+    QHash<QString, int> rowOfMoved;
+    rowOfMoved.reserve(moved.size());
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(rowCount()));
+    for (int row = 0; row < before; ++row) {
+        if (seen.contains(_paths.at(row)))
+            rowOfMoved.insert(_paths.at(row), row);
+        else
+            order.push_back(row);
+    }
+    int nextAdded = before;
+    for (const QString &path : std::as_const(moved))
+        order.push_back(rowOfMoved.value(path, -1) >= 0 ? rowOfMoved.value(path) : nextAdded++);
+    reorder(order);
+    _sorted = isSorted();
+}
+
+void FileListModel::reorder(const std::vector<int> &order)
+{
     if (std::is_sorted(order.begin(), order.end()))
         return;
-
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
-    QStringList sortedPaths;
-    QStringList sortedKeys;
-    sortedPaths.reserve(_paths.size());
-    sortedKeys.reserve(_keys.size());
+    QStringList paths;
+    QStringList keys;
+    paths.reserve(_paths.size());
+    keys.reserve(_keys.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
         newRowOf[static_cast<std::size_t>(order[newRow])] = static_cast<int>(newRow);
-        sortedPaths.append(_paths.at(order[newRow]));
-        sortedKeys.append(_keys.at(order[newRow]));
+        paths.append(std::move(_paths[order[newRow]]));
+        keys.append(std::move(_keys[order[newRow]]));
     }
-    _paths = std::move(sortedPaths);
-    _keys = std::move(sortedKeys);
+    _paths = std::move(paths);
+    _keys = std::move(keys);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -142,9 +198,10 @@ void FileListModel::replacePaths(const QStringList &paths)
     _paths = paths;
     _keys.clear();
     _keys.reserve(_paths.size());
-    for (const QString &path : _paths)
+    for (const QString &path : std::as_const(_paths))
         _keys.append(pathOrderKey(path));
-    _sorted = std::is_sorted(_keys.cbegin(), _keys.cend());
+    _listed = QSet<QString>(_paths.cbegin(), _paths.cend());
+    _sorted = isSorted();
     endResetModel();
 }
 

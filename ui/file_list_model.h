@@ -1,16 +1,23 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QStringList>
+
+#include <vector>
 
 namespace x3f {
 
 // Shows the window's file list, which its owner keeps; every edit of the
 // list goes through here so that the views hear of it.
 //
-// Beside each path the model keeps the form pathLess compares (its NFC
-// form), so that finding a path or its sorted place costs a binary search
-// rather than a normalisation per row and per comparison.
+// A path's identity is its exact text: two spellings of one name are two
+// files. Beside each path the model keeps the form pathLess compares first
+// (its NFC form), and a set of the listed paths, so that finding a path
+// costs a lookup or a binary search rather than a walk through the rows.
+// Adding many paths at once is one insertion of rows and at most one
+// reordering, whatever their number, so that the views' bookkeeping is paid
+// once and not per path.
 class FileListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,28 +29,34 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // The first row whose path is canonically equivalent to `path`; -1 when
-    // there is none.
+    // The row of exactly `path`; -1 when it is not listed.
     int rowOf(const QString &path) const;
 
-    void appendPath(const QString &path);
     void removePathAt(int row);
-    // Takes out the first entry equivalent to `path`, then inserts `path`
-    // where pathLess puts it, after any equal entry. A list not in that
-    // order yet (paths appended from the open dialog) is first sorted,
-    // stably. Selections and other persistent indexes follow their rows.
-    // Returns the new path's row.
-    int insertSorted(const QString &path);
+    // Adds the paths not listed yet and puts the whole list in pathLess
+    // order; a list not in that order yet (paths appended from the open
+    // dialog) is sorted with them. Selections and other persistent indexes
+    // follow their paths.
+    void insertSorted(const QStringList &paths);
+    // Puts `paths` at the end in the order given, as if each in turn were
+    // taken out of the list, if there, and appended: a path given twice
+    // goes where it was given last. Persistent indexes follow their paths.
+    void moveToEnd(const QStringList &paths);
     void replacePaths(const QStringList &paths);
 
 private:
-    int rowOfKey(const QString &key) const;
-    void sortByKeys();
+    bool rowLess(int a, int b) const;
+    bool isSorted() const;
+    // One insertion of rows at the end, for paths not listed and distinct.
+    void appendRows(const QStringList &paths);
+    // Row `order[i]` becomes row i, in one layout change.
+    void reorder(const std::vector<int> &order);
 
     QStringList &_paths;
     // _keys[row] is the NFC form of _paths[row].
     QStringList _keys;
-    // Whether _keys is in ascending order.
+    QSet<QString> _listed;
+    // Whether the rows are in pathLess order.
     bool _sorted = true;
 };
 

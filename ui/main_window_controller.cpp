@@ -2,23 +2,30 @@
 
 #include "file_list_model.h"
 #include "log_lines.h"
+#include "path_order.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextCursor>
+#include <QThread>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace x3f {
 
 namespace {
 constexpr char geometryKey[] = "MainWindow/geometry";
+constexpr char splitterKey[] = "MainWindow/splitter";
 }
 
 // The worker's reports, carried to the UI thread. A call made on the UI
@@ -63,6 +70,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _worker(_files, *_reports, timing)
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
     restoreWindowGeometry();
     connectDropTarget();
     setUpTable();
@@ -81,6 +89,7 @@ void MainWindowController::restoreWindowGeometry()
 {
     const QSettings settings;
     restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+    ui->listAndLogSplitter->restoreState(settings.value(QLatin1String(splitterKey)).toByteArray());
 }
 
 void MainWindowController::connectDropTarget()
@@ -96,6 +105,8 @@ void MainWindowController::setUpTable()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrows move the row.
+    table->setTabKeyNavigation(false);
     // A path too long for the row keeps its start and its file name.
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
@@ -129,6 +140,8 @@ void MainWindowController::setInitialStates()
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
     ui->progressText->clear();
+    // Nothing to print yet.
+    ui->printLogAction->setEnabled(false);
 }
 
 void MainWindowController::connectControls()
@@ -174,17 +187,16 @@ void MainWindowController::selectPath(const QString &path)
     }
 }
 
-void MainWindowController::takePath(const QString &path)
+void MainWindowController::addFilePath(const QString &path)
 {
-    if (const int row = _model->rowOf(path); row >= 0)
-        _model->removePathAt(row);
+    addFilePaths({path});
 }
 
-void MainWindowController::addFilePath(const QString &path)
+void MainWindowController::addFilePaths(const QStringList &paths)
 {
     resetProgressDisplay();
     const QString selected = selectedPath();
-    _model->insertSorted(path);
+    _model->insertSorted(paths);
     if (!selected.isNull())
         selectPath(selected);
     ui->changeButton->setEnabled(!_pathArray.isEmpty());
@@ -192,7 +204,16 @@ void MainWindowController::addFilePath(const QString &path)
 
 void MainWindowController::removePath(const QString &path)
 {
-    takePath(path);
+    const int row = _model->rowOf(path);
+    if (row < 0)
+        return;
+    // A table in single selection moves the current row, and with it the
+    // selection, to a neighbour when the current row goes. The worker's
+    // removals would then select the rows one after another.
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    if (selection->currentIndex().row() == row)
+        selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    _model->removePathAt(row);
 }
 
 void MainWindowController::setPathArray(const QStringList &paths)
@@ -221,10 +242,10 @@ void MainWindowController::addButtonPushed()
 void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &chosenPaths)
 {
     if (returnCode == QDialog::Accepted) {
-        for (const QString &path : chosenPaths) {
-            takePath(path);
-            _model->appendPath(path);
-        }
+        // A name typed into the dialog is not held to its filter.
+        QStringList x3fFiles;
+        std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
+        _model->moveToEnd(x3fFiles);
         resetProgressDisplay();
     }
     ui->changeButton->setEnabled(!_pathArray.isEmpty());
@@ -233,8 +254,14 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
 void MainWindowController::removeButtonPushed()
 {
     const QString selected = selectedPath();
-    if (!selected.isNull())
+    if (!selected.isNull()) {
+        const int row = _model->rowOf(selected);
         removePath(selected);
+        // The next path is selected, so that Remove pressed again goes on
+        // down the list.
+        if (!_pathArray.isEmpty())
+            selectPath(_pathArray.at(std::min(row, static_cast<int>(_pathArray.size()) - 1)));
+    }
     ui->removeButton->setEnabled(!_pathArray.isEmpty());
     ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
 }
@@ -265,12 +292,36 @@ void MainWindowController::setProgress(double progress)
 
 void MainWindowController::addLog(const QString &message)
 {
-    // At the very end whatever the user has selected, and the caret left
-    // there, so the newest line is in view.
-    QTextCursor end(ui->logTextView->document());
+    LogTextView &log = *ui->logTextView;
+    QScrollBar &vertical = *log.verticalScrollBar();
+    QScrollBar &horizontal = *log.horizontalScrollBar();
+    // As a terminal does: the view follows the end only when it shows the
+    // end, so that the user can scroll back during a run.
+    const bool showsTheEnd = vertical.value() == vertical.maximum();
+    const int top = vertical.value();
+    const int left = horizontal.value();
+    // As numbers: a cursor would move on with the text inserted at it.
+    const QTextCursor user = log.textCursor();
+    const bool userSelected = user.hasSelection();
+    const int anchor = user.anchor();
+    const int position = user.position();
+
+    QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
     end.insertText(timestampedLogLine(message));
-    ui->logTextView->setTextCursor(end);
+    // Text the user has selected stays selected, to be copied; otherwise
+    // the caret goes to the end.
+    if (userSelected) {
+        QTextCursor kept(log.document());
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        log.setTextCursor(kept);
+    } else {
+        log.setTextCursor(end);
+    }
+    horizontal.setValue(left);
+    vertical.setValue(showsTheEnd ? vertical.maximum() : top);
+    ui->printLogAction->setEnabled(true);
 }
 
 void MainWindowController::backupCheckBoxChanged(bool on)
@@ -295,10 +346,15 @@ bool MainWindowController::windowShouldClose()
 {
     QSettings settings;
     settings.setValue(QLatin1String(geometryKey), saveGeometry());
+    settings.setValue(QLatin1String(splitterKey), ui->listAndLogSplitter->saveState());
     // The file being treated is finished, so none is left half-done; the
     // process ends when it is, without the window waiting on screen.
     _worker.requestStop();
-    QCoreApplication::exit(0);
+    // Outside the application's loop (a window closed before exec, or in a
+    // test) there is no loop to end, and exit() would make every dialog's
+    // loop started afterwards return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
     return true;
 }
 

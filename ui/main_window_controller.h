@@ -31,11 +31,15 @@ public:
     // Inserts `path` at its sorted place, once; the selected path stays
     // selected.
     void addFilePath(const QString &path);
+    // addFilePath for each of `paths`, as one edit of the table.
+    void addFilePaths(const QStringList &paths);
+    // The user's selection stays on its path, or goes away with it; no
+    // other row becomes selected.
     void removePath(const QString &path);
     void setPathArray(const QStringList &paths);
 
-    // The end of the open dialog: on QDialog::Accepted the chosen paths go
-    // to the end of the list, in the dialog's order.
+    // The end of the open dialog: on QDialog::Accepted the chosen X3F files
+    // go to the end of the list, in the dialog's order.
     void openPanelDidEnd(int returnCode, const QStringList &chosenPaths);
 
     // The run.
@@ -72,8 +76,6 @@ private:
     // The path in the selected row; a null string when no row is selected.
     QString selectedPath() const;
     void selectPath(const QString &path);
-    // Takes out the entry equal to `path`, if there is one.
-    void takePath(const QString &path);
 
     std::unique_ptr<Ui::MainWindowController> ui;
     QStringList _pathArray;

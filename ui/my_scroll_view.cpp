@@ -5,7 +5,9 @@
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -23,6 +25,17 @@ QStringList droppedFileNames(const QMimeData *data)
             names.append(url.toLocalFile());
     }
     return names;
+}
+
+QStringList x3fFilesAmong(const QStringList &names)
+{
+    QStringList files;
+    for (const QString &name : names) {
+        const QFileInfo file(name);
+        if (hasX3FExtension(name) && !file.isDir())
+            files.append(QDir::cleanPath(file.absoluteFilePath()));
+    }
+    return files;
 }
 
 MyScrollView::MyScrollView(QWidget *parent) : QTableView(parent)
@@ -58,10 +71,13 @@ bool MyScrollView::performDragOperation(const QMimeData *mime)
 {
     if (runInProgress() || !_mainWindowController)
         return false;
-    for (const QString &name : droppedFileNames(mime)) {
-        if (hasX3FExtension(name))
-            _mainWindowController->addFilePath(name);
-    }
+    // The names alone decide: a drop can bring thousands of files, from a
+    // slow network share, and nothing here waits on the disk.
+    QStringList x3fFiles = droppedFileNames(mime);
+    x3fFiles.removeIf([](const QString &name) { return !hasX3FExtension(name); });
+    // One edit of the table for the whole drop.
+    if (!x3fFiles.isEmpty())
+        _mainWindowController->addFilePaths(x3fFiles);
     return true;
 }
 

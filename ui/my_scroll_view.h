@@ -43,4 +43,9 @@ private:
 // are not files the program can open.
 QStringList droppedFileNames(const QMimeData *data);
 
+// The files named on the command line that pass the X3F test, in their
+// order, made absolute (against the current folder) and tidied of "." and
+// "//". Folders are left out, whatever their names.
+QStringList x3fFilesAmong(const QStringList &names);
+
 } // namespace x3f

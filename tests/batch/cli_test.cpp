@@ -445,7 +445,7 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     const std::vector<std::string> expected{
         "変換を開始しました。",
         same + " を確認しています。",
-        same + " は修正の必要がありません。",
+        same + " は修正の必要がないか、使用できるExifの日時がありません。",
         same + " は変更しませんでした。",
         "変換が完了しました。"};
     EXPECT_EQ(messages(outcome.out), expected);
@@ -507,7 +507,7 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
     const std::vector<std::string> expected{
         file("IMG%1.X3F") + change,
         file("good.X3F") + change,
-        file("same.X3F") + " needs no correction.",
+        file("same.X3F") + " needs no correction, or has no usable Exif date.",
         file("same.X3F") + " was left unchanged.",
     };
     EXPECT_EQ(messages(outcome.out), expected);
@@ -641,8 +641,8 @@ TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
     for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, static_cast<std::size_t>(n));
     ::close(master);
-    EXPECT_NE(shown.find("1 of 2 files, 50 % finished"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2 of 2 files, 100 % finished"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 of 2 files, 50% finished"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 of 2 files, 100% finished"), std::string::npos) << shown;
     // The log itself stays on standard output, free of progress.
     const std::string out = process.readAllStandardOutput().toStdString();
     EXPECT_EQ(countContaining(messages(out), "files,"), 0u);

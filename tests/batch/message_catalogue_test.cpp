@@ -1,3 +1,4 @@
+#include "log_lines.h"
 #include "message_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,26 @@ TEST(MessageCatalogue, EveryLanguageHasATextForEveryKey)
             EXPECT_FALSE(text.isEmpty() || text.front().isSpace() || text.back().isSpace())
                 << locale.name().toStdString() << " " << key;
         }
+    }
+}
+
+// The progress text as each language writes a percentage: "33% finished",
+// not "33 % finished".
+TEST(MessageCatalogue, ProgressTextPlacesTheNumberWhereTheLanguageDoes)
+{
+    struct Case {
+        QLocale locale;
+        const char *text;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English), "33% finished"},
+        {QLocale(QLocale::Japanese), "33% 完了"},
+    };
+    for (const Case &c : cases) {
+        Application app;
+        ASSERT_TRUE(MessageCatalogue::install(*app, c.locale));
+        EXPECT_EQ(progressText(100.0 / 3.0).toStdString(), c.text) << c.locale.name().toStdString();
+        EXPECT_EQ(progressText(100).toStdString(), std::string(c.text).replace(0, 2, "100"));
     }
 }
 

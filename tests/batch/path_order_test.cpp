@@ -55,28 +55,37 @@ TEST(PathOrder, ComparesCharacterCodesWithoutLocale)
     }
 }
 
-TEST(PathOrder, TreatsCanonicallyEquivalentPathsAsOne)
+TEST(PathOrder, PutsEquivalentSpellingsSideBySideInAFixedOrder)
 {
-    const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
+    // One name as two files on Linux: neither is the other, and both sort
+    // where their shared form does, "e" (0x65) before "é" (0xE9).
     const QString decomposed = QString::fromUtf8("/p/cafe\u0301.X3F");
+    const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
     ASSERT_NE(precomposed, decomposed);
-    EXPECT_TRUE(samePath(precomposed, decomposed));
+    EXPECT_TRUE(pathLess(decomposed, precomposed));
     EXPECT_FALSE(pathLess(precomposed, decomposed));
-    EXPECT_FALSE(pathLess(decomposed, precomposed));
-    EXPECT_FALSE(samePath(QStringLiteral("/p/A.X3F"), QStringLiteral("/p/a.X3F")));
+    EXPECT_FALSE(pathLess(precomposed, precomposed));
+    // By their code units alone "caff" would fall between them.
+    const QString between = QStringLiteral("/p/caff.X3F");
+    EXPECT_TRUE(pathLess(between, decomposed));
+    EXPECT_TRUE(pathLess(between, precomposed));
 }
 
 TEST(SortedUniquePaths, SortsAndKeepsEachExactPathOnce)
 {
-    // Two spellings of one name are two files on Linux: both stay, in the
-    // order given, where their shared form sorts.
     const QString decomposed = QString::fromUtf8("/p/cafe\u0301.X3F");
     const QString precomposed = QString::fromUtf8("/p/caf\u00e9.X3F");
-    const QStringList given{QStringLiteral("/p/b.X3F"), decomposed, QStringLiteral("/p/B.X3F"),
-                            QStringLiteral("/p/b.X3F"), precomposed, QStringLiteral("/p/a.X3F"), decomposed};
     const QStringList expected{QStringLiteral("/p/B.X3F"), QStringLiteral("/p/a.X3F"), QStringLiteral("/p/b.X3F"),
                                decomposed, precomposed};
-    EXPECT_EQ(sortedUniquePaths(given), expected);
+    // The same order whichever spelling comes first.
+    const QStringList givens[] = {
+        {QStringLiteral("/p/b.X3F"), decomposed, QStringLiteral("/p/B.X3F"), QStringLiteral("/p/b.X3F"), precomposed,
+         QStringLiteral("/p/a.X3F"), decomposed},
+        {precomposed, QStringLiteral("/p/a.X3F"), precomposed, QStringLiteral("/p/b.X3F"), decomposed,
+         QStringLiteral("/p/B.X3F")},
+    };
+    for (const QStringList &given : givens)
+        EXPECT_EQ(sortedUniquePaths(given), expected) << given.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(sortedUniquePaths({}).isEmpty());
 }
 

@@ -107,6 +107,7 @@ struct ResultCase {
     EarlierEntry earlier = EarlierEntry::None;
     bool fileExists = true;
     ConversionResult openRefusal = ConversionResult::NotReadable; // what a failed Open returns
+    const char *correctedDigits = "1199145600";
 };
 
 X3FBuilder needsCorrection()
@@ -135,6 +136,12 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
         // is written through a link.
         {"dangling link at the backup path kept", R::Converted, needsCorrection(), {}, true, F::Corrected,
          B::EarlierLink, true, EarlierEntry::DanglingLink},
+        // The ten digits hold no later moment than 2106-02-07 06:28:15.
+        {"date one second after the largest value", R::Converted,
+         changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:16"; }), {}, true, F::Corrected,
+         B::CopyOfOriginal, true, EarlierEntry::None, true, R::NotReadable, "4294967295"},
+        {"date in 2200", R::Converted, changed([](X3FBuilder &b) { b.exifDate = "2200:01:01 00:00:00"; }), {}, true,
+         F::Corrected, B::CopyOfOriginal, true, EarlierEntry::None, true, R::NotReadable, "4294967295"},
         {"already correct", R::AlreadyCorrect, X3FBuilder::withTime(u"1199145600"), {}, true, F::Unchanged, B::None,
          false},
         {"date before 2008", R::NoUsableExifDate,
@@ -196,7 +203,7 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
             break;
         case F::Corrected:
             EXPECT_TRUE(patchedOnly(original.bytes, testing::readBytes(conversion.path),
-                                    original.layout.timeValueOffset, "1199145600"));
+                                    original.layout.timeValueOffset, c.correctedDigits));
             expectedEntries.insert(fileName);
             break;
         case F::Missing:

@@ -110,7 +110,9 @@ TEST(ExifDate, EligibilityAndStrictConversion)
         {"2008:00:10 12:00:00", std::nullopt},
         {"2008:10:00 12:00:00", std::nullopt},
         {"0000:00:00 00:00:00", std::nullopt},
-        {" 208:01:01 00:00:00", std::nullopt}, // leading space, then 208
+        // A month of " 1" is 1 once the leading space is skipped: eligible,
+        // but no date. Read without the skip, it would be 0 and give 301.
+        {"2008: 1:01 00:00:00", 0},
         {"2009:06:15 13:45:30", 1245073530},
         {"2008-01-01T00:00:00", 1199145600}, // separators are not looked at
         {"2008:02:29 00:00:00", 1204243200}, // leap year

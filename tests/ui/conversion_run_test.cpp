@@ -4,11 +4,17 @@
 #include "x3f_fixture.h"
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace x3f::testing {
 namespace {
@@ -108,8 +114,8 @@ TEST_F(RunningWindowTest, DuringARun)
 {
     buildWindow(slowTiming());
     writeFiles();
-    const QString a = photo("a.X3F"), b = photo("b.X3F");
-    window->openPanelDidEnd(QDialog::Accepted, {a, b});
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
     ASSERT_TRUE(window->isConvThreadWorking());
@@ -119,24 +125,82 @@ TEST_F(RunningWindowTest, DuringARun)
     EXPECT_TRUE(c.backupCheckBox->isEnabled());
 
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(photo("c.X3F"))});
+    data.setUrls({QUrl::fromLocalFile(photo("d.X3F"))});
     const DragAnswers answers = dragAndDrop(*c.filenameTableView, data);
     EXPECT_FALSE(answers.enterAccepted);
     EXPECT_FALSE(answers.moveAccepted);
     EXPECT_FALSE(answers.dropAccepted);
-    EXPECT_EQ(window->pathArray(), QStringList{b});
+    EXPECT_EQ(window->pathArray(), (QStringList{b, c3}));
 
-    // The user takes the file still waiting off the list: Remove works, but
-    // Change stays off until the run is over, and the run still treats it.
-    selectRow(0);
+    // The user takes a file still waiting off the list: Remove works, but
+    // Change stays off, with a file left to change, until the run is over;
+    // the run still treats the file.
+    selectRow(1);
     EXPECT_TRUE(c.removeButton->isEnabled());
     c.removeButton->click();
-    EXPECT_TRUE(window->pathArray().isEmpty());
-    EXPECT_FALSE(c.changeButton->isEnabled());
+    EXPECT_EQ(window->pathArray(), QStringList{b});
+    EXPECT_FALSE(c.changeButton->isEnabled()) << "a run is in progress";
 
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
     EXPECT_TRUE(logged(*c.logTextView, said(b, keys::FileCantReadParam)));
-    EXPECT_TRUE(c.changeButton->isEnabled()) << "enabled at the end of a run whatever the list holds";
+    EXPECT_TRUE(logged(*c.logTextView, said(c3, keys::FileNotNecessary)));
+    EXPECT_TRUE(c.changeButton->isEnabled());
+}
+
+// The rows the run takes off the list leave the user's selection alone:
+// none is made, none moves to another path, and Remove follows the user's.
+struct SelectionCase {
+    const char *name;
+    // The file the user selected before the run; none when empty.
+    const char *selected;
+    // What the table shows after the run has removed a.X3F, then c.X3F
+    // and d.X3F: the selected file, and whether Remove is enabled.
+    std::vector<std::pair<std::string, bool>> afterEachRemoval;
+};
+
+void PrintTo(const SelectionCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class RunRemovalTest : public RunTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, RunRemovalTest,
+    ::testing::Values(SelectionCase{"None", "", {{"", false}, {"", false}, {"", false}}},
+                      SelectionCase{"OnALaterFileThatStays", "b.X3F",
+                                    {{"b.X3F", true}, {"b.X3F", true}, {"b.X3F", true}}},
+                      SelectionCase{"OnALaterFileThatGoes", "c.X3F", {{"c.X3F", true}, {"", false}, {"", false}}}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(RunRemovalTest, LeavesTheSelectionToTheUser)
+{
+    const SelectionCase &p = GetParam();
+    writeFiles();
+    X3FBuilder::withTime(u"1199000000").write(QFile::encodeName(photo("d.X3F")).toStdString());
+    window->openPanelDidEnd(QDialog::Accepted, {photo("a.X3F"), photo("b.X3F"), photo("c.X3F"), photo("d.X3F")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    MyScrollView &table = *c.filenameTableView;
+    table.setFocus();
+    // The row with the focus frame, which the table gives the first row
+    // when it gets the focus; the run's first removal takes it away.
+    table.selectionModel()->setCurrentIndex(table.model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    if (*p.selected)
+        selectRow(static_cast<int>(window->pathArray().indexOf(photo(QLatin1String(p.selected)))));
+    ASSERT_EQ(table.selectionModel()->hasSelection(), *p.selected != '\0');
+
+    std::vector<std::pair<std::string, bool>> seen;
+    // Connected after the table and its selection, so called after them.
+    QObject::connect(table.model(), &QAbstractItemModel::rowsRemoved, window.get(), [&] {
+        const int row = selectedRow();
+        seen.emplace_back(row < 0 ? std::string() : QFileInfo(window->pathArray().at(row)).fileName().toStdString(),
+                          c.removeButton->isEnabled());
+    });
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && seen.size() >= p.afterEachRemoval.size(); }));
+    ASSERT_EQ(window->pathArray(), QStringList{photo("b.X3F")});
+    EXPECT_EQ(seen, p.afterEachRemoval);
 }
 
 TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)

@@ -101,5 +101,19 @@ TEST_F(WindowTest, DropKeepsTheSelectedPathSelected)
     EXPECT_EQ(selectedRow(), 2);
 }
 
+// The files named on the command line, as "Open With" passes them: the
+// X3F test of a drop, made absolute against the current folder.
+TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("roll.X3F")));
+    ASSERT_TRUE(QDir().mkpath(photo("sub")));
+    const QString earlier = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(photos.path()));
+    const QStringList files = x3fFilesAmong({"a.X3F", "./sub/../b.x3f", "notes.jpg", "roll.X3F", "sub",
+                                             "/elsewhere/c.X3F", "d.X3F.old"});
+    QDir::setCurrent(earlier);
+    EXPECT_EQ(files, (QStringList{photo("a.X3F"), photo("b.x3f"), "/elsewhere/c.X3F"}));
+}
+
 } // namespace
 } // namespace x3f::testing

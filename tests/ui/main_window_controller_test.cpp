@@ -13,12 +13,13 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
-#include <map>
+#include <set>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -52,8 +53,13 @@ TEST_F(MainWindowTest, StatesAfterSetUp)
     EXPECT_TRUE(c.logTextView->isReadOnly());
     EXPECT_EQ(c.logTextView->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_TRUE(c.logTextView->toPlainText().isEmpty());
+    EXPECT_FALSE(c.printLogAction->isEnabled()) << "an empty log has nothing to print";
+    window->addLog(QStringLiteral("a line"));
+    EXPECT_TRUE(c.printLogAction->isEnabled());
 
     EXPECT_EQ(c.printLogAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_FALSE(window->windowIcon().pixmap(QSize(48, 48)).isNull())
+        << "the program's icon, drawn by Qt's SVG plugin (libqt6svg6)";
     EXPECT_EQ(c.quitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
@@ -187,8 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/p/b.X3F", "/p/a.X3F"}, true, true},
         PanelCase{"ExistingPathMovesToTheEnd", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, QDialog::Accepted,
                   {"/p/a.X3F"}, {"/p/b.X3F", "/p/c.X3F", "/p/a.X3F"}, true, true},
-        PanelCase{"EquivalentSpellingReplacesTheEntry", {precomposed, "/p/z.X3F"}, QDialog::Accepted, {decomposed},
-                  {"/p/z.X3F", decomposed}, true, true},
+        PanelCase{"SeveralListedMoveToTheEnd", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/d.X3F"}, QDialog::Accepted,
+                  {"/p/c.X3F", "/p/e.X3F", "/p/a.X3F"}, {"/p/b.X3F", "/p/d.X3F", "/p/c.X3F", "/p/e.X3F", "/p/a.X3F"},
+                  true, true},
+        PanelCase{"EquivalentSpellingIsAnotherFile", {precomposed, "/p/z.X3F"}, QDialog::Accepted, {decomposed},
+                  {precomposed, "/p/z.X3F", decomposed}, true, true},
+        PanelCase{"TypedNamesThatAreNotX3FAreNotAdded", {"/p/a.X3F"}, QDialog::Accepted,
+                  {"/p/notes.jpg", "/p/b.x3f", "/p/IMG.X3F.old"}, {"/p/a.X3F", "/p/b.x3f"}, true, true},
+        PanelCase{"OnlyTypedNamesThatAreNotX3F", {}, QDialog::Accepted, {"/p/notes.jpg"}, {}, false, true},
         PanelCase{"CancelAddsNothing", {"/p/a.X3F"}, QDialog::Rejected, {"/p/b.X3F"}, {"/p/a.X3F"}, true, false},
         PanelCase{"CancelOnEmptyList", {}, QDialog::Rejected, {"/p/b.X3F"}, {}, false, false}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -248,8 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 0},
         InsertCase{"SelectedPathAddedAgainStaysOnceAndSelected", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 1,
                    "/p/b.X3F", {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 1},
-        InsertCase{"EquivalentSpellingsAreOnePath", {precomposed, "/p/z.X3F"}, 0, decomposed,
-                   {decomposed, "/p/z.X3F"}, 0}),
+        // Two files, side by side in a fixed order whichever came first.
+        InsertCase{"EquivalentSpellingAddedAfter", {precomposed, "/p/z.X3F"}, 0, decomposed,
+                   {decomposed, precomposed, "/p/z.X3F"}, 1},
+        InsertCase{"EquivalentSpellingAddedBefore", {decomposed, "/p/z.X3F"}, 1, precomposed,
+                   {decomposed, precomposed, "/p/z.X3F"}, 2}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(SortedInsertionTest, KeepsOrderAndSelection)
@@ -320,6 +335,39 @@ TEST_P(RemoveKeyTest, KeyInTheTableRemovesTheSelectedRow)
     EXPECT_EQ(window->pathArray(), QStringList{"/p/b.X3F"});
 }
 
+// Tab and Shift+Tab take the focus through the controls in reading order,
+// around and around; in the table the arrows move the row.
+TEST_F(MainWindowTest, TabWalksTheControlsAndTheArrowsWalkTheRows)
+{
+    window->openPanelDidEnd(QDialog::Accepted, {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    c.filenameTableView->setFocus();
+    selectRow(0);
+    ASSERT_TRUE(c.removeButton->isEnabled() && c.changeButton->isEnabled());
+
+    QTest::keyClick(c.filenameTableView, Qt::Key_Down);
+    EXPECT_EQ(selectedRow(), 1);
+    QTest::keyClick(c.filenameTableView, Qt::Key_Up);
+    EXPECT_EQ(selectedRow(), 0);
+
+    const QStringList readingOrder{"addButton",  "removeButton", "backupCheckBox",   "changeButton",
+                                   "logTextView", "quitButton",  "filenameTableView"};
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        QStringList visited;
+        for (qsizetype i = 0; i < readingOrder.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        return visited.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(walk(Qt::NoModifier), readingOrder.join(QLatin1Char(' ')).toStdString());
+    QStringList backwards(readingOrder.crbegin() + 1, readingOrder.crend());
+    backwards.append(readingOrder.back());
+    EXPECT_EQ(walk(Qt::ShiftModifier), backwards.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(selectedRow(), 0) << "Tab did not move the row";
+}
+
 TEST_F(MainWindowTest, RemovePathOfAnUnknownPathChangesNothing)
 {
     window->setPathArray({"/p/a.X3F"});
@@ -367,14 +415,47 @@ TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
     EXPECT_TRUE(modelFailures.empty()) << modelFailures.front().toStdString();
 }
 
+// However many files a drop or the open dialog brings, the table hears of
+// one insertion and at most one reordering, and the selection follows its
+// path through them.
+TEST_F(MainWindowTest, ManyFilesAreOneEditOfTheTable)
+{
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reordered(&model, &QAbstractItemModel::layoutChanged);
+    const auto edits = [&] {
+        const QList<qsizetype> counts{inserted.size(), removed.size(), reordered.size()};
+        inserted.clear();
+        removed.clear();
+        reordered.clear();
+        return counts;
+    };
+
+    window->openPanelDidEnd(QDialog::Accepted, {"/p/d.X3F", "/p/b.X3F", "/p/f.X3F"});
+    EXPECT_EQ(edits(), (QList<qsizetype>{1, 0, 0}));
+    selectRow(1);
+    window->addFilePaths({"/p/e.X3F", "/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/a.X3F"});
+    EXPECT_EQ(edits(), (QList<qsizetype>{1, 0, 1}));
+    EXPECT_EQ(window->pathArray(), (QStringList{"/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/d.X3F", "/p/e.X3F", "/p/f.X3F"}));
+    EXPECT_EQ(selectedRow(), 1);
+    window->addFilePaths({"/p/f.X3F", "/p/a.X3F"});
+    EXPECT_EQ(edits(), (QList<qsizetype>{0, 0, 0})) << "files already listed change nothing";
+    window->openPanelDidEnd(QDialog::Accepted, {"/p/b.X3F", "/p/g.X3F", "/p/a.X3F"});
+    EXPECT_EQ(edits(), (QList<qsizetype>{1, 0, 1}));
+    EXPECT_EQ(window->pathArray(), (QStringList{"/p/c.X3F", "/p/d.X3F", "/p/e.X3F", "/p/f.X3F", "/p/b.X3F",
+                                                "/p/g.X3F", "/p/a.X3F"}));
+    EXPECT_EQ(selectedRow(), 4) << "still on /p/b.X3F";
+}
+
 // Many drops in scrambled order, with paths spelt in several canonically
 // equivalent ways and a few removals between them, checked after each step
-// against a plain map from each path's NFC form to its latest spelling.
+// against a plain set of the exact paths, sorted by pathLess.
 TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
 {
     const QStringList spelledOneWay{"/p/a.X3F", "/p/B.X3F", "/p/b.X3F", "/p/b.x3f", "/p/IMG10.X3F", "/p/IMG9.X3F",
                                     "/p/z.X3F", "/p/Z.X3F"};
-    // Each group names one file.
+    // Each group is one name spelt as several files.
     const std::vector<QStringList> spelledSeveralWays{
         {precomposed, decomposed},
         {QStringLiteral("/p/r\u00e9sum\u00e9.X3F"), QStringLiteral("/p/re\u0301sume\u0301.X3F")},
@@ -408,12 +489,11 @@ TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
 
     // What the open dialog left: unsorted, so the first drop sorts it.
     const QStringList chosen{"/p/y.X3F", spelledSeveralWays[1][1], "/p/c.X3F", "/p/IMG5.X3F"};
-    std::map<QString, QString> expected;
-    for (const QString &path : chosen)
-        expected[path.normalized(QString::NormalizationForm_C)] = path;
+    const auto byPathOrder = [](const QString &a, const QString &b) { return pathLess(a, b); };
+    std::set<QString, decltype(byPathOrder)> expected(chosen.begin(), chosen.end(), byPathOrder);
     window->openPanelDidEnd(QDialog::Accepted, chosen);
     selectRow(2);
-    QString selectedKey = window->pathArray().at(2).normalized(QString::NormalizationForm_C);
+    QString selectedPath = window->pathArray().at(2);
 
     modelFailures.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectModelFailures);
@@ -425,29 +505,27 @@ TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
                          .arg(i)
                          .arg(step.remove ? "remove" : "drop", step.path)
                          .toStdString());
-        const QString key = step.path.normalized(QString::NormalizationForm_C);
         if (step.remove) {
             window->removePath(step.path);
-            expected.erase(key);
-            if (key == selectedKey)
-                selectedKey.clear();
+            expected.erase(step.path);
+            if (step.path == selectedPath)
+                selectedPath.clear();
         } else {
             window->addFilePath(step.path);
-            expected[key] = step.path;
+            expected.insert(step.path);
         }
 
         QStringList wanted;
         int wantedRow = -1;
-        for (const auto &[k, path] : expected) {
-            if (k == selectedKey)
+        for (const QString &path : expected) {
+            if (path == selectedPath)
                 wantedRow = static_cast<int>(wanted.size());
             wanted.append(path);
         }
         const QStringList &list = window->pathArray();
         ASSERT_EQ(list, wanted);
         for (qsizetype row = 1; row < list.size(); ++row) {
-            EXPECT_TRUE(pathLess(list[row - 1], list[row]) && !samePath(list[row - 1], list[row]))
-                << "rows " << row - 1 << " and " << row;
+            EXPECT_TRUE(pathLess(list[row - 1], list[row])) << "rows " << row - 1 << " and " << row;
         }
         EXPECT_EQ(c.filenameTableView->verticalHeader()->count(), list.size());
         ASSERT_EQ(selectedRow(), wantedRow);
@@ -455,7 +533,7 @@ TEST_F(MainWindowTest, ScrambledDropsKeepTheListSortedOnceEachAndTheSelection)
         EXPECT_EQ(c.changeButton->isEnabled(), !list.isEmpty());
         if (wantedRow < 0 && !list.isEmpty()) {
             selectRow(0);
-            selectedKey = list.at(0).normalized(QString::NormalizationForm_C);
+            selectedPath = list.at(0);
         }
     }
     qInstallMessageHandler(previous);
@@ -482,19 +560,28 @@ TEST_P(NewListTest, RemoveDisabledOnceTheSelectionIsGone)
     EXPECT_FALSE(c.removeButton->isEnabled());
 }
 
-TEST_F(MainWindowTest, GeometryRestoredInANewWindow)
+TEST_F(MainWindowTest, GeometryAndDividerRestoredInANewWindow)
 {
+    const auto divider = [this] { return window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter")); };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const QRect chosen(137, 91, 811, 533);
     window->setGeometry(chosen);
     ASSERT_TRUE(waitUntil([&] { return window->geometry() == chosen; }));
+    ASSERT_NE(divider(), nullptr);
+    const QList<int> before = divider()->sizes();
+    ASSERT_EQ(before.size(), 2);
+    // The divider moved well down from where the window puts it.
+    divider()->setSizes({before[0] + before[1] - 90, 90});
+    const QList<int> sizes = divider()->sizes();
+    ASSERT_NE(sizes, before);
     window->close();
 
     buildWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->geometry(), chosen);
+    EXPECT_EQ(divider()->sizes(), sizes);
 }
 
 // Each way of leaving ends the application's event loop.
@@ -529,6 +616,10 @@ TEST_P(LeaveTest, EndsTheProgram)
     watchdog.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(window->isVisible());
+    // Qt posts a Quit of its own when the last window closes. Left queued,
+    // it would end the application in whichever test next handles events,
+    // and every dialog after that would close as soon as it opened.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
 }
 
 struct LanguageCase {

@@ -78,13 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"ArgumentWithDoubleDash", {}, {}, {}, {"--platform", "offscreen"}, true},
         StartCase{"ArgumentWithoutItsValue", {}, {}, "xcb", {"-platform"}, false},
         StartCase{"PlatformNameAsAFileArgument", {}, {}, {}, {"offscreen"}, false},
-        StartCase{"XDisplayArgument", {}, {}, {}, {"-display", ":1"}, true}),
+        StartCase{"XDisplayArgument", {}, {}, {}, {"-display", ":1"}, true},
+        // Set, but no server answers there.
+        StartCase{"XDisplayThatDoesNotAnswer", ":99", {}, {}, {}, false},
+        StartCase{"XDisplayArgumentThatDoesNotAnswer", ":0", {}, {}, {"-display", ":99"}, false},
+        StartCase{"ArgumentNamesOneThatAnswers", ":99", {}, {}, {"-display", ":0"}, true},
+        StartCase{"WaylandBesideAnXDisplayThatDoesNotAnswer", ":99", "wayland-0", {}, {}, true},
+        StartCase{"NoAnswerNeededOffscreen", ":99", {}, "offscreen", {}, true}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(DisplayCheckTest, ChoosesWhetherTheWindowCanStart)
 {
     const StartCase &p = GetParam();
-    EXPECT_EQ(displayAvailable(environmentOf(p), QStringList{"x3f-timefix"} + p.arguments), p.available);
+    // In these cases every X display answers but :99.
+    const auto answers = [](const QString &display) { return display != QLatin1String(":99"); };
+    EXPECT_EQ(displayAvailable(environmentOf(p), QStringList{"x3f-timefix"} + p.arguments, answers), p.available);
 }
 
 TEST(NoDisplayMessage, NamesTheCommandLineProgram)
@@ -115,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowWithoutDisplayTest,
                                            StartCase{"Wayland", {}, {}, "wayland", {}, false},
                                            StartCase{"NoPlatform", {}, {}, {}, {}, false},
                                            StartCase{"EmptyPlatform", "", "", "", {}, false},
-                                           StartCase{"XcbArgument", {}, {}, "offscreen", {"-platform", "xcb"}, false}),
+                                           StartCase{"XcbArgument", {}, {}, "offscreen", {"-platform", "xcb"}, false},
+                                           // No server listens there; Qt alone would abort.
+                                           StartCase{"XDisplayThatDoesNotAnswer", ":99", {}, {}, {}, false},
+                                           StartCase{"XDisplayThatDoesNotAnswerWithXcb", ":99", {}, "xcb", {}, false}),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(WindowWithoutDisplayTest, SaysSoInOneLineAndFails)
@@ -138,6 +149,53 @@ TEST_P(WindowWithoutDisplayTest, SaysSoInOneLineAndFails)
     const QString cli = QFileInfo(QStringLiteral(X3F_WINDOW_PATH)).dir().filePath(QStringLiteral("x3f-timefix-cli"));
     EXPECT_TRUE(errors.contains(cli)) << errors.toStdString();
     EXPECT_TRUE(window.readAllStandardOutput().isEmpty());
+}
+
+// The program run without a display, with `arguments` and `language`.
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString errors;
+};
+
+ProgramRun runWithoutDisplay(const QStringList &arguments, const QString &language = QStringLiteral("C"))
+{
+    QProcessEnvironment environment = environmentOf(StartCase{"", ":99", {}, {}, {}, false});
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), language);
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(X3F_WINDOW_PATH), arguments);
+    if (!window.waitForStarted(30000) || !window.waitForFinished(30000)) {
+        window.kill();
+        window.waitForFinished();
+        ADD_FAILURE() << "did not end by itself";
+        return {};
+    }
+    return {window.exitStatus() == QProcess::NormalExit ? window.exitCode() : -1,
+            QString::fromLocal8Bit(window.readAllStandardOutput()),
+            QString::fromLocal8Bit(window.readAllStandardError())};
+}
+
+TEST(WindowWithoutDisplay, AnswersHelpAndVersion)
+{
+    const ProgramRun version = runWithoutDisplay({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.toStdString(), "x3f-timefix " X3F_VERSION "\n");
+    const ProgramRun help = runWithoutDisplay({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QLatin1String("[FILE...]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QLatin1String("--version"))) << help.out.toStdString();
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+}
+
+TEST(WindowWithoutDisplay, SaysSoInTheUsersLanguage)
+{
+    const ProgramRun run = runWithoutDisplay({}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("ディスプレイ"))) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1);
 }
 
 TEST(WindowWithoutDisplay, StartsOnAPlatformThatNeedsNone)

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 
 namespace x3f::testing {
@@ -39,6 +40,8 @@ Controls controlsOf(MainWindowController &window)
 void WindowTest::SetUp()
 {
     ASSERT_TRUE(photos.isValid());
+    // Each test starts from a window no earlier test has placed or sized.
+    QSettings().clear();
     buildWindow();
 }
 
