@@ -278,6 +278,25 @@ std::string temporaryName(int folder, const std::string &name)
     return "." + name.substr(0, keep) + tail + randomSuffix();
 }
 
+// Renames `from` to `to` in `folder` only when `to` is free (EEXIST when
+// not). A file system that cannot promise it (FAT through FUSE) has the
+// name checked just before.
+bool renameNoReplace(int folder, const std::string &from, const std::string &to)
+{
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat existing {};
+    if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
 struct Resolved {
     std::string folder;
     std::string name;
@@ -369,22 +388,22 @@ public:
         if (!_forWriting || _backup)
             return Backup::Failed;
         const std::string name = backupPathFor(_name);
-        // Created under its final name and never over anything: an entry
-        // already there, whoever made it, is left as it is.
-        Descriptor out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
-                                0600));
-        if (!out)
-            return errno == EEXIST ? Backup::AlreadyThere : Backup::Failed;
-        struct stat made {};
-        if (::fstat(out.get(), &made) != 0) {
-            // Cannot tell it from another run's file; an empty stub standing
-            // as the backup is the lesser harm than unlinking that.
+        // An entry already at that name, whoever made it, is left as it is.
+        struct stat existing {};
+        if (::fstatat(_folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return Backup::AlreadyThere;
+        if (errno != ENOENT)
             return Backup::Failed;
-        }
-        const Identity ours = identityOf(made);
+        // Made whole under a hidden name first: every later run takes what
+        // stands under the backup's name for a complete backup, so a run
+        // ended in the middle of the copy must not leave part of one there.
+        auto made = createTemporary(name);
+        if (!made)
+            return Backup::Failed;
+        auto &[out, temporary] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), name, ours);
+            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
             return Backup::Failed;
         };
 
@@ -396,8 +415,14 @@ public:
             notes.emplace_back(DiskNote::TimesNotKept, std::string());
         if (::fsync(out.get()) != 0 || !out.close())
             return discard();
+        // Never over anything: another run may have made its backup since.
+        if (!renameNoReplace(_folder.get(), temporary.name, name)) {
+            const bool taken = errno == EEXIST;
+            discard();
+            return taken ? Backup::AlreadyThere : Backup::Failed;
+        }
 
-        _backup = Made{name, ours};
+        _backup = Made{name, temporary.identity};
         tell(pathOf(name), notes);
         return Backup::Made;
     }
@@ -406,24 +431,13 @@ public:
     {
         if (!_forWriting || _temporary)
             return false;
-        Descriptor out;
-        std::string name;
-        for (int attempt = 0; attempt < uniqueNameAttempts && !out; ++attempt) {
-            name = temporaryName(_folder.get(), _name);
-            out = Descriptor(::openat(_folder.get(), name.c_str(),
-                                      O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
-            if (!out && errno != EEXIST)
-                return false;
-        }
-        if (!out)
+        auto made = createTemporary(_name);
+        if (!made)
             return false;
-        struct stat made {};
-        if (::fstat(out.get(), &made) != 0)
-            return false;
-        const Identity ours = identityOf(made);
+        auto &[out, temporary] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), name, ours);
+            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
             return false;
         };
 
@@ -441,7 +455,7 @@ public:
         // is only renames.
         if (::fsync(out.get()) != 0 || !out.close())
             return discard();
-        _temporary = Made{name, ours};
+        _temporary = temporary;
         return true;
     }
 
@@ -496,6 +510,26 @@ private:
     std::string pathOf(const std::string &name) const
     {
         return _folderPath == "/" ? "/" + name : _folderPath + "/" + name;
+    }
+
+    // A new hidden file in the folder, named after `name`, open for writing.
+    std::optional<std::pair<Descriptor, Made>> createTemporary(const std::string &name) const
+    {
+        for (int attempt = 0; attempt < uniqueNameAttempts; ++attempt) {
+            std::string temporary = temporaryName(_folder.get(), name);
+            Descriptor out(::openat(_folder.get(), temporary.c_str(),
+                                    O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+            if (!out) {
+                if (errno == EEXIST)
+                    continue;
+                return std::nullopt;
+            }
+            struct stat made {};
+            if (::fstat(out.get(), &made) != 0)
+                return std::nullopt; // cannot tell it from another's; left in place
+            return std::pair{std::move(out), Made{std::move(temporary), identityOf(made)}};
+        }
+        return std::nullopt;
     }
 
     bool pathStillNamesTheFile() const { return identityAt(_folder.get(), _name) == identityOf(_status); }

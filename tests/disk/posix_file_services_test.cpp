@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -447,6 +449,40 @@ TEST(PosixFileServices, AFullDiskFailsTheStepAndLeavesTheFileAsItWas)
         EXPECT_EQ(ScratchHome::entries(card), std::set<std::string>{fileName});
         EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
     }
+}
+
+TEST(PosixFileServices, ARunEndedWhileTheBackupIsCopiedLeavesNoBackupUnderItsName)
+{
+    // Every later run takes what stands under the backup's name for the
+    // backup, and makes none: a half copy there would be all the user has.
+    ScratchHome scratch;
+    testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+    builder.rawDataBytes = 4 << 20;
+    const auto original = builder.build();
+    const fs::path path = scratch.photos() / fileName;
+    testing::writeBytes(path, original.bytes);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The system ends the process (SIGXFSZ) once the copy reaches half
+        // the file: as a kill or a crash would, in the middle of it.
+        const rlimit none{0, 0};
+        const rlimit half{original.bytes.size() / 2, original.bytes.size() / 2};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &half);
+        PosixFileServices files;
+        convert(files, path, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the run was not ended inside the copy";
+    EXPECT_EQ(testing::readBytes(path), original.bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.photos() / backupName)));
+
+    PosixFileServices files;
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
 }
 
 TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
