@@ -319,6 +319,27 @@ std::optional<Resolved> resolve(const std::string &path)
     return Resolved{slash == 0 ? std::string("/") : full.substr(0, slash), full.substr(slash + 1)};
 }
 
+// The folder that resolve() found, opened one component at a time without
+// following a link: resolve() has followed every link there was, so a link
+// met now was put there since, and following it would open another folder
+// than the one the path names (and the log, and the Trash entry, name).
+Descriptor openResolvedFolder(const std::string &folder)
+{
+    Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t at = 0; current && at < folder.size();) {
+        const std::size_t end = std::min(folder.find('/', at), folder.size());
+        if (end > at) {
+            const std::string component = folder.substr(at, end - at);
+            current = Descriptor(
+                ::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        at = end + 1;
+    }
+    if (!current)
+        return {};
+    return Descriptor(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 class PosixOpenedFile final : public OpenedFile {
 public:
     PosixOpenedFile(const PosixFileServices::Options &options, Descriptor folder, Descriptor file, Resolved where,
@@ -647,7 +668,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     auto where = resolve(path);
     if (!where)
         return ConversionResult::NotReadable;
-    Descriptor folder(::open(where->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder = openResolvedFolder(where->folder);
     if (!folder)
         return ConversionResult::NotReadable;
     // Only a regular file is opened at all: opening a device can have
@@ -680,11 +701,18 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
 
 void PosixFileServices::readAhead(const std::string &path)
 {
-    // Only a regular file is opened, and never waited for.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    // Only a regular file is opened, and never waited for; as for the read
+    // itself, a link put in its place since is not followed.
+    const auto where = resolve(path);
+    if (!where)
         return;
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const Descriptor folder = openResolvedFolder(where->folder);
+    struct stat status {};
+    if (!folder || ::fstatat(folder.get(), where->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    const Descriptor file(
+        ::openat(folder.get(), where->name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);
 }

@@ -27,6 +27,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <iterator>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 namespace x3f {
@@ -281,6 +284,100 @@ TEST(PosixFileServices, OnlyARegularFileIsOpenedAndNothingBlocks)
         files.readAhead(path.string()); // returns at once, even for the FIFO
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(PosixFileServices, ReadingAheadNeverOpensWhatALinkSwappedInNames)
+{
+    // Opening a device or a FIFO can do something of its own (a FIFO's
+    // writer goes on, a watchdog starts). The next file's name keeps being
+    // swapped with a link to a FIFO; the reading ahead must never open it.
+    ScratchHome scratch;
+    const fs::path fifo = scratch.photos() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path next = scratch.photos() / fileName;
+    testing::writeBytes(next, testing::X3FBuilder::needingCorrection().build().bytes);
+    fs::create_symlink(fifo, scratch.photos() / "swap");
+
+    std::atomic<bool> finished{false};
+    std::atomic<bool> openedEarly{false};
+    std::thread writer([&] {
+        const int end = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // until a reader opens it
+        openedEarly = !finished.load();
+        ::close(end);
+    });
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const int folder = ::open(scratch.photos().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop.load())
+            ::renameat2(folder, fileName, folder, "swap", RENAME_EXCHANGE);
+        ::close(folder);
+    });
+    PosixFileServices files;
+    for (int i = 0; i < 20000 && !openedEarly.load(); ++i)
+        files.readAhead(next.string());
+    stop = true;
+    swapper.join();
+    finished = true;
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(release);
+    EXPECT_FALSE(openedEarly.load()) << "the FIFO was opened through the link";
+}
+
+TEST(PosixFileServices, AFolderSwappedForALinkWhileTheFileIsOpenedIsNotFollowed)
+{
+    // Someone who may rename `shared/album` keeps swapping it with a link to
+    // another user's folder that holds a file of the same name. Whichever
+    // file is opened, it must be the one in the folder that the path named
+    // when it was resolved: the one the log names, and the one that the
+    // Trash entry's Path= would restore to.
+    ScratchHome scratch;
+    const fs::path shared = scratch.photos() / "shared";
+    const fs::path victim = scratch.photos() / "victim";
+    fs::create_directories(shared / "album");
+    fs::create_directories(victim);
+    fs::create_directory_symlink(victim, shared / "swap");
+    testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+    const auto theirs = builder.build();
+    builder.fillerSeed = 2;
+    const auto victims = builder.build();
+    testing::writeBytes(shared / "album" / fileName, theirs.bytes);
+    testing::writeBytes(victim / fileName, victims.bytes);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const int folder = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop.load())
+            ::renameat2(folder, "album", folder, "swap", RENAME_EXCHANGE);
+        ::close(folder);
+    });
+    const fs::path info = scratch.dataHome() / "Trash" / "info" / (std::string(fileName) + ".trashinfo");
+    const std::string throughTheSwap = "Path=" + (shared / "album" / fileName).string() + "\n";
+    PosixFileServices files;
+    int victimFilesSeen = 0;
+    int misplaced = 0;
+    for (int attempt = 0; attempt < 5000 && victimFilesSeen < 100 && misplaced == 0; ++attempt) {
+        auto opened = files.open((shared / "album" / fileName).string());
+        if (!std::holds_alternative<std::unique_ptr<OpenedFile>>(opened))
+            continue;
+        const auto file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
+        const FileImage image = file->read();
+        if (!std::equal(image.bytes().begin(), image.bytes().end(), victims.bytes.begin(), victims.bytes.end()))
+            continue;
+        // The other user's file: right only when the path was resolved
+        // through the link, and so names it.
+        ++victimFilesSeen;
+        ASSERT_TRUE(file->prepareReplacement(image.bytes()));
+        if (!file->moveToTrash())
+            continue;
+        std::ifstream in(info);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        misplaced += text.find(throughTheSwap) != std::string::npos;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(misplaced, 0) << "another user's file was opened as " << (shared / "album" / fileName);
+    EXPECT_EQ(testing::readBytes(victim / fileName), victims.bytes);
 }
 
 // Runs `work` in a child process as the user nobody, whose exit status it
