@@ -589,15 +589,15 @@ private:
     }
 
     // Owner and group first: a change of owner clears the setuid and setgid
-    // bits, which the mode then sets again. What the process may not set, or
-    // the file system cannot hold (FAT has no owner, no mode bits and no
-    // extended attributes), is left as it is; a note says what differs.
+    // bits and file capabilities, which the attributes and the mode then set
+    // again. What the process may not set, or the file system cannot hold
+    // (FAT has no owner, no mode bits and no extended attributes), is left
+    // as it is; a note says what differs.
     std::vector<std::pair<DiskNote, std::string>> copyMetadata(int out) const
     {
         std::vector<std::pair<DiskNote, std::string>> notes;
         if (::fchown(out, _status.st_uid, _status.st_gid) != 0 && errno == EPERM)
             ::fchown(out, uid_t(-1), _status.st_gid); // an owner may still give any group of theirs
-        ::fchmod(out, _status.st_mode & 07777);
 
         bool hasAccessAcl = false;
         for (const std::string &name : attributeNames(_file.get())) {
@@ -615,6 +615,11 @@ private:
         // what the original did not.
         if (!hasAccessAcl)
             ::fremovexattr(out, accessAclAttribute);
+        // The mode last: the copy holds the whole file already, and with the
+        // group bits opened before the ACL is in place, a user whom that ACL
+        // (the original's, or the folder's default one) shuts out could open
+        // it in between.
+        ::fchmod(out, _status.st_mode & 07777);
 
         struct stat now {};
         if (::fstat(out, &now) == 0) {

@@ -197,6 +197,74 @@ TEST(PosixFileServices, ANewFileTakesNoAclTheOriginalDidNotHave)
     }
 }
 
+TEST(PosixFileServices, NoOneTheOriginalKeptOutCanOpenItsCopiesWhileTheyAreMade)
+{
+    // The folder's default ACL grants another user read access; the files
+    // themselves do not. Their copies are written in full before their
+    // metadata is set: at no moment in between may that user open one.
+    if (!runningAsRoot())
+        GTEST_SKIP() << "making a child run as another user needs root";
+    ScratchHome scratch;
+    fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(scratch.photos(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const std::string inherited = accessAcl(0755, otherUser);
+    if (::setxattr(scratch.photos().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no default ACL: " << std::strerror(errno);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(scratch.photos() / ("IMG" + std::to_string(i) + ".X3F"));
+        testing::X3FBuilder::needingCorrection().write(paths.back());
+        ::removexattr(paths.back().c_str(), "system.posix_acl_access");
+        ASSERT_EQ(::chmod(paths.back().c_str(), 0640), 0);
+    }
+
+    int stopEnds[2];
+    int countEnds[2];
+    ASSERT_EQ(::pipe(stopEnds), 0);
+    ASSERT_EQ(::pipe(countEnds), 0);
+    const pid_t spy = ::fork();
+    if (spy == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(otherGroup, otherGroup, otherGroup) != 0
+            || ::setresuid(otherUser, otherUser, otherUser) != 0)
+            ::_exit(126);
+        ::fcntl(stopEnds[0], F_SETFL, O_NONBLOCK);
+        int opened = 0;
+        char stopByte;
+        while (::read(stopEnds[0], &stopByte, 1) < 0) {
+            std::error_code error;
+            for (fs::directory_iterator entry(scratch.photos(), error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (entry->path().filename().string().find(".x3f-timefix-") == std::string::npos)
+                    continue;
+                const int fd = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC);
+                opened += fd >= 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        ::_exit(::write(countEnds[1], &opened, sizeof opened) == sizeof opened ? 0 : 125);
+    }
+    PosixFileServices files;
+    const auto bytes = testing::X3FBuilder::needingCorrection().build().bytes;
+    for (int round = 0; round < 5; ++round) {
+        for (const fs::path &path : paths) {
+            EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+            fs::remove(fs::path(path).replace_extension("old"));
+            testing::writeBytes(path, bytes); // the same file, needing the correction again
+        }
+    }
+    const char stopByte = 0;
+    EXPECT_EQ(::write(stopEnds[1], &stopByte, 1), 1);
+    int opened = -1;
+    EXPECT_EQ(::read(countEnds[0], &opened, sizeof opened), ssize_t(sizeof opened));
+    int status = 0;
+    ::waitpid(spy, &status, 0);
+    for (int fd : {stopEnds[0], stopEnds[1], countEnds[0], countEnds[1]})
+        ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(opened, 0) << "copies of files closed to that user were opened by them";
+}
+
 TEST(PosixFileServices, OtherNamesOfTheFileKeepTheOldBytesAndTheUserIsTold)
 {
     ScratchHome scratch;
