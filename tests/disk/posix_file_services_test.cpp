@@ -354,6 +354,18 @@ TEST(PosixFileServices, OnlyARegularFileIsOpenedAndNothingBlocks)
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// Whether `folder` lets two of its entries be swapped in one step, as the
+// tests that race a swapper need; they are left as they were.
+bool swapsEntries(const fs::path &folder, const char *a, const char *b)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool swapped = fd >= 0 && ::renameat2(fd, a, fd, b, RENAME_EXCHANGE) == 0
+        && ::renameat2(fd, a, fd, b, RENAME_EXCHANGE) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return swapped;
+}
+
 TEST(PosixFileServices, ReadingAheadNeverOpensWhatALinkSwappedInNames)
 {
     // Opening a device or a FIFO can do something of its own (a FIFO's
@@ -365,6 +377,8 @@ TEST(PosixFileServices, ReadingAheadNeverOpensWhatALinkSwappedInNames)
     const fs::path next = scratch.photos() / fileName;
     testing::writeBytes(next, testing::X3FBuilder::needingCorrection().build().bytes);
     fs::create_symlink(fifo, scratch.photos() / "swap");
+    if (!swapsEntries(scratch.photos(), fileName, "swap"))
+        GTEST_SKIP() << "this file system cannot swap two entries (RENAME_EXCHANGE)";
 
     std::atomic<bool> finished{false};
     std::atomic<bool> openedEarly{false};
@@ -411,6 +425,8 @@ TEST(PosixFileServices, AFolderSwappedForALinkWhileTheFileIsOpenedIsNotFollowed)
     const auto victims = builder.build();
     testing::writeBytes(shared / "album" / fileName, theirs.bytes);
     testing::writeBytes(victim / fileName, victims.bytes);
+    if (!swapsEntries(shared, "album", "swap"))
+        GTEST_SKIP() << "this file system cannot swap two entries (RENAME_EXCHANGE)";
 
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
