@@ -278,6 +278,25 @@ std::string temporaryName(int folder, const std::string &name)
     return "." + name.substr(0, keep) + tail + randomSuffix();
 }
 
+// Renames `from` to `to` in `folder` only when `to` is free (EEXIST when
+// not). A file system that cannot promise it (FAT through FUSE) has the
+// name checked just before.
+bool renameNoReplace(int folder, const std::string &from, const std::string &to)
+{
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat existing {};
+    if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
 struct Resolved {
     std::string folder;
     std::string name;
@@ -298,6 +317,27 @@ std::optional<Resolved> resolve(const std::string &path)
     if (slash == std::string::npos || slash + 1 == full.size())
         return std::nullopt;
     return Resolved{slash == 0 ? std::string("/") : full.substr(0, slash), full.substr(slash + 1)};
+}
+
+// The folder that resolve() found, opened one component at a time without
+// following a link: resolve() has followed every link there was, so a link
+// met now was put there since, and following it would open another folder
+// than the one the path names (and the log, and the Trash entry, name).
+Descriptor openResolvedFolder(const std::string &folder)
+{
+    Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t at = 0; current && at < folder.size();) {
+        const std::size_t end = std::min(folder.find('/', at), folder.size());
+        if (end > at) {
+            const std::string component = folder.substr(at, end - at);
+            current = Descriptor(
+                ::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        at = end + 1;
+    }
+    if (!current)
+        return {};
+    return Descriptor(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 class PosixOpenedFile final : public OpenedFile {
@@ -369,22 +409,22 @@ public:
         if (!_forWriting || _backup)
             return Backup::Failed;
         const std::string name = backupPathFor(_name);
-        // Created under its final name and never over anything: an entry
-        // already there, whoever made it, is left as it is.
-        Descriptor out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
-                                0600));
-        if (!out)
-            return errno == EEXIST ? Backup::AlreadyThere : Backup::Failed;
-        struct stat made {};
-        if (::fstat(out.get(), &made) != 0) {
-            // Cannot tell it from another run's file; an empty stub standing
-            // as the backup is the lesser harm than unlinking that.
+        // An entry already at that name, whoever made it, is left as it is.
+        struct stat existing {};
+        if (::fstatat(_folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return Backup::AlreadyThere;
+        if (errno != ENOENT)
             return Backup::Failed;
-        }
-        const Identity ours = identityOf(made);
+        // Made whole under a hidden name first: every later run takes what
+        // stands under the backup's name for a complete backup, so a run
+        // ended in the middle of the copy must not leave part of one there.
+        auto made = createTemporary(name);
+        if (!made)
+            return Backup::Failed;
+        auto &[out, temporary] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), name, ours);
+            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
             return Backup::Failed;
         };
 
@@ -396,8 +436,14 @@ public:
             notes.emplace_back(DiskNote::TimesNotKept, std::string());
         if (::fsync(out.get()) != 0 || !out.close())
             return discard();
+        // Never over anything: another run may have made its backup since.
+        if (!renameNoReplace(_folder.get(), temporary.name, name)) {
+            const bool taken = errno == EEXIST;
+            discard();
+            return taken ? Backup::AlreadyThere : Backup::Failed;
+        }
 
-        _backup = Made{name, ours};
+        _backup = Made{name, temporary.identity};
         tell(pathOf(name), notes);
         return Backup::Made;
     }
@@ -406,24 +452,13 @@ public:
     {
         if (!_forWriting || _temporary)
             return false;
-        Descriptor out;
-        std::string name;
-        for (int attempt = 0; attempt < uniqueNameAttempts && !out; ++attempt) {
-            name = temporaryName(_folder.get(), _name);
-            out = Descriptor(::openat(_folder.get(), name.c_str(),
-                                      O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
-            if (!out && errno != EEXIST)
-                return false;
-        }
-        if (!out)
+        auto made = createTemporary(_name);
+        if (!made)
             return false;
-        struct stat made {};
-        if (::fstat(out.get(), &made) != 0)
-            return false;
-        const Identity ours = identityOf(made);
+        auto &[out, temporary] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), name, ours);
+            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
             return false;
         };
 
@@ -441,7 +476,7 @@ public:
         // is only renames.
         if (::fsync(out.get()) != 0 || !out.close())
             return discard();
-        _temporary = Made{name, ours};
+        _temporary = temporary;
         return true;
     }
 
@@ -498,6 +533,26 @@ private:
         return _folderPath == "/" ? "/" + name : _folderPath + "/" + name;
     }
 
+    // A new hidden file in the folder, named after `name`, open for writing.
+    std::optional<std::pair<Descriptor, Made>> createTemporary(const std::string &name) const
+    {
+        for (int attempt = 0; attempt < uniqueNameAttempts; ++attempt) {
+            std::string temporary = temporaryName(_folder.get(), name);
+            Descriptor out(::openat(_folder.get(), temporary.c_str(),
+                                    O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+            if (!out) {
+                if (errno == EEXIST)
+                    continue;
+                return std::nullopt;
+            }
+            struct stat made {};
+            if (::fstat(out.get(), &made) != 0)
+                return std::nullopt; // cannot tell it from another's; left in place
+            return std::pair{std::move(out), Made{std::move(temporary), identityOf(made)}};
+        }
+        return std::nullopt;
+    }
+
     bool pathStillNamesTheFile() const { return identityAt(_folder.get(), _name) == identityOf(_status); }
 
     bool renameIntoPlace(bool linked)
@@ -534,15 +589,15 @@ private:
     }
 
     // Owner and group first: a change of owner clears the setuid and setgid
-    // bits, which the mode then sets again. What the process may not set, or
-    // the file system cannot hold (FAT has no owner, no mode bits and no
-    // extended attributes), is left as it is; a note says what differs.
+    // bits and file capabilities, which the attributes and the mode then set
+    // again. What the process may not set, or the file system cannot hold
+    // (FAT has no owner, no mode bits and no extended attributes), is left
+    // as it is; a note says what differs.
     std::vector<std::pair<DiskNote, std::string>> copyMetadata(int out) const
     {
         std::vector<std::pair<DiskNote, std::string>> notes;
         if (::fchown(out, _status.st_uid, _status.st_gid) != 0 && errno == EPERM)
             ::fchown(out, uid_t(-1), _status.st_gid); // an owner may still give any group of theirs
-        ::fchmod(out, _status.st_mode & 07777);
 
         bool hasAccessAcl = false;
         for (const std::string &name : attributeNames(_file.get())) {
@@ -560,6 +615,11 @@ private:
         // what the original did not.
         if (!hasAccessAcl)
             ::fremovexattr(out, accessAclAttribute);
+        // The mode last: the copy holds the whole file already, and with the
+        // group bits opened before the ACL is in place, a user whom that ACL
+        // (the original's, or the folder's default one) shuts out could open
+        // it in between.
+        ::fchmod(out, _status.st_mode & 07777);
 
         struct stat now {};
         if (::fstat(out, &now) == 0) {
@@ -613,7 +673,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     auto where = resolve(path);
     if (!where)
         return ConversionResult::NotReadable;
-    Descriptor folder(::open(where->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder = openResolvedFolder(where->folder);
     if (!folder)
         return ConversionResult::NotReadable;
     // Only a regular file is opened at all: opening a device can have
@@ -646,11 +706,18 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
 
 void PosixFileServices::readAhead(const std::string &path)
 {
-    // Only a regular file is opened, and never waited for.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    // Only a regular file is opened, and never waited for; as for the read
+    // itself, a link put in its place since is not followed.
+    const auto where = resolve(path);
+    if (!where)
         return;
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const Descriptor folder = openResolvedFolder(where->folder);
+    struct stat status {};
+    if (!folder || ::fstatat(folder.get(), where->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    const Descriptor file(
+        ::openat(folder.get(), where->name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <iterator>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 namespace x3f {
@@ -192,6 +197,74 @@ TEST(PosixFileServices, ANewFileTakesNoAclTheOriginalDidNotHave)
     }
 }
 
+TEST(PosixFileServices, NoOneTheOriginalKeptOutCanOpenItsCopiesWhileTheyAreMade)
+{
+    // The folder's default ACL grants another user read access; the files
+    // themselves do not. Their copies are written in full before their
+    // metadata is set: at no moment in between may that user open one.
+    if (!runningAsRoot())
+        GTEST_SKIP() << "making a child run as another user needs root";
+    ScratchHome scratch;
+    fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(scratch.photos(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const std::string inherited = accessAcl(0755, otherUser);
+    if (::setxattr(scratch.photos().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no default ACL: " << std::strerror(errno);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(scratch.photos() / ("IMG" + std::to_string(i) + ".X3F"));
+        testing::X3FBuilder::needingCorrection().write(paths.back());
+        ::removexattr(paths.back().c_str(), "system.posix_acl_access");
+        ASSERT_EQ(::chmod(paths.back().c_str(), 0640), 0);
+    }
+
+    int stopEnds[2];
+    int countEnds[2];
+    ASSERT_EQ(::pipe(stopEnds), 0);
+    ASSERT_EQ(::pipe(countEnds), 0);
+    const pid_t spy = ::fork();
+    if (spy == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(otherGroup, otherGroup, otherGroup) != 0
+            || ::setresuid(otherUser, otherUser, otherUser) != 0)
+            ::_exit(126);
+        ::fcntl(stopEnds[0], F_SETFL, O_NONBLOCK);
+        int opened = 0;
+        char stopByte;
+        while (::read(stopEnds[0], &stopByte, 1) < 0) {
+            std::error_code error;
+            for (fs::directory_iterator entry(scratch.photos(), error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (entry->path().filename().string().find(".x3f-timefix-") == std::string::npos)
+                    continue;
+                const int fd = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC);
+                opened += fd >= 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        ::_exit(::write(countEnds[1], &opened, sizeof opened) == sizeof opened ? 0 : 125);
+    }
+    PosixFileServices files;
+    const auto bytes = testing::X3FBuilder::needingCorrection().build().bytes;
+    for (int round = 0; round < 5; ++round) {
+        for (const fs::path &path : paths) {
+            EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+            fs::remove(fs::path(path).replace_extension("old"));
+            testing::writeBytes(path, bytes); // the same file, needing the correction again
+        }
+    }
+    const char stopByte = 0;
+    EXPECT_EQ(::write(stopEnds[1], &stopByte, 1), 1);
+    int opened = -1;
+    EXPECT_EQ(::read(countEnds[0], &opened, sizeof opened), ssize_t(sizeof opened));
+    int status = 0;
+    ::waitpid(spy, &status, 0);
+    for (int fd : {stopEnds[0], stopEnds[1], countEnds[0], countEnds[1]})
+        ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(opened, 0) << "copies of files closed to that user were opened by them";
+}
+
 TEST(PosixFileServices, OtherNamesOfTheFileKeepTheOldBytesAndTheUserIsTold)
 {
     ScratchHome scratch;
@@ -279,6 +352,116 @@ TEST(PosixFileServices, OnlyARegularFileIsOpenedAndNothingBlocks)
         files.readAhead(path.string()); // returns at once, even for the FIFO
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Whether `folder` lets two of its entries be swapped in one step, as the
+// tests that race a swapper need; they are left as they were.
+bool swapsEntries(const fs::path &folder, const char *a, const char *b)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool swapped = fd >= 0 && ::renameat2(fd, a, fd, b, RENAME_EXCHANGE) == 0
+        && ::renameat2(fd, a, fd, b, RENAME_EXCHANGE) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return swapped;
+}
+
+TEST(PosixFileServices, ReadingAheadNeverOpensWhatALinkSwappedInNames)
+{
+    // Opening a device or a FIFO can do something of its own (a FIFO's
+    // writer goes on, a watchdog starts). The next file's name keeps being
+    // swapped with a link to a FIFO; the reading ahead must never open it.
+    ScratchHome scratch;
+    const fs::path fifo = scratch.photos() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path next = scratch.photos() / fileName;
+    testing::writeBytes(next, testing::X3FBuilder::needingCorrection().build().bytes);
+    fs::create_symlink(fifo, scratch.photos() / "swap");
+    if (!swapsEntries(scratch.photos(), fileName, "swap"))
+        GTEST_SKIP() << "this file system cannot swap two entries (RENAME_EXCHANGE)";
+
+    std::atomic<bool> finished{false};
+    std::atomic<bool> openedEarly{false};
+    std::thread writer([&] {
+        const int end = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // until a reader opens it
+        openedEarly = !finished.load();
+        ::close(end);
+    });
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const int folder = ::open(scratch.photos().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop.load())
+            ::renameat2(folder, fileName, folder, "swap", RENAME_EXCHANGE);
+        ::close(folder);
+    });
+    PosixFileServices files;
+    for (int i = 0; i < 20000 && !openedEarly.load(); ++i)
+        files.readAhead(next.string());
+    stop = true;
+    swapper.join();
+    finished = true;
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(release);
+    EXPECT_FALSE(openedEarly.load()) << "the FIFO was opened through the link";
+}
+
+TEST(PosixFileServices, AFolderSwappedForALinkWhileTheFileIsOpenedIsNotFollowed)
+{
+    // Someone who may rename `shared/album` keeps swapping it with a link to
+    // another user's folder that holds a file of the same name. Whichever
+    // file is opened, it must be the one in the folder that the path named
+    // when it was resolved: the one the log names, and the one that the
+    // Trash entry's Path= would restore to.
+    ScratchHome scratch;
+    const fs::path shared = scratch.photos() / "shared";
+    const fs::path victim = scratch.photos() / "victim";
+    fs::create_directories(shared / "album");
+    fs::create_directories(victim);
+    fs::create_directory_symlink(victim, shared / "swap");
+    testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+    const auto theirs = builder.build();
+    builder.fillerSeed = 2;
+    const auto victims = builder.build();
+    testing::writeBytes(shared / "album" / fileName, theirs.bytes);
+    testing::writeBytes(victim / fileName, victims.bytes);
+    if (!swapsEntries(shared, "album", "swap"))
+        GTEST_SKIP() << "this file system cannot swap two entries (RENAME_EXCHANGE)";
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const int folder = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop.load())
+            ::renameat2(folder, "album", folder, "swap", RENAME_EXCHANGE);
+        ::close(folder);
+    });
+    const fs::path info = scratch.dataHome() / "Trash" / "info" / (std::string(fileName) + ".trashinfo");
+    const std::string throughTheSwap = "Path=" + (shared / "album" / fileName).string() + "\n";
+    PosixFileServices files;
+    int victimFilesSeen = 0;
+    int misplaced = 0;
+    for (int attempt = 0; attempt < 5000 && victimFilesSeen < 100 && misplaced == 0; ++attempt) {
+        auto opened = files.open((shared / "album" / fileName).string());
+        if (!std::holds_alternative<std::unique_ptr<OpenedFile>>(opened))
+            continue;
+        const auto file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
+        const FileImage image = file->read();
+        if (!std::equal(image.bytes().begin(), image.bytes().end(), victims.bytes.begin(), victims.bytes.end()))
+            continue;
+        // The other user's file: right only when the path was resolved
+        // through the link, and so names it.
+        ++victimFilesSeen;
+        ASSERT_TRUE(file->prepareReplacement(image.bytes()));
+        if (!file->moveToTrash())
+            continue;
+        std::ifstream in(info);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        misplaced += text.find(throughTheSwap) != std::string::npos;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(misplaced, 0) << "another user's file was opened as " << (shared / "album" / fileName);
+    EXPECT_EQ(testing::readBytes(victim / fileName), victims.bytes);
 }
 
 // Runs `work` in a child process as the user nobody, whose exit status it
@@ -447,6 +630,40 @@ TEST(PosixFileServices, AFullDiskFailsTheStepAndLeavesTheFileAsItWas)
         EXPECT_EQ(ScratchHome::entries(card), std::set<std::string>{fileName});
         EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
     }
+}
+
+TEST(PosixFileServices, ARunEndedWhileTheBackupIsCopiedLeavesNoBackupUnderItsName)
+{
+    // Every later run takes what stands under the backup's name for the
+    // backup, and makes none: a half copy there would be all the user has.
+    ScratchHome scratch;
+    testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+    builder.rawDataBytes = 4 << 20;
+    const auto original = builder.build();
+    const fs::path path = scratch.photos() / fileName;
+    testing::writeBytes(path, original.bytes);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The system ends the process (SIGXFSZ) once the copy reaches half
+        // the file: as a kill or a crash would, in the middle of it.
+        const rlimit none{0, 0};
+        const rlimit half{original.bytes.size() / 2, original.bytes.size() / 2};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &half);
+        PosixFileServices files;
+        convert(files, path, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the run was not ended inside the copy";
+    EXPECT_EQ(testing::readBytes(path), original.bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.photos() / backupName)));
+
+    PosixFileServices files;
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
 }
 
 TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
