@@ -106,6 +106,11 @@ public:
             return tr("%1 could not be given the original's extended attribute %2.").arg(path, detail);
         case DiskNote::TimesNotKept:
             return tr("%1 could not be given the original's times.").arg(path);
+        case DiskNote::LinkOfAnotherUser:
+            return tr("%1 passes through a link that another user made in a folder not theirs; it is not followed.")
+                .arg(path);
+        case DiskNote::TooLargeToRead:
+            return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
         }
         return path;
     }

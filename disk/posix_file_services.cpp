@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -28,6 +29,10 @@ namespace {
 constexpr const char *accessAclAttribute = "system.posix_acl_access";
 // The kernel moves at most about 2 GiB in one call.
 constexpr std::size_t largestCall = std::size_t(1) << 30;
+
+// No camera writes an X3F file of even a tenth of this; a larger file, which
+// a sparse one can be at no cost in disk space, is not read into memory.
+constexpr std::uint64_t largestFileRead = std::uint64_t(1) << 30;
 constexpr int uniqueNameAttempts = 100;
 
 class Descriptor {
@@ -302,21 +307,95 @@ struct Resolved {
     std::string name;
 };
 
-// The file a path names: every symbolic link resolved, so the file is worked
-// on in its own folder.
-std::optional<Resolved> resolve(const std::string &path)
+// Whether a link may be followed: made by the user, by root, or by the
+// owner of the folder it stands in. A link another user put in a shared
+// folder (a 1777 volume, a group's folder) is not, or it would turn the work
+// onto a file of the user's choosing, as the kernel's protected_symlinks
+// does for sticky folders only.
+bool mayFollow(const struct stat &link, const struct stat &folder)
 {
+    return link.st_uid == ::geteuid() || link.st_uid == 0 || link.st_uid == folder.st_uid;
+}
+
+// The links one path may pass through, as the kernel allows.
+constexpr int mostLinksFollowed = 40;
+
+enum class Refusal { None, Unresolved, LinkOfAnotherUser };
+
+// The file a path names: every symbolic link resolved, one component at a
+// time, so the file is worked on in its own folder.
+std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
+{
+    refusal = Refusal::Unresolved;
     if (path.empty())
         return std::nullopt;
-    char *real = ::realpath(path.c_str(), nullptr);
-    if (!real)
+    std::string resolved;
+    if (path.front() != '/') {
+        char *cwd = ::getcwd(nullptr, 0);
+        if (!cwd)
+            return std::nullopt;
+        resolved = cwd;
+        std::free(cwd);
+        if (resolved == "/")
+            resolved.clear();
+    }
+    // What is left to walk, first component last.
+    std::vector<std::string> left;
+    const auto push = [&left](const std::string &text) {
+        for (std::size_t end = text.size(); end > 0;) {
+            const std::size_t slash = text.rfind('/', end - 1);
+            const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+            if (end > begin)
+                left.push_back(text.substr(begin, end - begin));
+            if (slash == std::string::npos)
+                break;
+            end = slash;
+        }
+    };
+    push(path);
+    int links = 0;
+    while (!left.empty()) {
+        const std::string component = std::move(left.back());
+        left.pop_back();
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            continue;
+        }
+        const std::string next = resolved + "/" + component;
+        if (next.size() >= PATH_MAX)
+            return std::nullopt;
+        struct stat entry {};
+        if (::lstat(next.c_str(), &entry) != 0)
+            return std::nullopt;
+        if (!S_ISLNK(entry.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0)
+            return std::nullopt;
+        if (!mayFollow(entry, folder)) {
+            refusal = Refusal::LinkOfAnotherUser;
+            return std::nullopt;
+        }
+        if (++links > mostLinksFollowed)
+            return std::nullopt;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+        if (length <= 0 || std::size_t(length) >= target.size())
+            return std::nullopt;
+        target.resize(std::size_t(length));
+        if (target.front() == '/')
+            resolved.clear();
+        push(target);
+    }
+    const std::size_t slash = resolved.rfind('/');
+    if (slash == std::string::npos || slash + 1 == resolved.size())
         return std::nullopt;
-    const std::string full(real);
-    std::free(real);
-    const std::size_t slash = full.rfind('/');
-    if (slash == std::string::npos || slash + 1 == full.size())
-        return std::nullopt;
-    return Resolved{slash == 0 ? std::string("/") : full.substr(0, slash), full.substr(slash + 1)};
+    refusal = Refusal::None;
+    return Resolved{slash == 0 ? std::string("/") : resolved.substr(0, slash), resolved.substr(slash + 1)};
 }
 
 // The folder that resolve() found, opened one component at a time without
@@ -370,8 +449,11 @@ public:
         if (_status.st_size <= 0)
             return {};
         const auto size = static_cast<std::uint64_t>(_status.st_size);
-        if (size > std::numeric_limits<std::size_t>::max())
+        if (size > largestFileRead || size > std::numeric_limits<std::size_t>::max()) {
+            if (_options.observer)
+                _options.observer(_absolutePath, DiskNote::TooLargeToRead, std::to_string(size));
             return {};
+        }
         try {
             FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
             if (!bytes)
@@ -485,12 +567,12 @@ public:
         if (!_forWriting || !_temporary || _trash)
             return false;
         if (!pathStillNamesTheFile()) {
-            abandon(true);
+            abandon();
             return false;
         }
         _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino});
         if (!_trash) {
-            abandon(false);
+            abandon();
             return false;
         }
         return true;
@@ -506,7 +588,7 @@ public:
         const bool inPlace = linked ? pathStillNamesTheFile() : nameIsAbsent(_folder.get(), _name);
         if (!inPlace || !renameIntoPlace(linked)) {
             _trash.reset(); // undoes the entry: the file as it was stays at (or goes back to) its path
-            abandon(!inPlace);
+            abandon();
             return false;
         }
         // The rename is what makes the correction; should the sync fail, the
@@ -577,15 +659,13 @@ private:
         _temporary.reset();
     }
 
-    // Undoes what this object made. The backup goes too when the path was
-    // found to name another file: the run is refused as a whole.
-    void abandon(bool pathReplaced)
+    // Undoes what this object made, but for the backup: it is a true copy
+    // of the file as it was read, even when the path has since been found to
+    // name another file, and a second run on the same file may have taken it
+    // for its own backup and corrected the file already.
+    void abandon()
     {
         removeTemporary();
-        if (pathReplaced && _backup) {
-            removeIfOurs(_folder.get(), _backup->name, _backup->identity);
-            _backup.reset();
-        }
     }
 
     // Owner and group first: a change of owner clears the setuid and setgid
@@ -670,9 +750,13 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
 std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openFile(const std::string &path,
                                                                                         bool forWriting)
 {
-    auto where = resolve(path);
-    if (!where)
+    Refusal refusal = Refusal::None;
+    auto where = resolve(path, refusal);
+    if (!where) {
+        if (refusal == Refusal::LinkOfAnotherUser && _options.observer)
+            _options.observer(path, DiskNote::LinkOfAnotherUser, {});
         return ConversionResult::NotReadable;
+    }
     Descriptor folder = openResolvedFolder(where->folder);
     if (!folder)
         return ConversionResult::NotReadable;
@@ -708,7 +792,8 @@ void PosixFileServices::readAhead(const std::string &path)
 {
     // Only a regular file is opened, and never waited for; as for the read
     // itself, a link put in its place since is not followed.
-    const auto where = resolve(path);
+    Refusal refusal = Refusal::None;
+    const auto where = resolve(path, refusal);
     if (!where)
         return;
     const Descriptor folder = openResolvedFolder(where->folder);

@@ -15,6 +15,8 @@ enum class DiskNote {
     ModeNotKept,            // the permission bits could not be given to the new file
     AttributeNotKept,       // an extended attribute (named in the detail) could not be copied
     TimesNotKept,           // the access and modification times could not be set
+    LinkOfAnotherUser,      // the path passes through a link another user made in a folder not theirs; not followed
+    TooLargeToRead,         // larger than any X3F file; not read
 };
 
 // Told on the thread that treats the file. `path` is the file the note is

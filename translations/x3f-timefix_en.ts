@@ -199,6 +199,14 @@ Exit status:
         <source>%1 could not be given the original&apos;s times.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageCatalogue</name>

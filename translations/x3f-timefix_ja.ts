@@ -216,6 +216,14 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1 could not be given the original&apos;s times.</source>
         <translation>%1 に元の日時を付けられませんでした。</translation>
     </message>
+    <message>
+        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
+        <translation>%1 は、他のユーザーが自分のものでないフォルダーに作ったリンクを通るため、たどりません。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
+    </message>
 </context>
 <context>
     <name>MessageCatalogue</name>

@@ -263,6 +263,11 @@ TEST(ConvertX3FDate, ARunNeverRemovesAnotherRunsBackup)
          FileAfter::Corrected},
         {"second run's Trash step fails", Operation::MoveToTrash, {Operation::MoveToTrash},
          ConversionResult::Converted, ConversionResult::BackupOrTrashFailed, FileAfter::Corrected},
+        // The first made the backup; the second, finding it there, corrects
+        // the file; the first then finds the path replaced, and stops without
+        // taking away the only backup there is.
+        {"second run corrects the file after the first's backup", Operation::PrepareReplacement, {},
+         ConversionResult::BackupOrTrashFailed, ConversionResult::Converted, FileAfter::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +297,7 @@ TEST(ConvertX3FDate, ARunNeverRemovesAnotherRunsBackup)
     }
 }
 
-TEST(ConvertX3FDate, AFileSwappedInAtThePathIsRefusedAndNothingIsLeft)
+TEST(ConvertX3FDate, AFileSwappedInAtThePathIsRefusedAndOnlyTheBackupIsLeft)
 {
     // Someone who can write the folder moves the file aside and puts a link
     // (or a file of their own) at its path, once the file has been read.
@@ -340,8 +345,11 @@ TEST(ConvertX3FDate, AFileSwappedInAtThePathIsRefusedAndNothingIsLeft)
             EXPECT_EQ(testing::readBytes(conversion.path), theirs);
         EXPECT_TRUE(conversion.trash().empty());
         EXPECT_TRUE(conversion.trashInfo().empty());
-        // No backup and no temporary file: only what the other user left.
-        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, "aside.X3F"}));
+        // The backup stays, a copy of the file as it was read; no temporary
+        // file is left.
+        EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()),
+                  (std::set<std::string>{fileName, backupName, "aside.X3F"}));
     }
 }
 

@@ -332,6 +332,71 @@ TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
     }
 }
 
+TEST(PosixFileServices, AFileLargerThanAnyX3FFileIsNotReadIntoMemory)
+{
+    // A sparse file costs its maker no disk space, whatever its length.
+    ScratchHome scratch;
+    const fs::path path = scratch.photos() / fileName;
+    testing::writeBytes(path, testing::X3FBuilder::needingCorrection().build().bytes);
+    const std::uintmax_t length = (std::uintmax_t(1) << 30) + 1;
+    fs::resize_file(path, length);
+    Notes notes;
+    PosixFileServices files({.observer = notes.observer()});
+    EXPECT_EQ(convert(files, path, true), ConversionResult::NoSectionDirectory);
+    EXPECT_EQ(fs::file_size(path), length);
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
+    EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::TooLargeToRead, std::to_string(length)}}));
+}
+
+TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "giving a link to another user needs root";
+    // The victim's file that a link would send the correction to.
+    ScratchHome scratch;
+    const auto original = testing::X3FBuilder::needingCorrection().build();
+    const fs::path victim = scratch.root() / "victim" / fileName;
+    fs::create_directories(victim.parent_path());
+    struct Case {
+        const char *name;
+        bool linkIsTheFolder; // a link to the victim's folder, not to the file
+        uid_t linkOwner;
+        uid_t folderOwner;    // of the folder the link stands in
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {"another user's link in our folder", false, otherUser, 0, ConversionResult::NotReadable},
+        {"another user's link to a folder, in our folder", true, otherUser, 0, ConversionResult::NotReadable},
+        {"the folder owner's own link", false, otherUser, otherUser, ConversionResult::Converted},
+        {"our own link", false, 0, otherUser, ConversionResult::Converted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeBytes(victim, original.bytes);
+        const fs::path shared = scratch.root() / "shared";
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        const fs::path link = shared / (c.linkIsTheFolder ? "card" : fileName);
+        fs::create_symlink(c.linkIsTheFolder ? victim.parent_path() : victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path path = c.linkIsTheFolder ? link / fileName : link;
+
+        Notes notes;
+        PosixFileServices files({.observer = notes.observer()});
+        EXPECT_EQ(convert(files, path, false), c.expected);
+        if (c.expected == ConversionResult::Converted) {
+            EXPECT_EQ(testing::timeDigitsAt(victim, original.layout.timeValueOffset), testing::correctedDigits);
+        } else {
+            EXPECT_EQ(testing::readBytes(victim), original.bytes);
+            EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+            EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::LinkOfAnotherUser, ""}}));
+        }
+        fs::remove_all(scratch.trashFiles().parent_path());
+    }
+}
+
 TEST(PosixFileServices, OnlyARegularFileIsOpenedAndNothingBlocks)
 {
     ScratchHome scratch;
