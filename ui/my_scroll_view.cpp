@@ -83,11 +83,17 @@ bool MyScrollView::performDragOperation(const QMimeData *mime)
 
 namespace {
 
-// The source's offered actions are not consulted: a file dropped here is
-// always copied into the list, never moved.
+// A file dropped here is always copied into the list, never moved. A
+// source that does not offer a copy is refused: Qt would answer it the
+// proposed move instead, and a file manager told "move" deletes the files.
+bool copyOffered(const QDropEvent *event)
+{
+    return event->possibleActions().testFlag(Qt::CopyAction);
+}
+
 void answer(QDragMoveEvent *event, Qt::DropAction action)
 {
-    if (action == Qt::CopyAction) {
+    if (action == Qt::CopyAction && copyOffered(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -112,7 +118,7 @@ void MyScrollView::dragMoveEvent(QDragMoveEvent *event)
 
 void MyScrollView::dropEvent(QDropEvent *event)
 {
-    if (performDragOperation(event->mimeData())) {
+    if (copyOffered(event) && performDragOperation(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

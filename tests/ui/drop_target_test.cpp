@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <ostream>
+#include <utility>
 
 namespace x3f::testing {
 
@@ -76,6 +77,49 @@ TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
         expected.append(photo(name));
     EXPECT_EQ(window->pathArray(), expected);
     EXPECT_EQ(c.changeButton->isEnabled(), !expected.isEmpty());
+}
+
+// What the table may answer depends on what the source allows: told
+// "move", a file manager deletes the files it dragged; told "link", it
+// believes a link was made. Only a copy is ever answered.
+struct OfferCase {
+    const char *name;
+    Qt::DropActions offered;
+    bool copy;
+};
+
+void PrintTo(const OfferCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class DropOfferTest : public WindowTest, public ::testing::WithParamInterface<OfferCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DropOfferTest,
+                         ::testing::Values(OfferCase{"CopyOnly", Qt::CopyAction, true},
+                                           OfferCase{"CopyOrMove", Qt::CopyAction | Qt::MoveAction, true},
+                                           OfferCase{"MoveOnly", Qt::MoveAction, false},
+                                           OfferCase{"LinkOnly", Qt::LinkAction, false},
+                                           OfferCase{"MoveOrLink", Qt::MoveAction | Qt::LinkAction, false}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(DropOfferTest, AnswersCopyOrNothing)
+{
+    const OfferCase &p = GetParam();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("a.X3F"))});
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data, p.offered);
+    EXPECT_EQ(answers.enterAccepted, p.copy);
+    EXPECT_EQ(answers.moveAccepted, p.copy);
+    EXPECT_EQ(answers.dropAccepted, p.copy);
+    for (const auto &[accepted, action] : {std::pair{answers.enterAccepted, answers.enterAction},
+                                           std::pair{answers.moveAccepted, answers.moveAction},
+                                           std::pair{answers.dropAccepted, answers.dropAction}}) {
+        if (accepted) {
+            EXPECT_EQ(action, Qt::CopyAction);
+        }
+    }
+    EXPECT_EQ(window->pathArray(), p.copy ? QStringList{photo("a.X3F")} : QStringList{});
 }
 
 TEST_F(WindowTest, DragWithoutFilesIsRefused)
