@@ -9,20 +9,37 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
 
 namespace x3f {
 
+namespace {
+
+// Some file managers name the machine in a file URL, as file://localhost/
+// or file://hostname/. Qt makes "//hostname/path" of it, which here is
+// another path; a file on another machine is not a file here at all.
+bool isOnThisMachine(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QStringList droppedFileNames(const QMimeData *data)
 {
     QStringList names;
     if (!data || !data->hasUrls())
         return names;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
+    for (QUrl url : data->urls()) {
+        if (url.isLocalFile() && isOnThisMachine(url)) {
+            url.setHost({});
             names.append(url.toLocalFile());
+        }
     }
     return names;
 }

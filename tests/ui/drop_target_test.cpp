@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <ostream>
@@ -120,6 +121,34 @@ TEST_P(DropOfferTest, AnswersCopyOrNothing)
         }
     }
     EXPECT_EQ(window->pathArray(), p.copy ? QStringList{photo("a.X3F")} : QStringList{});
+}
+
+// A file URL may name the machine it is on (file://localhost/..., or the
+// host name), as some file managers write it. Qt turns such a URL into
+// "//host/path", which here names another file; a file of another machine
+// is no file here at all.
+TEST(DroppedFileNames, AreTheFilesOfThisMachine)
+{
+    const QString here = QSysInfo::machineHostName();
+    ASSERT_FALSE(here.isEmpty());
+    const struct {
+        QString url;
+        QStringList names;
+    } cases[] = {
+        {"file:///p/a.X3F", {"/p/a.X3F"}},
+        {"file://localhost/p/a.X3F", {"/p/a.X3F"}},
+        {"file://LOCALHOST/p/a.X3F", {"/p/a.X3F"}},
+        {"file://" + here + "/p/a.X3F", {"/p/a.X3F"}},
+        {"file://" + here.toUpper() + "/p/a.X3F", {"/p/a.X3F"}},
+        {"file://elsewhere.invalid/p/a.X3F", {}},
+        {"file:///p/caf%C3%A9%20b.X3F", {QStringLiteral(u"/p/café b.X3F")}},
+        {"https://example.org/p/a.X3F", {}},
+    };
+    for (const auto &tested : cases) {
+        QMimeData data;
+        data.setUrls({QUrl(tested.url)});
+        EXPECT_EQ(droppedFileNames(&data), tested.names) << tested.url.toStdString();
+    }
 }
 
 TEST_F(WindowTest, DragWithoutFilesIsRefused)
