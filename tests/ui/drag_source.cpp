@@ -8,7 +8,7 @@
 // without FILEs, is) plain text. --offer is what the source allows: "all"
 // (the default) offers copy, move and link and proposes a move, as a file
 // manager does for files on the same disk. Standard output gets "ready"
-// once the window is mapped, then one of "copy", "move", "link" or
+// once the window is drawn, then one of "copy", "move", "link" or
 // "ignore" when the drag is over; the program ends a few seconds later,
 // once the target has had the time to fetch the dropped data.
 
@@ -70,13 +70,14 @@ public:
     }
 
 protected:
-    void showEvent(QShowEvent *) override
+    void paintEvent(QPaintEvent *) override
     {
-        // Mapped is not yet drawn and placed; give the server a moment.
-        QTimer::singleShot(200, this, [] {
+        // Drawn means mapped: from now on a press here is the window's.
+        if (!_ready) {
+            _ready = true;
             std::puts("ready");
             std::fflush(stdout);
-        });
+        }
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -103,6 +104,7 @@ private:
     Offer _offer;
     QList<QUrl> _urls;
     QString _text;
+    bool _ready = false;
 };
 
 } // namespace

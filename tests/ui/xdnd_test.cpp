@@ -13,6 +13,7 @@
 #include "scratch_home.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -234,7 +235,8 @@ protected:
             movePointer({x, 60 + (target.y() - 60) * x / 230});
         // The source sends its next position only once the last one is
         // answered, so it may need a further move to reach the table.
-        for (int nudge = 0; events.entered == 0 && nudge < 20; ++nudge) {
+        QDeadlineTimer deadline(10000);
+        for (int nudge = 0; events.entered == 0 && !deadline.hasExpired(); ++nudge) {
             movePointer(target + QPoint(nudge % 2, 0));
             QTest::qWait(50);
         }
