@@ -10,7 +10,8 @@
 // manager does for files on the same disk. Standard output gets "ready"
 // once the window is drawn, then one of "copy", "move", "link" or
 // "ignore" when the drag is over; the program ends a few seconds later,
-// once the target has had the time to fetch the dropped data.
+// once the target has had the time to fetch the dropped data, or after a
+// minute without a drag.
 
 #include <QApplication>
 #include <QDrag>
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -131,6 +133,9 @@ int main(int argc, char *argv[])
             urls.append(QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath()));
         }
     }
+    // Left alone by a test that was stopped, it would keep the test's X
+    // server alive.
+    QTimer::singleShot(std::chrono::seconds(60), &app, &QCoreApplication::quit);
     DragSource source(offer, urls, text);
     source.move(0, 0);
     source.show();

@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -65,7 +66,9 @@ public:
             _missing = "no pipe for the X server's display number";
             return;
         }
-        // The server writes its display number to descriptor 3.
+        // The server writes its display number to descriptor 3, and ends
+        // when its last client goes: a test program killed by a timeout
+        // leaves no server behind.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
@@ -73,11 +76,13 @@ public:
         if (pipeEnds[1] != 3)
             posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
         const std::string program = QFile::encodeName(xvfb).toStdString();
-        std::string arguments[] = {program, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-        char *argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
-                        arguments[4].data(), arguments[5].data(), arguments[6].data(), arguments[7].data(),
-                        nullptr};
-        const int spawned = posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv, environ);
+        std::string arguments[] = {program,       "-displayfd", "3",   "-screen",   "0",
+                                   "1024x768x24", "-nolisten",  "tcp", "-terminate"};
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
         if (spawned != 0) {
