@@ -9,20 +9,37 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
 
 namespace x3f {
 
+namespace {
+
+// Some file managers name the machine in a file URL, as file://localhost/
+// or file://hostname/. Qt makes "//hostname/path" of it, which here is
+// another path; a file on another machine is not a file here at all.
+bool isOnThisMachine(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QStringList droppedFileNames(const QMimeData *data)
 {
     QStringList names;
     if (!data || !data->hasUrls())
         return names;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
+    for (QUrl url : data->urls()) {
+        if (url.isLocalFile() && isOnThisMachine(url)) {
+            url.setHost({});
             names.append(url.toLocalFile());
+        }
     }
     return names;
 }
@@ -83,11 +100,17 @@ bool MyScrollView::performDragOperation(const QMimeData *mime)
 
 namespace {
 
-// The source's offered actions are not consulted: a file dropped here is
-// always copied into the list, never moved.
+// A file dropped here is always copied into the list, never moved. A
+// source that does not offer a copy is refused: Qt would answer it the
+// proposed move instead, and a file manager told "move" deletes the files.
+bool copyOffered(const QDropEvent *event)
+{
+    return event->possibleActions().testFlag(Qt::CopyAction);
+}
+
 void answer(QDragMoveEvent *event, Qt::DropAction action)
 {
-    if (action == Qt::CopyAction) {
+    if (action == Qt::CopyAction && copyOffered(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -112,7 +135,7 @@ void MyScrollView::dragMoveEvent(QDragMoveEvent *event)
 
 void MyScrollView::dropEvent(QDropEvent *event)
 {
-    if (performDragOperation(event->mimeData())) {
+    if (copyOffered(event) && performDragOperation(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

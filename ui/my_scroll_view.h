@@ -39,8 +39,8 @@ private:
     Qt::DropAction _enteredAnswer = Qt::IgnoreAction;
 };
 
-// The local files a drag carries, in the drag's order; URLs of other kinds
-// are not files the program can open.
+// The local files a drag carries, in the drag's order; URLs of other kinds,
+// and files of other machines, are not files the program can open.
 QStringList droppedFileNames(const QMimeData *data);
 
 // The files named on the command line that pass the X3F test, in their

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <ostream>
+#include <utility>
 
 namespace x3f::testing {
 
@@ -76,6 +78,77 @@ TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
         expected.append(photo(name));
     EXPECT_EQ(window->pathArray(), expected);
     EXPECT_EQ(c.changeButton->isEnabled(), !expected.isEmpty());
+}
+
+// What the table may answer depends on what the source allows: told
+// "move", a file manager deletes the files it dragged; told "link", it
+// believes a link was made. Only a copy is ever answered.
+struct OfferCase {
+    const char *name;
+    Qt::DropActions offered;
+    bool copy;
+};
+
+void PrintTo(const OfferCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class DropOfferTest : public WindowTest, public ::testing::WithParamInterface<OfferCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DropOfferTest,
+                         ::testing::Values(OfferCase{"CopyOnly", Qt::CopyAction, true},
+                                           OfferCase{"CopyOrMove", Qt::CopyAction | Qt::MoveAction, true},
+                                           OfferCase{"MoveOnly", Qt::MoveAction, false},
+                                           OfferCase{"LinkOnly", Qt::LinkAction, false},
+                                           OfferCase{"MoveOrLink", Qt::MoveAction | Qt::LinkAction, false}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(DropOfferTest, AnswersCopyOrNothing)
+{
+    const OfferCase &p = GetParam();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("a.X3F"))});
+    const DragAnswers answers = dragAndDrop(*c.filenameTableView, data, p.offered);
+    EXPECT_EQ(answers.enterAccepted, p.copy);
+    EXPECT_EQ(answers.moveAccepted, p.copy);
+    EXPECT_EQ(answers.dropAccepted, p.copy);
+    for (const auto &[accepted, action] : {std::pair{answers.enterAccepted, answers.enterAction},
+                                           std::pair{answers.moveAccepted, answers.moveAction},
+                                           std::pair{answers.dropAccepted, answers.dropAction}}) {
+        if (accepted) {
+            EXPECT_EQ(action, Qt::CopyAction);
+        }
+    }
+    EXPECT_EQ(window->pathArray(), p.copy ? QStringList{photo("a.X3F")} : QStringList{});
+}
+
+// A file URL may name the machine it is on (file://localhost/..., or the
+// host name), as some file managers write it. Qt turns such a URL into
+// "//host/path", which here names another file; a file of another machine
+// is no file here at all.
+TEST(DroppedFileNames, AreTheFilesOfThisMachine)
+{
+    const QString here = QSysInfo::machineHostName();
+    ASSERT_FALSE(here.isEmpty());
+    const struct {
+        QString url;
+        QStringList names;
+    } cases[] = {
+        {"file:///p/a.X3F", {"/p/a.X3F"}},
+        {"file://localhost/p/a.X3F", {"/p/a.X3F"}},
+        {"file://LOCALHOST/p/a.X3F", {"/p/a.X3F"}},
+        {"file://" + here + "/p/a.X3F", {"/p/a.X3F"}},
+        {"file://" + here.toUpper() + "/p/a.X3F", {"/p/a.X3F"}},
+        {"file://elsewhere.invalid/p/a.X3F", {}},
+        {"file:///p/caf%C3%A9%20b.X3F", {QStringLiteral(u"/p/café b.X3F")}},
+        {"https://example.org/p/a.X3F", {}},
+    };
+    for (const auto &tested : cases) {
+        QMimeData data;
+        data.setUrls({QUrl(tested.url)});
+        EXPECT_EQ(droppedFileNames(&data), tested.names) << tested.url.toStdString();
+    }
 }
 
 TEST_F(WindowTest, DragWithoutFilesIsRefused)

@@ -97,12 +97,12 @@ QStringList logMessages(const LogTextView &log)
     return messages;
 }
 
-DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data)
+DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data, Qt::DropActions offered)
 {
     QWidget *target = table.viewport();
     const QPoint at = target->rect().center();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    // Shift asks for a move.
+    // Shift asks for a move; a source that cannot move proposes copy, or
+    // else link.
     const Qt::KeyboardModifiers modifiers = Qt::ShiftModifier;
     DragAnswers answers;
 

@@ -80,7 +80,9 @@ struct DragAnswers {
 // and drops it there, the way a file manager does when the user holds
 // Shift: it offers copy, move and link and proposes a move. The table must
 // answer copy all the same, or the file manager would delete the files.
-DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data);
+// `offered` narrows what the source allows.
+DragAnswers dragAndDrop(MyScrollView &table, const QMimeData &data,
+                        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 
 // Processes events until `condition` holds; false after `timeoutMs`.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
