@@ -2,6 +2,7 @@
 
 #include "converter.h"
 #include "trash.h"
+#include "unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,35 +30,6 @@ constexpr const char *accessAclAttribute = "system.posix_acl_access";
 // The kernel moves at most about 2 GiB in one call.
 constexpr std::size_t largestCall = std::size_t(1) << 30;
 constexpr int uniqueNameAttempts = 100;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return _fd; }
-    explicit operator bool() const { return _fd >= 0; }
-    // Some file systems (NFS, FUSE) report a failed write only at the close.
-    bool close() { return ::close(std::exchange(_fd, -1)) == 0; }
-    void reset()
-    {
-        if (_fd >= 0)
-            ::close(std::exchange(_fd, -1));
-    }
-
-private:
-    int _fd = -1;
-};
 
 // Which file an entry is: what a name is checked against before anything
 // is done to what it names.
@@ -302,7 +274,7 @@ std::optional<Resolved> resolve(const std::string &path)
 
 class PosixOpenedFile final : public OpenedFile {
 public:
-    PosixOpenedFile(const PosixFileServices::Options &options, Descriptor folder, Descriptor file, Resolved where,
+    PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
                     const struct stat &status, bool forWriting)
         : _options(options), _folder(std::move(folder)), _file(std::move(file)),
           _folderPath(std::move(where.folder)), _name(std::move(where.name)),
@@ -371,7 +343,7 @@ public:
         const std::string name = backupPathFor(_name);
         // Created under its final name and never over anything: an entry
         // already there, whoever made it, is left as it is.
-        Descriptor out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
+        UniqueFd out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
                                 0600));
         if (!out)
             return errno == EEXIST ? Backup::AlreadyThere : Backup::Failed;
@@ -406,11 +378,11 @@ public:
     {
         if (!_forWriting || _temporary)
             return false;
-        Descriptor out;
+        UniqueFd out;
         std::string name;
         for (int attempt = 0; attempt < uniqueNameAttempts && !out; ++attempt) {
             name = temporaryName(_folder.get(), _name);
-            out = Descriptor(::openat(_folder.get(), name.c_str(),
+            out = UniqueFd(::openat(_folder.get(), name.c_str(),
                                       O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
             if (!out && errno != EEXIST)
                 return false;
@@ -580,8 +552,8 @@ private:
     }
 
     const PosixFileServices::Options &_options;
-    Descriptor _folder;
-    Descriptor _file;
+    UniqueFd _folder;
+    UniqueFd _file;
     const std::string _folderPath;
     const std::string _name;
     const std::string _absolutePath;
@@ -613,7 +585,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     auto where = resolve(path);
     if (!where)
         return ConversionResult::NotReadable;
-    Descriptor folder(::open(where->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(where->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return ConversionResult::NotReadable;
     // Only a regular file is opened at all: opening a device can have
@@ -628,7 +600,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         !forWriting || ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
     // nor does a FIFO put there block the open.
-    Descriptor file(::openat(folder.get(), where->name.c_str(),
+    UniqueFd file(::openat(folder.get(), where->name.c_str(),
                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!file)
         return ConversionResult::NotReadable;
@@ -650,7 +622,7 @@ void PosixFileServices::readAhead(const std::string &path)
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);
 }

@@ -1,5 +1,7 @@
 #include "trash.h"
 
+#include "unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -27,37 +29,6 @@ constexpr int kMaxNameAttempts = 100;
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kInfoFileMode = 0600;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : _fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-
-    int get() const { return _fd; }
-    explicit operator bool() const { return _fd >= 0; }
-    int release() { return std::exchange(_fd, -1); }
-    void reset()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-        _fd = -1;
-    }
-
-private:
-    int _fd = -1;
-};
 
 // Folder descriptors are shared by the Trash being chosen, the undo steps
 // that remove the folders it made, and the entry that outlives both.
@@ -680,7 +651,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file)
 
         // 3. Write it in full and sync it: a short or empty .trashinfo could
         //    not be restored from.
-        if (!writeAll(infoFile.get(), info) || ::fsync(infoFile.get()) != 0 || ::close(infoFile.release()) != 0)
+        if (!writeAll(infoFile.get(), info) || ::fsync(infoFile.get()) != 0 || !infoFile.close())
             return nullptr;
 
         // 4. Hard-link the file into files/NAME; rename it there where the
