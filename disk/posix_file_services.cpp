@@ -150,6 +150,14 @@ bool copyWithReadAndWrite(int in, int out, std::size_t size)
     return true;
 }
 
+// Starts writing a file's pages out, without waiting, so that the disk is
+// busy with them while the next step runs; the sync that follows only waits
+// for what is left.
+void startWriteback(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 // The first `size` bytes of `in` (from offset 0, whatever its position) into
 // `out` at its position.
 bool copyContents(int in, int out, std::size_t size)
@@ -287,10 +295,13 @@ public:
     {
         if (!_committed) {
             removeTemporary();
-            // The commit syncs the folder, and with it the backup's name;
-            // a backup that stays without a correction is synced here.
-            if (_backup)
+            // The commit syncs the backup and the folder, and with it the
+            // backup's name; a backup that stays without a correction is
+            // synced here, before its file's treatment ends.
+            if (_backup) {
+                syncBackup();
                 ::fsync(_folder.get());
+            }
         }
         // Destroyed without keep(), the entry puts the file back; it works
         // in the folder, so it goes before the folder's descriptor.
@@ -366,10 +377,11 @@ public:
         const timespec times[2] = {_status.st_atim, _status.st_mtim};
         if (::futimens(out.get(), times) != 0)
             notes.emplace_back(DiskNote::TimesNotKept, std::string());
-        if (::fsync(out.get()) != 0 || !out.close())
-            return discard();
+        // Synced with the corrected copy and the Trash entry before the file
+        // is replaced; the disk writes it out meanwhile.
+        startWriteback(out.get());
 
-        _backup = Made{name, ours};
+        _backup = Made{name, ours, std::move(out)};
         tell(pathOf(name), notes);
         return Backup::Made;
     }
@@ -409,11 +421,10 @@ public:
             if (::futimens(out.get(), times) != 0)
                 _pendingNotes.emplace_back(DiskNote::TimesNotKept, std::string());
         }
-        // On disk before the file's Trash entry is made, so that what follows
-        // is only renames.
-        if (::fsync(out.get()) != 0 || !out.close())
-            return discard();
-        _temporary = Made{name, ours};
+        // Synced with the backup and the Trash entry before it replaces the
+        // file; the disk writes it out meanwhile.
+        startWriteback(out.get());
+        _temporary = Made{name, ours, std::move(out)};
         return true;
     }
 
@@ -425,8 +436,16 @@ public:
             abandon(true);
             return false;
         }
-        _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino});
-        if (!_trash) {
+        // Where the file must leave its path for the Trash, what is to take
+        // its place is on disk first.
+        _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
+                                   [this] { return syncBackup() && syncTemporary(); });
+        // The backup and the entry are on disk before the file is replaced.
+        // Their syncs follow one another with nothing written in between, so
+        // that a journalling file system commits them (and the corrected
+        // copy's) at once, and the later ones find nothing left to do.
+        if (!_trash || !syncBackup() || !_trash->sync()) {
+            _trash.reset();
             abandon(false);
             return false;
         }
@@ -437,6 +456,11 @@ public:
     {
         if (!_temporary || !_trash || _committed)
             return false;
+        if (!syncTemporary()) {
+            _trash.reset();
+            abandon(false);
+            return false;
+        }
         const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
         // Linked: the file is still at its path, and only it may be
         // replaced. Moved: the path must still be empty.
@@ -463,6 +487,7 @@ private:
     struct Made {
         std::string name;
         Identity identity;
+        UniqueFd unsynced; // open until the file is on disk
     };
 
     std::string pathOf(const std::string &name) const
@@ -486,6 +511,24 @@ private:
         // empty just before.
         return nameIsAbsent(folder, _name) && ::renameat(folder, from, folder, _name.c_str()) == 0;
     }
+
+    // Waits for a file this object made to be on disk, contents and
+    // metadata. A file that could not be synced is removed: its contents on
+    // disk are unknown.
+    bool syncMade(std::optional<Made> &made)
+    {
+        if (!made || !made->unsynced)
+            return true;
+        if (::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
+            return true;
+        made->unsynced.reset();
+        removeIfOurs(_folder.get(), made->name, made->identity);
+        made.reset();
+        return false;
+    }
+
+    bool syncBackup() { return syncMade(_backup); }
+    bool syncTemporary() { return _temporary && syncMade(_temporary); }
 
     void removeTemporary()
     {
