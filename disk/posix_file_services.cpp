@@ -1,6 +1,7 @@
 #include "posix_file_services.h"
 
 #include "converter.h"
+#include "file_calls.h"
 #include "trash.h"
 #include "unique_fd.h"
 
@@ -27,31 +28,7 @@ namespace {
 
 // The access ACL travels as this extended attribute.
 constexpr const char *accessAclAttribute = "system.posix_acl_access";
-// The kernel moves at most about 2 GiB in one call.
-constexpr std::size_t largestCall = std::size_t(1) << 30;
 constexpr int uniqueNameAttempts = 100;
-
-// Which file an entry is: what a name is checked against before anything
-// is done to what it names.
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity &) const = default;
-};
-
-Identity identityOf(const struct stat &status)
-{
-    return {status.st_dev, status.st_ino};
-}
-
-// The entry `name` in `folder` itself, a symbolic link not followed.
-std::optional<Identity> identityAt(int folder, const std::string &name)
-{
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return identityOf(status);
-}
 
 bool nameIsAbsent(int folder, const std::string &name)
 {
@@ -67,23 +44,6 @@ void removeIfOurs(int folder, const std::string &name, const Identity &ours)
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-bool writeAll(int fd, const std::uint8_t *bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, std::min(size, largestCall));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false; // ENOSPC, EDQUOT, EFBIG, EIO...
-        }
-        if (written == 0)
-            return false;
-        bytes += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
 // Errors that say "this way of copying is not offered here", after which the
 // next, plainer way is tried; any other error is the copy's failure.
 bool notOfferedHere(int error)
@@ -93,14 +53,14 @@ bool notOfferedHere(int error)
 
 enum class Copied { All, Failed, NotOffered };
 
-// copy_file_range shares the blocks where the file system can (btrfs, XFS),
-// and copies in the kernel elsewhere.
-Copied copyWithCopyFileRange(int in, int out, std::size_t size)
+// Copies `size` bytes in the kernel, a piece at a time: `call(length)` moves
+// up to `length` bytes and returns what the system call returns.
+template <typename KernelCopy>
+Copied copyInKernel(std::size_t size, KernelCopy call)
 {
-    loff_t from = 0;
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, std::min(size - done, largestCall), 0);
+        const ssize_t n = call(std::min(size - done, largestCall));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -108,24 +68,6 @@ Copied copyWithCopyFileRange(int in, int out, std::size_t size)
         }
         if (n == 0)
             return Copied::Failed; // the file is shorter than it was
-        done += std::size_t(n);
-    }
-    return Copied::All;
-}
-
-Copied copyWithSendfile(int in, int out, std::size_t size)
-{
-    off_t from = 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::sendfile(out, in, &from, std::min(size - done, largestCall));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
-        }
-        if (n == 0)
-            return Copied::Failed;
         done += std::size_t(n);
     }
     return Copied::All;
@@ -159,25 +101,19 @@ void startWriteback(int fd)
 }
 
 // The first `size` bytes of `in` (from offset 0, whatever its position) into
-// `out` at its position.
+// `out` at its position. copy_file_range shares the blocks where the file
+// system can (btrfs, XFS), and copies in the kernel elsewhere; sendfile
+// copies in the kernel where that is not offered either.
 bool copyContents(int in, int out, std::size_t size)
 {
-    switch (copyWithCopyFileRange(in, out, size)) {
-    case Copied::All:
-        return true;
-    case Copied::Failed:
-        return false;
-    case Copied::NotOffered:
-        break;
-    }
-    switch (copyWithSendfile(in, out, size)) {
-    case Copied::All:
-        return true;
-    case Copied::Failed:
-        return false;
-    case Copied::NotOffered:
-        break;
-    }
+    loff_t rangeFrom = 0;
+    Copied copied = copyInKernel(
+        size, [&](std::size_t length) { return ::copy_file_range(in, &rangeFrom, out, nullptr, length, 0); });
+    off_t sendFrom = 0;
+    if (copied == Copied::NotOffered)
+        copied = copyInKernel(size, [&](std::size_t length) { return ::sendfile(out, in, &sendFrom, length); });
+    if (copied != Copied::NotOffered)
+        return copied == Copied::All;
     try {
         return copyWithReadAndWrite(in, out, size);
     } catch (const std::bad_alloc &) {
@@ -355,7 +291,7 @@ public:
         // Created under its final name and never over anything: an entry
         // already there, whoever made it, is left as it is.
         UniqueFd out(::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
-                                0600));
+                              0600));
         if (!out)
             return errno == EEXIST ? Backup::AlreadyThere : Backup::Failed;
         struct stat made {};
@@ -374,9 +310,7 @@ public:
         if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size)))
             return discard();
         std::vector<std::pair<DiskNote, std::string>> notes = copyMetadata(out.get());
-        const timespec times[2] = {_status.st_atim, _status.st_mtim};
-        if (::futimens(out.get(), times) != 0)
-            notes.emplace_back(DiskNote::TimesNotKept, std::string());
+        copyTimes(out.get(), notes);
         // Synced with the corrected copy and the Trash entry before the file
         // is replaced; the disk writes it out meanwhile.
         startWriteback(out.get());
@@ -395,7 +329,7 @@ public:
         for (int attempt = 0; attempt < uniqueNameAttempts && !out; ++attempt) {
             name = temporaryName(_folder.get(), _name);
             out = UniqueFd(::openat(_folder.get(), name.c_str(),
-                                      O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+                                    O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
             if (!out && errno != EEXIST)
                 return false;
         }
@@ -416,11 +350,8 @@ public:
         _pendingNotes = copyMetadata(out.get());
         // The content changed, so by default the time of the correction is
         // its modification time: backup tools compare it.
-        if (_options.preserveModificationTime) {
-            const timespec times[2] = {_status.st_atim, _status.st_mtim};
-            if (::futimens(out.get(), times) != 0)
-                _pendingNotes.emplace_back(DiskNote::TimesNotKept, std::string());
-        }
+        if (_options.preserveModificationTime)
+            copyTimes(out.get(), _pendingNotes);
         // Synced with the backup and the Trash entry before it replaces the
         // file; the disk writes it out meanwhile.
         startWriteback(out.get());
@@ -500,16 +431,9 @@ private:
     bool renameIntoPlace(bool linked)
     {
         const int folder = _folder.get();
-        const char *from = _temporary->name.c_str();
         if (linked)
-            return ::renameat(folder, from, folder, _name.c_str()) == 0;
-        if (::renameat2(folder, from, folder, _name.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // The file system cannot refuse to replace: the name was checked
-        // empty just before.
-        return nameIsAbsent(folder, _name) && ::renameat(folder, from, folder, _name.c_str()) == 0;
+            return ::renameat(folder, _temporary->name.c_str(), folder, _name.c_str()) == 0;
+        return renameNoReplace(folder, _temporary->name, folder, _name);
     }
 
     // Waits for a file this object made to be on disk, contents and
@@ -586,6 +510,13 @@ private:
         return notes;
     }
 
+    void copyTimes(int out, std::vector<std::pair<DiskNote, std::string>> &notes) const
+    {
+        const timespec times[2] = {_status.st_atim, _status.st_mtim};
+        if (::futimens(out, times) != 0)
+            notes.emplace_back(DiskNote::TimesNotKept, std::string());
+    }
+
     void tell(const std::string &path, const std::vector<std::pair<DiskNote, std::string>> &notes) const
     {
         if (!_options.observer)
@@ -644,7 +575,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
     // nor does a FIFO put there block the open.
     UniqueFd file(::openat(folder.get(), where->name.c_str(),
-                             O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!file)
         return ConversionResult::NotReadable;
     struct stat status {};

@@ -1,5 +1,6 @@
 #include "trash.h"
 
+#include "file_calls.h"
 #include "unique_fd.h"
 
 #include <fcntl.h>
@@ -461,43 +462,9 @@ std::optional<std::string> deletionDateNow()
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool isEntry(int folder, const std::string &name, dev_t device, ino_t inode)
 {
-    struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device
-        && info.st_ino == inode;
-}
-
-// Renames without ever replacing an entry. Where the file system cannot
-// promise that (FUSE file systems without rename2 say EINVAL), the target is
-// checked first; only a process racing us in that instant could slip in.
-bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
-{
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat info {};
-    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    if (errno != ENOENT)
-        return false;
-    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+    return identityAt(folder, name) == Identity{device, inode};
 }
 
 // FAT and exFAT refuse hard links with EPERM, others with EOPNOTSUPP; EMLINK
@@ -703,7 +670,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
 
         // 3. Write it in full: a short or empty .trashinfo could not be
         //    restored from. It is synced with the rest of the entry.
-        if (!writeAll(infoFile.get(), info))
+        if (!writeAll(infoFile.get(), info.data(), info.size()))
             return nullptr;
         entry->wrote(std::move(infoFile));
 
