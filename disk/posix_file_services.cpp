@@ -371,11 +371,19 @@ public:
         // its place is on disk first.
         _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
                                    [this] { return syncBackup() && syncTemporary(); });
+        if (!_trash) {
+            abandon(false);
+            return false;
+        }
         // The backup and the entry are on disk before the file is replaced.
         // Their syncs follow one another with nothing written in between, so
         // that a journalling file system commits them (and the corrected
-        // copy's) at once, and the later ones find nothing left to do.
-        if (!_trash || !syncBackup() || !_trash->sync()) {
+        // copy's) at once, and the later ones find nothing left to do. The
+        // copies are waited for first: ext4 records where their blocks went
+        // only once they are written, which would take another commit.
+        waitForWriteback(_backup);
+        waitForWriteback(_temporary);
+        if (!_trash->sync() || !syncBackup()) {
             _trash.reset();
             abandon(false);
             return false;
@@ -449,6 +457,14 @@ private:
         removeIfOurs(_folder.get(), made->name, made->identity);
         made.reset();
         return false;
+    }
+
+    static void waitForWriteback(const std::optional<Made> &made)
+    {
+        // A failure shows again in the sync that follows.
+        if (made && made->unsynced)
+            ::sync_file_range(made->unsynced.get(), 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     }
 
     bool syncBackup() { return syncMade(_backup); }

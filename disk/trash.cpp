@@ -519,12 +519,14 @@ public:
     {
         if (_infoSynced)
             return true;
+        // The file first: its sync waits for its contents before it commits
+        // the journal, so that the commit takes the folders too.
+        if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
+            return false;
         for (const SharedFd &folder : _grown) {
             if (!syncFolderOf(folder->get()))
                 return false;
         }
-        if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
-            return false;
         _infoSynced = syncFolder(_info->get());
         return _infoSynced;
     }
