@@ -427,6 +427,7 @@ private:
         std::string name;
         Identity identity;
         UniqueFd unsynced; // open until the file is on disk
+        bool writeFailed = false; // told by the wait for its contents, and so no longer by its sync
     };
 
     std::string pathOf(const std::string &name) const
@@ -451,7 +452,7 @@ private:
     {
         if (!made || !made->unsynced)
             return true;
-        if (::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
+        if (!made->writeFailed && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
             return true;
         made->unsynced.reset();
         removeIfOurs(_folder.get(), made->name, made->identity);
@@ -459,12 +460,16 @@ private:
         return false;
     }
 
-    static void waitForWriteback(const std::optional<Made> &made)
+    // Waits for the contents of a file this object made to be written,
+    // without syncing its metadata yet. A write error is told here once, and
+    // not again by the sync, so it is kept for the sync to fail on.
+    static void waitForWriteback(std::optional<Made> &made)
     {
-        // A failure shows again in the sync that follows.
-        if (made && made->unsynced)
-            ::sync_file_range(made->unsynced.get(), 0, 0,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        if (made && made->unsynced
+            && ::sync_file_range(made->unsynced.get(), 0, 0,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0)
+            made->writeFailed = true;
     }
 
     bool syncBackup() { return syncMade(_backup); }
