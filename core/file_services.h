@@ -27,28 +27,33 @@ public:
     // Creates the backup beside the file that was opened (a symbolic link
     // resolved), under the file's name with its last extension replaced by
     // "old" (backupPathFor), as a copy of the file as it was read, with its
-    // owner, group, mode, extended attributes and times, synced. An entry of
-    // any kind already at that name is left alone: AlreadyThere. Failed:
-    // nothing this call made remains.
+    // owner, group, mode, extended attributes and times. It is synced by
+    // moveToTrash(), with the Trash entry, or, when no correction follows,
+    // when this object is destroyed. An entry of any kind already at that
+    // name is left alone: AlreadyThere. Failed: nothing this call made
+    // remains.
     virtual Backup makeBackup() = 0;
 
-    // Writes `bytes` to a temporary file in the file's folder, gives it the
-    // file's owner, group, mode and extended attributes, and syncs it.
-    // False when that failed; nothing is left behind then.
+    // Writes `bytes` to a temporary file in the file's folder and gives it
+    // the file's owner, group, mode and extended attributes; it is synced
+    // before it replaces the file. False when that failed; nothing is left
+    // behind then.
     virtual bool prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
 
-    // Makes the file's Trash entry: a hard link in the Trash, or, on a file
-    // system without hard links, the file moved there. False when the entry
-    // could not be made or the path no longer names the file that was
-    // opened; nothing of the entry remains then, and in the second case the
-    // backup this object made is removed as well.
+    // Makes the file's Trash entry (a hard link in the Trash, or, on a file
+    // system without hard links, the file moved there, once the temporary
+    // file is synced), then syncs the backup and the entry. False when the
+    // entry could not be made, a sync failed, or the path no longer names
+    // the file that was opened; nothing of the entry remains then, and in
+    // the last case (or when the backup could not be synced) the backup
+    // this object made is removed as well.
     virtual bool moveToTrash() = 0;
 
-    // Checks that the path still names the file that was opened, renames the
-    // temporary file over it and syncs the folder. False when that failed:
-    // the Trash entry is undone, so the file as it was is at its path, and
-    // (when the path had been replaced) the backup this object made is
-    // removed.
+    // Syncs the temporary file, checks that the path still names the file
+    // that was opened, renames the temporary file over it and syncs the
+    // folder. False when that failed: the Trash entry is undone, so the file
+    // as it was is at its path, and (when the path had been replaced) the
+    // backup this object made is removed.
     virtual bool commit() = 0;
 };
 

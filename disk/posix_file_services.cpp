@@ -1,7 +1,9 @@
 #include "posix_file_services.h"
 
 #include "converter.h"
+#include "file_calls.h"
 #include "trash.h"
+#include "unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,64 +29,10 @@ namespace {
 
 // The access ACL travels as this extended attribute.
 constexpr const char *accessAclAttribute = "system.posix_acl_access";
-// The kernel moves at most about 2 GiB in one call.
-constexpr std::size_t largestCall = std::size_t(1) << 30;
-
 // No camera writes an X3F file of even a tenth of this; a larger file, which
 // a sparse one can be at no cost in disk space, is not read into memory.
 constexpr std::uint64_t largestFileRead = std::uint64_t(1) << 30;
 constexpr int uniqueNameAttempts = 100;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return _fd; }
-    explicit operator bool() const { return _fd >= 0; }
-    // Some file systems (NFS, FUSE) report a failed write only at the close.
-    bool close() { return ::close(std::exchange(_fd, -1)) == 0; }
-    void reset()
-    {
-        if (_fd >= 0)
-            ::close(std::exchange(_fd, -1));
-    }
-
-private:
-    int _fd = -1;
-};
-
-// Which file an entry is: what a name is checked against before anything
-// is done to what it names.
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity &) const = default;
-};
-
-Identity identityOf(const struct stat &status)
-{
-    return {status.st_dev, status.st_ino};
-}
-
-// The entry `name` in `folder` itself, a symbolic link not followed.
-std::optional<Identity> identityAt(int folder, const std::string &name)
-{
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return identityOf(status);
-}
 
 bool nameIsAbsent(int folder, const std::string &name)
 {
@@ -100,23 +48,6 @@ void removeIfOurs(int folder, const std::string &name, const Identity &ours)
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-bool writeAll(int fd, const std::uint8_t *bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, std::min(size, largestCall));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false; // ENOSPC, EDQUOT, EFBIG, EIO...
-        }
-        if (written == 0)
-            return false;
-        bytes += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
 // Errors that say "this way of copying is not offered here", after which the
 // next, plainer way is tried; any other error is the copy's failure.
 bool notOfferedHere(int error)
@@ -126,14 +57,14 @@ bool notOfferedHere(int error)
 
 enum class Copied { All, Failed, NotOffered };
 
-// copy_file_range shares the blocks where the file system can (btrfs, XFS),
-// and copies in the kernel elsewhere.
-Copied copyWithCopyFileRange(int in, int out, std::size_t size)
+// Copies `size` bytes in the kernel, a piece at a time: `call(length)` moves
+// up to `length` bytes and returns what the system call returns.
+template <typename KernelCopy>
+Copied copyInKernel(std::size_t size, KernelCopy call)
 {
-    loff_t from = 0;
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, std::min(size - done, largestCall), 0);
+        const ssize_t n = call(std::min(size - done, largestCall));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -141,24 +72,6 @@ Copied copyWithCopyFileRange(int in, int out, std::size_t size)
         }
         if (n == 0)
             return Copied::Failed; // the file is shorter than it was
-        done += std::size_t(n);
-    }
-    return Copied::All;
-}
-
-Copied copyWithSendfile(int in, int out, std::size_t size)
-{
-    off_t from = 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::sendfile(out, in, &from, std::min(size - done, largestCall));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
-        }
-        if (n == 0)
-            return Copied::Failed;
         done += std::size_t(n);
     }
     return Copied::All;
@@ -183,26 +96,28 @@ bool copyWithReadAndWrite(int in, int out, std::size_t size)
     return true;
 }
 
+// Starts writing a file's pages out, without waiting, so that the disk is
+// busy with them while the next step runs; the sync that follows only waits
+// for what is left.
+void startWriteback(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 // The first `size` bytes of `in` (from offset 0, whatever its position) into
-// `out` at its position.
+// `out` at its position. copy_file_range shares the blocks where the file
+// system can (btrfs, XFS), and copies in the kernel elsewhere; sendfile
+// copies in the kernel where that is not offered either.
 bool copyContents(int in, int out, std::size_t size)
 {
-    switch (copyWithCopyFileRange(in, out, size)) {
-    case Copied::All:
-        return true;
-    case Copied::Failed:
-        return false;
-    case Copied::NotOffered:
-        break;
-    }
-    switch (copyWithSendfile(in, out, size)) {
-    case Copied::All:
-        return true;
-    case Copied::Failed:
-        return false;
-    case Copied::NotOffered:
-        break;
-    }
+    loff_t rangeFrom = 0;
+    Copied copied = copyInKernel(
+        size, [&](std::size_t length) { return ::copy_file_range(in, &rangeFrom, out, nullptr, length, 0); });
+    off_t sendFrom = 0;
+    if (copied == Copied::NotOffered)
+        copied = copyInKernel(size, [&](std::size_t length) { return ::sendfile(out, in, &sendFrom, length); });
+    if (copied != Copied::NotOffered)
+        return copied == Copied::All;
     try {
         return copyWithReadAndWrite(in, out, size);
     } catch (const std::bad_alloc &) {
@@ -281,25 +196,6 @@ std::string temporaryName(int folder, const std::string &name)
             --keep;
     }
     return "." + name.substr(0, keep) + tail + randomSuffix();
-}
-
-// Renames `from` to `to` in `folder` only when `to` is free (EEXIST when
-// not). A file system that cannot promise it (FAT through FUSE) has the
-// name checked just before.
-bool renameNoReplace(int folder, const std::string &from, const std::string &to)
-{
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat existing {};
-    if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    if (errno != ENOENT)
-        return false;
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 struct Resolved {
@@ -402,26 +298,26 @@ std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
 // following a link: resolve() has followed every link there was, so a link
 // met now was put there since, and following it would open another folder
 // than the one the path names (and the log, and the Trash entry, name).
-Descriptor openResolvedFolder(const std::string &folder)
+UniqueFd openResolvedFolder(const std::string &folder)
 {
-    Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t at = 0; current && at < folder.size();) {
         const std::size_t end = std::min(folder.find('/', at), folder.size());
         if (end > at) {
             const std::string component = folder.substr(at, end - at);
-            current = Descriptor(
+            current = UniqueFd(
                 ::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         at = end + 1;
     }
     if (!current)
         return {};
-    return Descriptor(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return UniqueFd(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 class PosixOpenedFile final : public OpenedFile {
 public:
-    PosixOpenedFile(const PosixFileServices::Options &options, Descriptor folder, Descriptor file, Resolved where,
+    PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
                     const struct stat &status, bool forWriting)
         : _options(options), _folder(std::move(folder)), _file(std::move(file)),
           _folderPath(std::move(where.folder)), _name(std::move(where.name)),
@@ -434,10 +330,13 @@ public:
     {
         if (!_committed) {
             removeTemporary();
-            // The commit syncs the folder, and with it the backup's name;
-            // a backup that stays without a correction is synced here.
-            if (_backup)
+            // The commit syncs the backup and the folder, and with it the
+            // backup's name; a backup that stays without a correction is
+            // synced here, before its file's treatment ends.
+            if (_backup) {
+                syncBackup();
                 ::fsync(_folder.get());
+            }
         }
         // Destroyed without keep(), the entry puts the file back; it works
         // in the folder, so it goes before the folder's descriptor.
@@ -497,35 +396,30 @@ public:
             return Backup::AlreadyThere;
         if (errno != ENOENT)
             return Backup::Failed;
-        // Made whole under a hidden name first: every later run takes what
-        // stands under the backup's name for a complete backup, so a run
-        // ended in the middle of the copy must not leave part of one there.
+        // Made whole under a hidden name, and given its name only once it is
+        // on disk: every later run takes what stands under the backup's name
+        // for a complete backup, so a run ended in the middle of the copy
+        // must not leave part of one there.
         auto made = createTemporary(name);
         if (!made)
             return Backup::Failed;
-        auto &[out, temporary] = *made;
+        auto &[out, temporary, ours] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
+            removeIfOurs(_folder.get(), temporary, ours);
             return Backup::Failed;
         };
 
         if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size)))
             return discard();
         std::vector<std::pair<DiskNote, std::string>> notes = copyMetadata(out.get());
-        const timespec times[2] = {_status.st_atim, _status.st_mtim};
-        if (::futimens(out.get(), times) != 0)
-            notes.emplace_back(DiskNote::TimesNotKept, std::string());
-        if (::fsync(out.get()) != 0 || !out.close())
-            return discard();
-        // Never over anything: another run may have made its backup since.
-        if (!renameNoReplace(_folder.get(), temporary.name, name)) {
-            const bool taken = errno == EEXIST;
-            discard();
-            return taken ? Backup::AlreadyThere : Backup::Failed;
-        }
+        copyTimes(out.get(), notes);
+        // Synced with the corrected copy and the Trash entry before the file
+        // is replaced; the disk writes it out meanwhile.
+        startWriteback(out.get());
 
-        _backup = Made{name, temporary.identity};
+        _backup = Made{temporary, ours, std::move(out)};
+        _backupName = name;
         tell(pathOf(name), notes);
         return Backup::Made;
     }
@@ -537,10 +431,10 @@ public:
         auto made = createTemporary(_name);
         if (!made)
             return false;
-        auto &[out, temporary] = *made;
+        auto &[out, name, ours] = *made;
         const auto discard = [&] {
             out.reset();
-            removeIfOurs(_folder.get(), temporary.name, temporary.identity);
+            removeIfOurs(_folder.get(), name, ours);
             return false;
         };
 
@@ -549,16 +443,12 @@ public:
         _pendingNotes = copyMetadata(out.get());
         // The content changed, so by default the time of the correction is
         // its modification time: backup tools compare it.
-        if (_options.preserveModificationTime) {
-            const timespec times[2] = {_status.st_atim, _status.st_mtim};
-            if (::futimens(out.get(), times) != 0)
-                _pendingNotes.emplace_back(DiskNote::TimesNotKept, std::string());
-        }
-        // On disk before the file's Trash entry is made, so that what follows
-        // is only renames.
-        if (::fsync(out.get()) != 0 || !out.close())
-            return discard();
-        _temporary = temporary;
+        if (_options.preserveModificationTime)
+            copyTimes(out.get(), _pendingNotes);
+        // Synced with the backup and the Trash entry before it replaces the
+        // file; the disk writes it out meanwhile.
+        startWriteback(out.get());
+        _temporary = Made{name, ours, std::move(out)};
         return true;
     }
 
@@ -570,8 +460,24 @@ public:
             abandon();
             return false;
         }
-        _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino});
+        // Where the file must leave its path for the Trash, what is to take
+        // its place is on disk first.
+        _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
+                                   [this] { return syncBackup() && syncTemporary(); });
         if (!_trash) {
+            abandon();
+            return false;
+        }
+        // The backup and the entry are on disk before the file is replaced.
+        // Their syncs follow one another with nothing written in between, so
+        // that a journalling file system commits them (and the corrected
+        // copy's) at once, and the later ones find nothing left to do. The
+        // copies are waited for first: ext4 records where their blocks went
+        // only once they are written, which would take another commit.
+        waitForWriteback(_backup);
+        waitForWriteback(_temporary);
+        if (!_trash->sync() || !syncBackup()) {
+            _trash.reset();
             abandon();
             return false;
         }
@@ -582,6 +488,11 @@ public:
     {
         if (!_temporary || !_trash || _committed)
             return false;
+        if (!syncTemporary()) {
+            _trash.reset();
+            abandon();
+            return false;
+        }
         const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
         // Linked: the file is still at its path, and only it may be
         // replaced. Moved: the path must still be empty.
@@ -608,6 +519,8 @@ private:
     struct Made {
         std::string name;
         Identity identity;
+        UniqueFd unsynced; // open until the file is on disk
+        bool writeFailed = false; // told by the wait for its contents, and so no longer by its sync
     };
 
     std::string pathOf(const std::string &name) const
@@ -615,42 +528,90 @@ private:
         return _folderPath == "/" ? "/" + name : _folderPath + "/" + name;
     }
 
-    // A new hidden file in the folder, named after `name`, open for writing.
-    std::optional<std::pair<Descriptor, Made>> createTemporary(const std::string &name) const
+    bool pathStillNamesTheFile() const { return identityAt(_folder.get(), _name) == identityOf(_status); }
+
+    bool renameIntoPlace(bool linked)
+    {
+        const int folder = _folder.get();
+        if (linked)
+            return ::renameat(folder, _temporary->name.c_str(), folder, _name.c_str()) == 0;
+        return renameNoReplace(folder, _temporary->name, folder, _name);
+    }
+
+    // Waits for a file this object made to be on disk, contents and
+    // metadata. A file that could not be synced is removed: its contents on
+    // disk are unknown.
+    bool syncMade(std::optional<Made> &made)
+    {
+        if (!made || !made->unsynced)
+            return true;
+        if (!made->writeFailed && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
+            return true;
+        made->unsynced.reset();
+        removeIfOurs(_folder.get(), made->name, made->identity);
+        made.reset();
+        return false;
+    }
+
+    // Waits for the contents of a file this object made to be written,
+    // without syncing its metadata yet. A write error is told here once, and
+    // not again by the sync, so it is kept for the sync to fail on.
+    static void waitForWriteback(std::optional<Made> &made)
+    {
+        if (made && made->unsynced
+            && ::sync_file_range(made->unsynced.get(), 0, 0,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0)
+            made->writeFailed = true;
+    }
+
+    // A new hidden file beside the file, named after `forName`, that no one
+    // else can have opened.
+    struct Temporary {
+        UniqueFd out;
+        std::string name;
+        Identity identity;
+    };
+    std::optional<Temporary> createTemporary(const std::string &forName) const
     {
         for (int attempt = 0; attempt < uniqueNameAttempts; ++attempt) {
-            std::string temporary = temporaryName(_folder.get(), name);
-            Descriptor out(::openat(_folder.get(), temporary.c_str(),
-                                    O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+            std::string name = temporaryName(_folder.get(), forName);
+            UniqueFd out(
+                ::openat(_folder.get(), name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
             if (!out) {
                 if (errno == EEXIST)
                     continue;
                 return std::nullopt;
             }
             struct stat made {};
-            if (::fstat(out.get(), &made) != 0)
-                return std::nullopt; // cannot tell it from another's; left in place
-            return std::pair{std::move(out), Made{std::move(temporary), identityOf(made)}};
+            if (::fstat(out.get(), &made) != 0) {
+                out.reset();
+                ::unlinkat(_folder.get(), name.c_str(), 0); // just made with O_EXCL: ours
+                return std::nullopt;
+            }
+            return Temporary{std::move(out), std::move(name), identityOf(made)};
         }
         return std::nullopt;
     }
 
-    bool pathStillNamesTheFile() const { return identityAt(_folder.get(), _name) == identityOf(_status); }
-
-    bool renameIntoPlace(bool linked)
+    // The backup on disk, then under its name, never over anything: another
+    // run may have made its backup since, which then stands instead.
+    bool syncBackup()
     {
-        const int folder = _folder.get();
-        const char *from = _temporary->name.c_str();
-        if (linked)
-            return ::renameat(folder, from, folder, _name.c_str()) == 0;
-        if (::renameat2(folder, from, folder, _name.c_str(), RENAME_NOREPLACE) == 0)
+        if (!_backup || !_backup->unsynced)
             return true;
-        if (errno != EINVAL && errno != ENOSYS)
+        if (!syncMade(_backup))
             return false;
-        // The file system cannot refuse to replace: the name was checked
-        // empty just before.
-        return nameIsAbsent(folder, _name) && ::renameat(folder, from, folder, _name.c_str()) == 0;
+        if (renameNoReplace(_folder.get(), _backup->name, _folder.get(), _backupName)) {
+            _backup->name = _backupName;
+            return true;
+        }
+        const bool taken = errno == EEXIST;
+        removeIfOurs(_folder.get(), _backup->name, _backup->identity);
+        _backup.reset();
+        return taken;
     }
+    bool syncTemporary() { return _temporary && syncMade(_temporary); }
 
     void removeTemporary()
     {
@@ -663,10 +624,7 @@ private:
     // of the file as it was read, even when the path has since been found to
     // name another file, and a second run on the same file may have taken it
     // for its own backup and corrected the file already.
-    void abandon()
-    {
-        removeTemporary();
-    }
+    void abandon() { removeTemporary(); }
 
     // Owner and group first: a change of owner clears the setuid and setgid
     // bits and file capabilities, which the attributes and the mode then set
@@ -711,6 +669,13 @@ private:
         return notes;
     }
 
+    void copyTimes(int out, std::vector<std::pair<DiskNote, std::string>> &notes) const
+    {
+        const timespec times[2] = {_status.st_atim, _status.st_mtim};
+        if (::futimens(out, times) != 0)
+            notes.emplace_back(DiskNote::TimesNotKept, std::string());
+    }
+
     void tell(const std::string &path, const std::vector<std::pair<DiskNote, std::string>> &notes) const
     {
         if (!_options.observer)
@@ -720,8 +685,8 @@ private:
     }
 
     const PosixFileServices::Options &_options;
-    Descriptor _folder;
-    Descriptor _file;
+    UniqueFd _folder;
+    UniqueFd _file;
     const std::string _folderPath;
     const std::string _name;
     const std::string _absolutePath;
@@ -729,6 +694,7 @@ private:
     const bool _forWriting;
 
     std::optional<Made> _backup;    // made by this object
+    std::string _backupName;        // what the backup is called once it is on disk
     std::optional<Made> _temporary; // the corrected copy, not yet in place
     std::vector<std::pair<DiskNote, std::string>> _pendingNotes; // about the corrected copy
     std::unique_ptr<TrashEntry> _trash;
@@ -757,7 +723,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
         return ConversionResult::NotReadable;
     }
-    Descriptor folder = openResolvedFolder(where->folder);
+    UniqueFd folder = openResolvedFolder(where->folder);
     if (!folder)
         return ConversionResult::NotReadable;
     // Only a regular file is opened at all: opening a device can have
@@ -772,7 +738,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         !forWriting || ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
     // nor does a FIFO put there block the open.
-    Descriptor file(::openat(folder.get(), where->name.c_str(),
+    UniqueFd file(::openat(folder.get(), where->name.c_str(),
                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!file)
         return ConversionResult::NotReadable;
@@ -796,12 +762,12 @@ void PosixFileServices::readAhead(const std::string &path)
     const auto where = resolve(path, refusal);
     if (!where)
         return;
-    const Descriptor folder = openResolvedFolder(where->folder);
+    const UniqueFd folder = openResolvedFolder(where->folder);
     struct stat status {};
     if (!folder || ::fstatat(folder.get(), where->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(status.st_mode))
         return;
-    const Descriptor file(
+    const UniqueFd file(
         ::openat(folder.get(), where->name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);

@@ -1,5 +1,8 @@
 #include "trash.h"
 
+#include "file_calls.h"
+#include "unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,37 +31,6 @@ constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kInfoFileMode = 0600;
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : _fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-
-    int get() const { return _fd; }
-    explicit operator bool() const { return _fd >= 0; }
-    int release() { return std::exchange(_fd, -1); }
-    void reset()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-        _fd = -1;
-    }
-
-private:
-    int _fd = -1;
-};
-
 // Folder descriptors are shared by the Trash being chosen, the undo steps
 // that remove the folders it made, and the entry that outlives both.
 using SharedFd = std::shared_ptr<const UniqueFd>;
@@ -68,29 +40,48 @@ SharedFd share(UniqueFd fd)
     return std::make_shared<const UniqueFd>(std::move(fd));
 }
 
-// The undo steps of what a call made so far, run newest first unless the
-// call succeeds, so that a failure at any step leaves nothing behind.
-class Rollback {
+// What a call made so far: the undo steps, run newest first unless the call
+// succeeds, so that a failure at any step leaves nothing behind; and the
+// folders it added an entry to, which are synced with the rest of the entry.
+class Made {
 public:
-    Rollback() = default;
-    Rollback(const Rollback &) = delete;
-    Rollback &operator=(const Rollback &) = delete;
-    ~Rollback()
+    Made() = default;
+    Made(const Made &) = delete;
+    Made &operator=(const Made &) = delete;
+    ~Made()
     {
         for (auto step = _steps.rbegin(); step != _steps.rend(); ++step)
             (*step)();
     }
     void add(std::function<void()> step) { _steps.push_back(std::move(step)); }
-    void absorb(Rollback &other)
+    void grew(SharedFd folder)
+    {
+        // A folder that got two new entries (files/ and info/) is synced once.
+        struct stat added {};
+        struct stat known {};
+        const bool identified = ::fstat(folder->get(), &added) == 0;
+        for (const SharedFd &other : _grown) {
+            if (identified && ::fstat(other->get(), &known) == 0 && known.st_dev == added.st_dev
+                && known.st_ino == added.st_ino)
+                return;
+        }
+        _grown.push_back(std::move(folder));
+    }
+    void absorb(Made &other)
     {
         for (auto &step : other._steps)
             _steps.push_back(std::move(step));
         other._steps.clear();
+        for (auto &folder : other._grown)
+            grew(std::move(folder));
+        other._grown.clear();
     }
+    const std::vector<SharedFd> &grown() const { return _grown; }
     void dismiss() { _steps.clear(); }
 
 private:
     std::vector<std::function<void()>> _steps;
+    std::vector<SharedFd> _grown;
 };
 
 // A folder is opened without following a link in its last component, so a
@@ -128,23 +119,21 @@ bool syncFolderOf(int folder)
 // Opens the user's own folder `name` in `parent`, making it (0700) when it is
 // missing; the undo step removes it again if it is still empty then. A folder
 // of another owner, or anything that is not a folder, is refused.
-SharedFd openOwnFolder(int parent, const std::string &name, Rollback &made)
+SharedFd openOwnFolder(int parent, const std::string &name, Made &made)
 {
     if (::mkdirat(parent, name.c_str(), kPrivateFolderMode) == 0) {
-        // The new folder must survive a power cut with the entry put in it.
-        if (!syncFolderOf(parent)) {
-            ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-            return nullptr;
-        }
         const int parentCopy = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
         if (parentCopy < 0) {
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
             return nullptr;
         }
-        made.add([holder = share(UniqueFd(parentCopy)), name] {
+        const SharedFd holder = share(UniqueFd(parentCopy));
+        made.add([holder, name] {
             // Fails harmlessly when the folder is no longer empty.
             ::unlinkat(holder->get(), name.c_str(), AT_REMOVEDIR);
         });
+        // The new folder must survive a power cut with the entry put in it.
+        made.grew(holder);
     } else if (errno != EEXIST) {
         return nullptr;
     }
@@ -162,7 +151,7 @@ struct Trash {
     std::string pathOfFileInfo;  // Path= of the .trashinfo, not yet encoded
 };
 
-std::optional<Trash> openTrashFolders(int trashFolder, std::string path, std::string pathOfFile, Rollback &made)
+std::optional<Trash> openTrashFolders(int trashFolder, std::string path, std::string pathOfFile, Made &made)
 {
     Trash trash;
     trash.files = openOwnFolder(trashFolder, "files", made);
@@ -244,7 +233,7 @@ enum class HomeTrash { Chosen, OnOtherDevice, Unusable };
 // it is the only Trash: when it is unusable the move fails rather than
 // dropping the file into a shared folder of the same volume.
 HomeTrash openHomeTrash(const FileLocation &file, const Place &fileFolder, std::optional<Trash> &trash,
-                        Rollback &made)
+                        Made &made)
 {
     const auto path = homeTrashPath();
     if (!path)
@@ -345,7 +334,7 @@ std::string inTopdir(const std::string &topdir, const std::string &name)
 // $topdir/.Trash/$uid: the administrator's shared Trash. Only a real folder
 // with the sticky bit will do, since without it any user could rename the
 // others' folders away and put their own in their place.
-std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Rollback &made)
+std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Made &made)
 {
     // O_PATH: the users need not be allowed to list it.
     UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash", O_PATH);
@@ -361,7 +350,7 @@ std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Rollback &made)
 
 // $topdir/.Trash-$uid: the user's own Trash on the volume. One that another
 // user made (or a link to elsewhere) would hand them the file.
-std::optional<Trash> openOwnTopdirTrash(const Topdir &topdir, Rollback &made)
+std::optional<Trash> openOwnTopdirTrash(const Topdir &topdir, Made &made)
 {
     const std::string name = ".Trash-" + std::to_string(::geteuid());
     const SharedFd own = openOwnFolder(topdir.folder.get(), name, made);
@@ -370,7 +359,7 @@ std::optional<Trash> openOwnTopdirTrash(const Topdir &topdir, Rollback &made)
     return openTrashFolders(own->get(), inTopdir(topdir.path, name), topdir.pathOfFile, made);
 }
 
-std::optional<Trash> chooseTrash(const FileLocation &file, Rollback &made)
+std::optional<Trash> chooseTrash(const FileLocation &file, Made &made)
 {
     const auto fileFolder = placeOf(file.folder);
     if (!fileFolder)
@@ -391,7 +380,7 @@ std::optional<Trash> chooseTrash(const FileLocation &file, Rollback &made)
         return std::nullopt;
     // Each candidate removes what it made when it turns out unusable.
     for (auto *candidate : {&openSharedTopdirTrash, &openOwnTopdirTrash}) {
-        Rollback attempt;
+        Made attempt;
         trash = candidate(*topdir, attempt);
         if (trash) {
             made.absorb(attempt);
@@ -473,43 +462,9 @@ std::optional<std::string> deletionDateNow()
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool isEntry(int folder, const std::string &name, dev_t device, ino_t inode)
 {
-    struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device
-        && info.st_ino == inode;
-}
-
-// Renames without ever replacing an entry. Where the file system cannot
-// promise that (FUSE file systems without rename2 say EINVAL), the target is
-// checked first; only a process racing us in that instant could slip in.
-bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
-{
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat info {};
-    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    if (errno != ENOENT)
-        return false;
-    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+    return identityAt(folder, name) == Identity{device, inode};
 }
 
 // FAT and exFAT refuse hard links with EPERM, others with EOPNOTSUPP; EMLINK
@@ -553,6 +508,29 @@ public:
     // The file system refused it: what stands in files/ is not to be undone.
     void unfiled() { _inFiles = false; }
 
+    // The .trashinfo, written in full, stays open until it is synced.
+    void wrote(UniqueFd infoFile) { _infoFile = std::move(infoFile); }
+    // The folders made for the entry, whose parents must be synced with it.
+    void grewIn(std::vector<SharedFd> folders) { _grown = std::move(folders); }
+
+    // The .trashinfo and the folders made for it: all that must be on disk
+    // before the file may leave its path.
+    bool syncInfo()
+    {
+        if (_infoSynced)
+            return true;
+        // The file first: its sync waits for its contents before it commits
+        // the journal, so that the commit takes the folders too.
+        if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
+            return false;
+        for (const SharedFd &folder : _grown) {
+            if (!syncFolderOf(folder->get()))
+                return false;
+        }
+        _infoSynced = syncFolder(_info->get());
+        return _infoSynced;
+    }
+
     int filesFolder() const { return _files->get(); }
     int infoFolder() const { return _info->get(); }
     int sourceFolder() const { return _sourceFolder.get(); }
@@ -573,6 +551,15 @@ public:
         const bool synced = syncFolder(_files->get()) && syncFolder(_info->get())
             && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
         return !_inFiles && !_infoMade && synced;
+    }
+
+    bool sync() override
+    {
+        if (_synced)
+            return true;
+        _synced = syncInfo() && syncFolder(_files->get())
+            && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
+        return _synced;
     }
 
     void keep() override { _kept = true; }
@@ -617,10 +604,14 @@ private:
     std::string _infoPath;
     dev_t _infoDevice;
     ino_t _infoInode;
+    UniqueFd _infoFile;
+    std::vector<SharedFd> _grown;
     Kind _kind = Kind::Linked;
     bool _inFiles = false;
     bool _infoMade = true;
     bool _kept = false;
+    bool _infoSynced = false;
+    bool _synced = false;
 };
 
 bool isSingleComponent(const std::string &name)
@@ -631,14 +622,14 @@ bool isSingleComponent(const std::string &name)
 
 } // namespace
 
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file)
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving)
 {
     if (file.folder < 0 || !isSingleComponent(file.name) || file.absolutePath.empty()
         || file.absolutePath.front() != '/')
         return nullptr;
 
     // 1. The Trash for the file's device, with the folders it was missing.
-    Rollback madeFolders;
+    Made madeFolders;
     const auto trash = chooseTrash(file, madeFolders);
     if (!trash)
         return nullptr;
@@ -677,11 +668,13 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file)
         // From here on, destroying the entry removes what it made.
         auto entry = std::make_unique<Entry>(file, std::move(sourceFolder), *trash, *name, infoIdentity.st_dev,
                                              infoIdentity.st_ino);
+        entry->grewIn(madeFolders.grown());
 
-        // 3. Write it in full and sync it: a short or empty .trashinfo could
-        //    not be restored from.
-        if (!writeAll(infoFile.get(), info) || ::fsync(infoFile.get()) != 0 || ::close(infoFile.release()) != 0)
+        // 3. Write it in full: a short or empty .trashinfo could not be
+        //    restored from. It is synced with the rest of the entry.
+        if (!writeAll(infoFile.get(), info.data(), info.size()))
             return nullptr;
+        entry->wrote(std::move(infoFile));
 
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links.
@@ -690,7 +683,11 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file)
         } else if (errno == EEXIST) {
             continue; // an entry without its .trashinfo: try the next name
         } else if (hasNoHardLinks(errno)) {
-            // Only the file that was opened may leave its name.
+            // Only the file that was opened may leave its name, and only
+            // once what the caller needs in place of it, and the entry's
+            // .trashinfo, are on disk.
+            if ((beforeMoving && !beforeMoving()) || !entry->syncInfo())
+                return nullptr;
             if (!isEntry(file.folder, file.name, file.device, file.inode))
                 return nullptr;
             if (!renameNoReplace(file.folder, file.name, entry->filesFolder(), *name)) {
@@ -715,10 +712,10 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file)
             return nullptr;
         }
 
-        // 6. Sync both folders (and, for a move, the one the file left).
-        if (!syncFolder(entry->filesFolder()) || !syncFolder(entry->infoFolder()))
-            return nullptr;
-        if (entry->kind() == TrashEntry::Kind::Moved && !syncFolderOf(entry->sourceFolder()))
+        // 6. A moved file is synced into its new folder at once: the path
+        //    it left is empty until the caller fills it. A link is synced
+        //    with the caller's own work, by sync().
+        if (entry->kind() == TrashEntry::Kind::Moved && !entry->sync())
             return nullptr;
 
         madeFolders.dismiss();

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,17 +37,26 @@ public:
     // file that could not be put back keeps its .trashinfo, so that it can
     // still be restored from the Trash.
     virtual bool undo() = 0;
+    // Puts the entry on disk: the .trashinfo, info/ and files/, and the
+    // parents of the folders made for it. A linked entry is left to this
+    // call, so that its syncs go with the caller's own just before the file
+    // is replaced, and a journalling file system commits them all at once;
+    // a moved entry is on disk already. False when a sync failed.
+    virtual bool sync() = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
 };
 
 // Chooses the Trash for the file (the home Trash on the same device, else a
 // $topdir/.Trash/$uid or $topdir/.Trash-$uid that is safe to use), reserves
-// info/NAME.trashinfo with O_EXCL, writes and syncs it, then hard-links the
-// file into files/NAME (renames it there where the file system has no hard
-// links) and checks that the new entry is the file's inode. nullptr when any
-// step failed; nothing it made remains then. Never loops without bound and
-// never blocks.
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file);
+// info/NAME.trashinfo with O_EXCL, writes it in full, then hard-links the
+// file into files/NAME and checks that the new entry is the file's inode.
+// The link leaves the file at its path; the entry is put on disk by
+// TrashEntry::sync(). Where the file system has no hard links the file is
+// renamed into files/NAME instead, which empties its path: `beforeMoving`
+// is called first (false stops the move), and the .trashinfo is synced
+// before the rename and the folders after it. nullptr when any step failed;
+// nothing it made remains then. Never loops without bound and never blocks.
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {});
 
 } // namespace x3f::disk

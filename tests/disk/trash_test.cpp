@@ -246,6 +246,7 @@ TEST(HomeTrash, LinksTheFileAndRecordsWhereItWasAndWhen)
     ASSERT_EQ(::stat(entry->infoPath().c_str(), &infoFile), 0);
     EXPECT_EQ(trashFolder.st_mode & 07777, 0700u);
     EXPECT_EQ(infoFile.st_mode & 07777, 0600u);
+    EXPECT_TRUE(entry->sync());
     entry->keep();
 }
 
@@ -742,6 +743,40 @@ TEST_F(FatCard, MovesTheFileIntoTheCardsTrashAndBack)
     EXPECT_EQ(readFile(original), "raw bytes");
     EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
     EXPECT_TRUE(ScratchHome::entries(trash / "info").empty());
+}
+
+// The file leaves its path only once the caller has what takes its place on
+// disk, and its .trashinfo is written; a caller that cannot say so stops the
+// move, and nothing of the entry remains.
+TEST_F(FatCard, MovesTheFileOnlyOnceTheCallerIsReady)
+{
+    const fs::path trash = card / (".Trash-" + uidText());
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready ? "caller ready" : "caller not ready");
+        const OpenedLocation file(original);
+        int asked = 0;
+        const auto entry = moveToTrash(file.get(), [&] {
+            ++asked;
+            EXPECT_EQ(readFile(original), "raw bytes");
+            const auto infos = ScratchHome::entries(trash / "info");
+            EXPECT_EQ(infos.size(), 1u);
+            if (infos.size() == 1) {
+                EXPECT_EQ(percentDecoded(readTrashInfo(trash / "info" / *infos.begin()).path), "DCIM/IMG_0001.X3F");
+            }
+            return ready;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(entry != nullptr, ready);
+        EXPECT_EQ(fs::exists(original), !ready);
+        if (!entry) {
+            EXPECT_EQ(readFile(original), "raw bytes");
+            EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
+            EXPECT_TRUE(ScratchHome::entries(trash / "info").empty());
+            continue;
+        }
+        EXPECT_TRUE(entry->sync());
+        EXPECT_TRUE(entry->undo());
+    }
 }
 
 // Undo never puts the file back over one that has taken its name since; the

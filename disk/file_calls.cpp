@@ -1,0 +1,52 @@
+#include "file_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h> // renameat2
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace x3f::disk {
+
+std::optional<Identity> identityAt(int folder, const std::string &name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+bool writeAll(int fd, const void *bytes, std::size_t size)
+{
+    const auto *next = static_cast<const std::uint8_t *>(bytes);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, next, std::min(size, largestCall));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
+{
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat info {};
+    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+} // namespace x3f::disk
