@@ -104,10 +104,11 @@ set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME x3f-timefix)
 set(CPACK_DEBIAN_GUI_DESCRIPTION
     "correct the capture time of X3F raw files (window)\n${x3f_what_it_does}\n\nThis package holds x3f-timefix, the window: a list of files to add to\nand drop on, an activity log that can be printed, and a backup switch.\nThe command line comes in the package x3f-timefix-cli.")
-# The platform plugins that let the window open on X11 or Wayland are
-# loaded at run time, so no link names them. hicolor-icon-theme gives the
+# The platform plugins that let the window open on X11 or Wayland, and the
+# SVG plugins that draw its icon, are loaded at run time, so no link names
+# them. hicolor-icon-theme gives the
 # icon folders their index, without which the menu entry shows no icon.
-set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins, hicolor-icon-theme")
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, hicolor-icon-theme")
 set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS "x3f-timefix-cli")
 include(CPack)
