@@ -2,13 +2,13 @@
 
 #include "converter.h"
 #include "scratch_home.h"
+#include "scratch_volume.h"
 #include "x3f_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 using disk::DiskNote;
 using disk::PosixFileServices;
 using testing::ScratchHome;
+using testing::ScratchVolume;
 
 constexpr const char *fileName = "IMG0001.X3F";
 constexpr const char *backupName = "IMG0001.old";
@@ -639,29 +640,6 @@ TEST(PosixFileServices, AccessIsDecidedForTheUserWhoRuns)
     }
 }
 
-// A file system mounted for one test, unmounted when it goes. `reason` says
-// why when it could not be mounted.
-class Mounted {
-public:
-    Mounted(const fs::path &at, const std::string &command) : _at(at)
-    {
-        fs::create_directories(at);
-        _mounted = std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-    }
-    ~Mounted()
-    {
-        if (_mounted)
-            std::system(("umount -l '" + _at.string() + "' >/dev/null 2>&1").c_str());
-    }
-    Mounted(const Mounted &) = delete;
-    Mounted &operator=(const Mounted &) = delete;
-    bool mounted() const { return _mounted; }
-
-private:
-    fs::path _at;
-    bool _mounted = false;
-};
-
 TEST(PosixFileServices, AFullDiskFailsTheStepAndLeavesTheFileAsItWas)
 {
     if (!runningAsRoot())
@@ -680,9 +658,9 @@ TEST(PosixFileServices, AFullDiskFailsTheStepAndLeavesTheFileAsItWas)
         SCOPED_TRACE(c.name);
         ScratchHome scratch;
         const fs::path card = scratch.root() / "card";
-        const Mounted tmpfs(card, "mount -t tmpfs -o size=1m,mode=0755 x3f-full '" + card.string() + "'");
+        const ScratchVolume tmpfs = ScratchVolume::tmpfs(card, "size=1m,mode=0755");
         if (!tmpfs.mounted())
-            GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
         testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
         builder.rawDataBytes = 640 * 1024;
         const auto original = builder.build();
@@ -733,25 +711,11 @@ TEST(PosixFileServices, ARunEndedWhileTheBackupIsCopiedLeavesNoBackupUnderItsNam
 
 TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "mounting a FAT image needs root";
     ScratchHome scratch;
-    const fs::path image = scratch.root() / "card.img";
     const fs::path card = scratch.root() / "card";
-    fs::create_directories(card);
-    if (std::system(("truncate -s 32M '" + image.string() + "' && mkfs.vfat '" + image.string() +
-                     "' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
-    // The kernel's vfat where it is there, else the FUSE one, as a desktop
-    // without the module would mount a card.
-    std::optional<Mounted> fat;
-    fat.emplace(card, "mount -o loop '" + image.string() + "' '" + card.string() + "'");
-    if (!fat->mounted()) {
-        fat.reset();
-        fat.emplace(card, "fusefat -o rw+ '" + image.string() + "' '" + card.string() + "'");
-    }
-    if (!fat->mounted())
-        GTEST_SKIP() << "neither a loop mount of vfat nor fusefat is possible here";
+    const ScratchVolume fat = ScratchVolume::fatCard(scratch.root() / "card.img", card);
+    if (!fat.mounted())
+        GTEST_SKIP() << fat.error();
 
     const fs::path path = card / "DCIM" / fileName;
     fs::create_directories(path.parent_path());

@@ -1,13 +1,13 @@
 #include "trash.h"
 
 #include "scratch_home.h"
+#include "scratch_volume.h"
 #include "trash_location.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -37,6 +36,7 @@ using x3f::disk::moveToTrash;
 using x3f::disk::TrashEntry;
 using x3f::testing::OpenedLocation;
 using x3f::testing::ScratchHome;
+using x3f::testing::ScratchVolume;
 
 constexpr uid_t kOtherUser = 65534; // nobody
 
@@ -180,19 +180,6 @@ int run(const std::vector<std::string> &command)
     if (::waitpid(child, &status, 0) != child)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int runShell(const std::string &command)
-{
-    return run({"sh", "-c", command + " >/dev/null 2>&1"});
-}
-
-std::string quoted(const fs::path &path)
-{
-    std::string text = "'";
-    for (const char c : path.string())
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
 }
 
 void chownTree(const fs::path &root, uid_t user)
@@ -453,36 +440,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // A volume of its own: the Trash in its top folder
 
-// A tmpfs mounted for one test, detached when it goes.
-class Tmpfs {
-public:
-    Tmpfs(const fs::path &at, const std::string &options) : _at(at)
-    {
-        fs::create_directories(at);
-        if (::geteuid() != 0)
-            _error = "mounting needs root";
-        else if (::mount("x3f-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-            _error = std::string("mount -t tmpfs: ") + std::strerror(errno);
-        else
-            _mounted = true;
-    }
-    ~Tmpfs()
-    {
-        if (_mounted)
-            ::umount2(_at.c_str(), MNT_DETACH);
-    }
-    Tmpfs(const Tmpfs &) = delete;
-    Tmpfs &operator=(const Tmpfs &) = delete;
-
-    bool mounted() const { return _mounted; }
-    const std::string &error() const { return _error; }
-
-private:
-    fs::path _at;
-    bool _mounted = false;
-    std::string _error;
-};
-
 class VolumeTest {
 protected:
     // Mounts a tmpfs (world-writable and sticky, like a shared data disk)
@@ -490,7 +447,7 @@ protected:
     bool mountVolume(const std::string &options)
     {
         volume = home.root() / "volume";
-        tmpfs.emplace(volume, "mode=1777," + options);
+        tmpfs.emplace(ScratchVolume::tmpfs(volume, "mode=1777," + options));
         if (!tmpfs->mounted())
             return false;
         fs::create_directories(volume / "photos");
@@ -502,7 +459,7 @@ protected:
     ScratchHome home;
     fs::path volume;
     fs::path original;
-    std::optional<Tmpfs> tmpfs;
+    std::optional<ScratchVolume> tmpfs;
 };
 
 void makeFolder(const fs::path &path, mode_t mode, uid_t owner = ::geteuid())
@@ -686,22 +643,10 @@ class FatCard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "mounting a FAT image needs root";
-        const fs::path image = home.root() / "card.img";
         card = home.root() / "card";
-        fs::create_directories(card);
-        std::ofstream(image).close();
-        fs::resize_file(image, 8 << 20);
-        if (runShell("mkfs.vfat -n CARD " + quoted(image)) != 0)
-            GTEST_SKIP() << "cannot make a FAT image: mkfs.vfat (dosfstools) is missing";
-        const std::string owner = "uid=" + uidText() + ",gid=" + std::to_string(::getegid());
-        if (runShell("mount -t vfat -o loop," + owner + " " + quoted(image) + " " + quoted(card)) == 0)
-            _mounted = true;
-        else if (runShell("fusefat -o rw+ " + quoted(image) + " " + quoted(card)) == 0)
-            _mounted = true;
-        if (!_mounted)
-            GTEST_SKIP() << "cannot mount a FAT image here: neither a vfat loop mount nor fusefat is allowed";
+        volume.emplace(ScratchVolume::fatCard(home.root() / "card.img", card));
+        if (!volume->mounted())
+            GTEST_SKIP() << volume->error();
         struct stat cardRoot {};
         struct stat parent {};
         ASSERT_EQ(::stat(card.c_str(), &cardRoot), 0);
@@ -711,18 +656,12 @@ protected:
         original = card / "DCIM/IMG_0001.X3F";
         writeFile(original, "raw bytes");
     }
-    void TearDown() override
-    {
-        if (_mounted && ::umount2(card.c_str(), 0) != 0)
-            ::umount2(card.c_str(), MNT_DETACH);
-    }
-
     ScratchHome home;
     fs::path card;
     fs::path original;
 
 private:
-    bool _mounted = false;
+    std::optional<ScratchVolume> volume;
 };
 
 TEST_F(FatCard, MovesTheFileIntoTheCardsTrashAndBack)

@@ -1,0 +1,78 @@
+#include "scratch_volume.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace x3f::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const fs::path &path)
+{
+    std::string text = "'";
+    for (const char c : path.string())
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+bool runQuietly(const std::string &command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+ScratchVolume ScratchVolume::tmpfs(const fs::path &at, const std::string &options)
+{
+    ScratchVolume volume(at);
+    fs::create_directories(at);
+    if (::geteuid() != 0)
+        volume._error = "mounting needs root";
+    else if (::mount("x3f-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        volume._error = std::string("mount -t tmpfs: ") + std::strerror(errno);
+    else
+        volume._mounted = true;
+    return volume;
+}
+
+ScratchVolume ScratchVolume::fatCard(const fs::path &image, const fs::path &at)
+{
+    ScratchVolume volume(at);
+    fs::create_directories(at);
+    if (::geteuid() != 0) {
+        volume._error = "mounting a FAT image needs root";
+        return volume;
+    }
+    if (!runQuietly("truncate -s 32M " + quoted(image) + " && mkfs.vfat -n CARD " + quoted(image))) {
+        volume._error = "cannot make a FAT image: mkfs.vfat (dosfstools) is missing";
+        return volume;
+    }
+    const std::string owner = "uid=" + std::to_string(::geteuid()) + ",gid=" + std::to_string(::getegid());
+    volume._mounted = runQuietly("mount -t vfat -o loop," + owner + " " + quoted(image) + " " + quoted(at)) ||
+                      runQuietly("fusefat -o rw+ " + quoted(image) + " " + quoted(at));
+    if (!volume._mounted)
+        volume._error = "cannot mount a FAT image here: neither a vfat loop mount nor fusefat is allowed";
+    return volume;
+}
+
+ScratchVolume::ScratchVolume(ScratchVolume &&other) noexcept
+    : _at(std::move(other._at)), _mounted(std::exchange(other._mounted, false)), _error(std::move(other._error))
+{
+}
+
+ScratchVolume::~ScratchVolume()
+{
+    // A lazy unmount as the fallback: a test that failed half-way may still
+    // hold a file open there.
+    if (_mounted && ::umount2(_at.c_str(), 0) != 0)
+        ::umount2(_at.c_str(), MNT_DETACH);
+}
+
+} // namespace x3f::testing
