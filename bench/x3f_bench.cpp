@@ -16,6 +16,7 @@
 #include "pauses.h"
 #include "posix_file_services.h"
 #include "scratch_home.h"
+#include "unique_fd.h"
 #include "x3f_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -302,21 +303,7 @@ void BM_CheckOnlyProduct(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
+using x3f::disk::UniqueFd;
 
 // The whole file into a fresh buffer that nothing zeroes first.
 std::unique_ptr<std::uint8_t[]> readWhole(int fd, std::size_t &size)
@@ -360,7 +347,7 @@ void BM_ReadIntoMemory(benchmark::State &state)
 {
     const Scratch &folder = scratch();
     for (auto _ : state) {
-        const Descriptor in(::open(folder.checkOnly().c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd in(::open(folder.checkOnly().c_str(), O_RDONLY | O_CLOEXEC));
         std::size_t size = 0;
         auto bytes = readWhole(in.get(), size);
         if (!bytes) {
@@ -385,7 +372,7 @@ void floorConversion(benchmark::State &state, bool backupSynced)
         state.PauseTiming();
         folder.reset();
         state.ResumeTiming();
-        const Descriptor in(::open(folder.photo().c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd in(::open(folder.photo().c_str(), O_RDONLY | O_CLOEXEC));
         std::size_t size = 0;
         auto bytes = readWhole(in.get(), size);
         if (!bytes) {
@@ -395,7 +382,7 @@ void floorConversion(benchmark::State &state, bool backupSynced)
         const void *hit = ::memrchr(bytes.get(), absentByte, size);
         benchmark::DoNotOptimize(hit);
         {
-            const Descriptor backup(::open(folder.backup().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            const UniqueFd backup(::open(folder.backup().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             loff_t from = 0;
             while (std::size_t(from) < size) {
                 const ssize_t n = ::copy_file_range(in.get(), &from, backup.get(), nullptr, size - std::size_t(from), 0);
@@ -409,7 +396,7 @@ void floorConversion(benchmark::State &state, bool backupSynced)
         }
         patchDigits(bytes.get(), folder.layout().timeValueOffset);
         {
-            const Descriptor out(::open(folder.newFile().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            const UniqueFd out(::open(folder.newFile().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             if (!writeWhole(out.get(), bytes.get(), size) || ::fdatasync(out.get()) != 0) {
                 state.SkipWithError("writing the new file failed");
                 break;
@@ -467,7 +454,7 @@ void BM_StandardLibrarySynced(benchmark::State &state)
                 break;
             }
         }
-        const Descriptor synced(::open(folder.newFile().c_str(), O_WRONLY | O_CLOEXEC));
+        const UniqueFd synced(::open(folder.newFile().c_str(), O_WRONLY | O_CLOEXEC));
         std::error_code error;
         if (::fdatasync(synced.get()) != 0) {
             state.SkipWithError("syncing the new file failed");
