@@ -27,11 +27,11 @@ public:
     // Creates the backup beside the file that was opened (a symbolic link
     // resolved), under the file's name with its last extension replaced by
     // "old" (backupPathFor), as a copy of the file as it was read, with its
-    // owner, group, mode, extended attributes and times. It is synced by
-    // moveToTrash(), with the Trash entry, or, when no correction follows,
-    // when this object is destroyed. An entry of any kind already at that
-    // name is left alone: AlreadyThere. Failed: nothing this call made
-    // remains.
+    // owner, group, mode, extended attributes and times. It is made under a
+    // hidden name and takes its own once synced: by moveToTrash(), with the
+    // Trash entry, or, when no correction follows, when this object is
+    // destroyed. An entry of any kind already at that name is left alone:
+    // AlreadyThere. Failed: nothing this call made remains.
     virtual Backup makeBackup() = 0;
 
     // Writes `bytes` to a temporary file in the file's folder and gives it
@@ -44,16 +44,15 @@ public:
     // system without hard links, the file moved there, once the temporary
     // file is synced), then syncs the backup and the entry. False when the
     // entry could not be made, a sync failed, or the path no longer names
-    // the file that was opened; nothing of the entry remains then, and in
-    // the last case (or when the backup could not be synced) the backup
-    // this object made is removed as well.
+    // the file that was opened; nothing of the entry remains then. The
+    // backup stays (a true copy of the file as it was read) unless it is
+    // the sync that failed.
     virtual bool moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
     // that was opened, renames the temporary file over it and syncs the
     // folder. False when that failed: the Trash entry is undone, so the file
-    // as it was is at its path, and (when the path had been replaced) the
-    // backup this object made is removed.
+    // as it was is at its path.
     virtual bool commit() = 0;
 };
 
