@@ -1,13 +1,13 @@
 // x3f-timefix-cli: the window's run, driven from a terminal or a script.
 // Qt Core only; it needs no display.
 
-#include "conversion_worker.h"
-#include "converter.h"
-#include "log_lines.h"
-#include "message_catalogue.h"
-#include "path_order.h"
-#include "posix_file_services.h"
-#include "stop_signals.h"
+#include "batch/conversion_worker.h"
+#include "core/converter.h"
+#include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
+#include "batch/path_order.h"
+#include "disk/posix_file_services.h"
+#include "batch/stop_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

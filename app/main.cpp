@@ -1,10 +1,10 @@
-#include "display_check.h"
-#include "main_window_controller.h"
-#include "message_catalogue.h"
-#include "my_scroll_view.h"
-#include "stop_signals.h"
-#include "window_arguments.h"
-#include "window_translations.h"
+#include "ui/display_check.h"
+#include "ui/main_window_controller.h"
+#include "batch/message_catalogue.h"
+#include "ui/my_scroll_view.h"
+#include "batch/stop_signals.h"
+#include "ui/window_arguments.h"
+#include "ui/window_translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

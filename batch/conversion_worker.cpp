@@ -1,8 +1,8 @@
-#include "conversion_worker.h"
+#include "batch/conversion_worker.h"
 
-#include "log_lines.h"
-#include "message_catalogue.h"
-#include "path_order.h"
+#include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
+#include "batch/path_order.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "converter.h"
-#include "file_services.h"
-#include "property_list.h"
+#include "core/converter.h"
+#include "core/file_services.h"
+#include "core/property_list.h"
 
 #include <QString>
 #include <QStringList>

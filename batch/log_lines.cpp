@@ -1,6 +1,6 @@
-#include "log_lines.h"
+#include "batch/log_lines.h"
 
-#include "message_catalogue.h"
+#include "batch/message_catalogue.h"
 
 #include <QDateTime>
 

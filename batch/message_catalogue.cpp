@@ -1,4 +1,4 @@
-#include "message_catalogue.h"
+#include "batch/message_catalogue.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

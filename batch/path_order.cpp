@@ -1,4 +1,4 @@
-#include "path_order.h"
+#include "batch/path_order.h"
 
 #include <QFile>
 

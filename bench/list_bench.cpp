@@ -6,9 +6,9 @@
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "main_window_controller.h"
-#include "my_scroll_view.h"
-#include "scratch_home.h"
+#include "ui/main_window_controller.h"
+#include "ui/my_scroll_view.h"
+#include "tests/support/scratch_home.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -10,14 +10,14 @@
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
 
-#include "conversion_worker.h"
-#include "converter.h"
-#include "exif_reader.h"
-#include "pauses.h"
-#include "posix_file_services.h"
-#include "scratch_home.h"
-#include "unique_fd.h"
-#include "x3f_fixture.h"
+#include "batch/conversion_worker.h"
+#include "core/converter.h"
+#include "core/exif_reader.h"
+#include "core/pauses.h"
+#include "disk/posix_file_services.h"
+#include "tests/support/scratch_home.h"
+#include "disk/unique_fd.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "core/converter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "conversion_result.h"
-#include "exif_reader.h"
-#include "file_image.h"
-#include "file_services.h"
-#include "pauses.h"
-#include "property_list.h"
+#include "core/conversion_result.h"
+#include "core/exif_reader.h"
+#include "core/file_image.h"
+#include "core/file_services.h"
+#include "core/pauses.h"
+#include "core/property_list.h"
 
 #include <atomic>
 #include <cstdint>

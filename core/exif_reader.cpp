@@ -1,4 +1,4 @@
-#include "exif_reader.h"
+#include "core/exif_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "conversion_result.h"
-#include "file_image.h"
-#include "pauses.h"
+#include "core/conversion_result.h"
+#include "core/file_image.h"
+#include "core/pauses.h"
 
 #include <cstdint>
 #include <optional>

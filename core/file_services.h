@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversion_result.h"
-#include "file_image.h"
+#include "core/conversion_result.h"
+#include "core/file_image.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "property_list.h"
+#include "core/property_list.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_image.h"
-#include "pauses.h"
+#include "core/file_image.h"
+#include "core/pauses.h"
 
 #include <cstddef>
 #include <cstdint>

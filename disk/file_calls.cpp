@@ -1,4 +1,4 @@
-#include "file_calls.h"
+#include "disk/file_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2

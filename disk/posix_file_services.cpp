@@ -1,9 +1,9 @@
-#include "posix_file_services.h"
+#include "disk/posix_file_services.h"
 
-#include "converter.h"
-#include "file_calls.h"
-#include "trash.h"
-#include "unique_fd.h"
+#include "core/converter.h"
+#include "disk/file_calls.h"
+#include "disk/trash.h"
+#include "disk/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,7 +195,9 @@ std::string temporaryName(int folder, const std::string &name)
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
             --keep;
     }
-    return "." + name.substr(0, keep) + tail + randomSuffix();
+    std::string hidden(".");
+    hidden.append(name, 0, keep).append(tail).append(randomSuffix());
+    return hidden;
 }
 
 struct Resolved {
@@ -634,8 +636,11 @@ private:
     std::vector<std::pair<DiskNote, std::string>> copyMetadata(int out) const
     {
         std::vector<std::pair<DiskNote, std::string>> notes;
-        if (::fchown(out, _status.st_uid, _status.st_gid) != 0 && errno == EPERM)
-            ::fchown(out, uid_t(-1), _status.st_gid); // an owner may still give any group of theirs
+        // An owner may still give any group of theirs. What could not be kept
+        // the check after the mode finds and notes.
+        if (::fchown(out, _status.st_uid, _status.st_gid) != 0 && errno == EPERM
+            && ::fchown(out, uid_t(-1), _status.st_gid) != 0) {
+        }
 
         bool hasAccessAcl = false;
         for (const std::string &name : attributeNames(_file.get())) {

@@ -1,7 +1,7 @@
-#include "trash.h"
+#include "disk/trash.h"
 
-#include "file_calls.h"
-#include "unique_fd.h"
+#include "disk/file_calls.h"
+#include "disk/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -398,7 +398,11 @@ std::optional<std::string> entryName(const std::string &fileName, int attempt, s
     if (nameMax <= kInfoSuffix.size())
         return std::nullopt;
     const std::size_t budget = nameMax - kInfoSuffix.size();
-    const std::string counter = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    // Appended rather than "." + to_string(): GCC 12 warns falsely (-Wrestrict)
+    // on operator+ with a temporary.
+    std::string counter;
+    if (attempt != 1)
+        counter.append(".").append(std::to_string(attempt));
 
     const auto dot = fileName.rfind('.');
     std::string_view stem = fileName;

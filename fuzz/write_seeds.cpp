@@ -2,7 +2,7 @@
 // argument: well-formed files of every shape the builder makes, each also
 // cut short at the structures the readers walk through.
 
-#include "x3f_fixture.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <cstdio>
 #include <exception>

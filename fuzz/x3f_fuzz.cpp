@@ -2,12 +2,12 @@
 // arbitrary bytes with the pauses off. The sanitizers catch any read outside
 // the image; the checks below catch wrong answers that stay in bounds.
 
-#include "converter.h"
-#include "exif_reader.h"
-#include "file_image.h"
-#include "pauses.h"
-#include "property_list.h"
-#include "reference_scan.h"
+#include "core/converter.h"
+#include "core/exif_reader.h"
+#include "core/file_image.h"
+#include "core/pauses.h"
+#include "core/property_list.h"
+#include "tests/support/reference_scan.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "file_list_model.h"
+#include "ui/file_list_model.h"
 
-#include "path_order.h"
+#include "batch/path_order.h"
 
 #include <algorithm>
 #include <numeric>

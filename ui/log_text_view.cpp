@@ -1,4 +1,4 @@
-#include "log_text_view.h"
+#include "ui/log_text_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

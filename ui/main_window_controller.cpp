@@ -1,8 +1,8 @@
-#include "main_window_controller.h"
+#include "ui/main_window_controller.h"
 
-#include "file_list_model.h"
-#include "log_lines.h"
-#include "path_order.h"
+#include "ui/file_list_model.h"
+#include "batch/log_lines.h"
+#include "batch/path_order.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

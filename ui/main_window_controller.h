@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversion_worker.h"
-#include "posix_file_services.h"
+#include "batch/conversion_worker.h"
+#include "disk/posix_file_services.h"
 
 #include <QMainWindow>
 #include <QStringList>

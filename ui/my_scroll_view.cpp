@@ -1,7 +1,7 @@
-#include "my_scroll_view.h"
+#include "ui/my_scroll_view.h"
 
-#include "main_window_controller.h"
-#include "path_order.h"
+#include "ui/main_window_controller.h"
+#include "batch/path_order.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

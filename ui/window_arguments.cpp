@@ -1,4 +1,4 @@
-#include "window_arguments.h"
+#include "ui/window_arguments.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "window_translations.h"
+#include "ui/window_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

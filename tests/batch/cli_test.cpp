@@ -1,7 +1,7 @@
 // Runs x3f-timefix-cli as a real process on scratch folders.
 
-#include "scratch_home.h"
-#include "x3f_fixture.h"
+#include "tests/support/scratch_home.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

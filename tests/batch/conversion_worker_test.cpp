@@ -1,11 +1,11 @@
-#include "conversion_worker.h"
+#include "batch/conversion_worker.h"
 
-#include "fault_injector.h"
-#include "log_lines.h"
-#include "message_catalogue.h"
-#include "posix_file_services.h"
-#include "scratch_home.h"
-#include "x3f_fixture.h"
+#include "tests/support/fault_injector.h"
+#include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
+#include "disk/posix_file_services.h"
+#include "tests/support/scratch_home.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

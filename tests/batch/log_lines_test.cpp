@@ -1,4 +1,4 @@
-#include "log_lines.h"
+#include "batch/log_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "log_lines.h"
-#include "message_catalogue.h"
+#include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "converter.h"
-#include "fault_injector.h"
-#include "posix_file_services.h"
-#include "scratch_home.h"
-#include "x3f_fixture.h"
+#include "core/converter.h"
+#include "tests/support/fault_injector.h"
+#include "disk/posix_file_services.h"
+#include "tests/support/scratch_home.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "converter.h"
-#include "exif_reader.h"
-#include "reference_scan.h"
-#include "x3f_fixture.h"
+#include "core/converter.h"
+#include "core/exif_reader.h"
+#include "tests/support/reference_scan.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

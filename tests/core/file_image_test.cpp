@@ -1,4 +1,4 @@
-#include "file_image.h"
+#include "core/file_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "converter.h"
-#include "exif_reader.h"
-#include "property_list.h"
-#include "x3f_fixture.h"
+#include "core/converter.h"
+#include "core/exif_reader.h"
+#include "core/property_list.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "posix_file_services.h"
+#include "disk/posix_file_services.h"
 
-#include "converter.h"
-#include "scratch_home.h"
+#include "core/converter.h"
+#include "tests/support/scratch_home.h"
 #include "scratch_volume.h"
-#include "x3f_fixture.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trash.h"
+#include "disk/trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

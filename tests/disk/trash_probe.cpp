@@ -1,6 +1,6 @@
 // Moves one file to the Trash and says where it went. The Trash tests run it
 // as an unprivileged user, and wherever the move might never end.
-#include "trash.h"
+#include "disk/trash.h"
 #include "trash_location.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "trash.h"
+#include "disk/trash.h"
 
-#include "scratch_home.h"
+#include "tests/support/scratch_home.h"
 #include "scratch_volume.h"
 #include "trash_location.h"
 

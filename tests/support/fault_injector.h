@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_services.h"
+#include "core/file_services.h"
 
 #include <array>
 #include <atomic>

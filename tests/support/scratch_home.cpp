@@ -1,4 +1,4 @@
-#include "scratch_home.h"
+#include "tests/support/scratch_home.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "x3f_fixture.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <fstream>
 #include <iterator>

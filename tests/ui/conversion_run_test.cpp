@@ -1,7 +1,7 @@
-#include "log_lines.h"
-#include "message_catalogue.h"
+#include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
 #include "window_test.h"
-#include "x3f_fixture.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <QDialog>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "window_test.h"
-#include "path_order.h"
-#include "window_translations.h"
+#include "batch/path_order.h"
+#include "ui/window_translations.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

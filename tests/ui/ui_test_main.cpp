@@ -1,6 +1,6 @@
-#include "display_check.h"
-#include "message_catalogue.h"
-#include "scratch_home.h"
+#include "ui/display_check.h"
+#include "batch/message_catalogue.h"
+#include "tests/support/scratch_home.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>

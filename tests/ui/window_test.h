@@ -1,9 +1,9 @@
 #pragma once
 
-#include "conversion_worker.h"
-#include "log_text_view.h"
-#include "main_window_controller.h"
-#include "my_scroll_view.h"
+#include "batch/conversion_worker.h"
+#include "ui/log_text_view.h"
+#include "ui/main_window_controller.h"
+#include "ui/my_scroll_view.h"
 
 #include <QAction>
 #include <QCheckBox>

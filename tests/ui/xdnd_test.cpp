@@ -7,10 +7,10 @@
 //
 // Without Xvfb or xdotool every test is skipped, saying which is missing.
 
-#include "main_window_controller.h"
-#include "message_catalogue.h"
-#include "my_scroll_view.h"
-#include "scratch_home.h"
+#include "ui/main_window_controller.h"
+#include "batch/message_catalogue.h"
+#include "ui/my_scroll_view.h"
+#include "tests/support/scratch_home.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
