@@ -2,6 +2,8 @@
 // Qt Core only; it needs no display.
 
 #include "batch/conversion_worker.h"
+#include "batch/file_selection.h"
+#include "batch/shown_path.h"
 #include "core/converter.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
@@ -18,9 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -31,8 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 enum ExitStatus : int {
     EveryFileSettled = 0,
@@ -199,61 +197,6 @@ QString utcDateText(double seconds)
     return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-// A path as the output shows it: one line, and the same bytes back when the
-// escapes are undone. Bytes that are not UTF-8 and control characters
-// (a line feed could print a line that looks like the program's own) become
-// \xNN, or \n, \r, \t; a backslash becomes \\ so that no name reads as an
-// escape it is not.
-QString shownPath(QByteArrayView bytes)
-{
-    const auto escaped = [](QByteArrayView unit) {
-        QString text;
-        for (const char byte : unit)
-            text += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0'));
-        return text;
-    };
-    QString shown;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const qsizetype length = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        const QByteArrayView unit = bytes.sliced(i, std::min(length, bytes.size() - i));
-        const QString character = QString::fromUtf8(unit);
-        // An overlong form, a surrogate, a stray or missing continuation
-        // byte: the decoder's replacement does not encode back to the unit.
-        if (character.toUtf8() != unit) {
-            shown += escaped(unit.first(1));
-            ++i;
-            continue;
-        }
-        const char32_t c = character.toUcs4().constFirst();
-        if (c == U'\\')
-            shown += QStringLiteral("\\\\");
-        else if (c == U'\n')
-            shown += QStringLiteral("\\n");
-        else if (c == U'\r')
-            shown += QStringLiteral("\\r");
-        else if (c == U'\t')
-            shown += QStringLiteral("\\t");
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
-            shown += escaped(unit);
-        else
-            shown += character;
-        i += unit.size();
-    }
-    return shown;
-}
-
-QString shownPath(const QString &path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    return shownPath(QByteArrayView(bytes));
-}
-
-QString shownPath(const std::string &path)
-{
-    return shownPath(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
-}
-
 struct Request {
     bool backup = true;
     bool dryRun = false;
@@ -329,107 +272,6 @@ Request parseArguments(const QCoreApplication &app, const std::vector<std::strin
     return request;
 }
 
-// What the arguments stand for, found on the names' bytes.
-class Selection {
-public:
-    explicit Selection(const std::vector<std::string> &arguments)
-    {
-        QStringList found;
-        for (const std::string &argument : arguments) {
-            std::error_code error;
-            std::string path = fs::absolute(argument, error).lexically_normal().native();
-            if (error) {
-                refused.push_back(argument);
-                continue;
-            }
-            while (path.size() > 1 && path.back() == '/')
-                path.pop_back();
-            std::error_code unknown;
-            if (fs::is_directory(fs::status(path, unknown)))
-                walk(path, found);
-            else if (hasX3FName(path))
-                addFile(path, found);
-            else
-                refused.push_back(path);
-        }
-        paths = x3f::sortedUniquePaths(found);
-        std::sort(unreadable.begin(), unreadable.end());
-        unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
-    }
-
-    QStringList paths;                   // for the run: absolute, sorted, each once
-    std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
-    std::vector<std::string> unreadable; // names the run could not open by their path
-
-private:
-    static bool hasX3FName(const std::string &path)
-    {
-        // The extension is ASCII; Latin-1 reads any byte as one character.
-        return x3f::hasX3FExtension(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())));
-    }
-
-    static bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
-
-    void addFile(const std::string &path, QStringList &found)
-    {
-        // Nothing can be learnt of such a path, nor opened by it.
-        if (tooLongToOpen(path)) {
-            unreadable.push_back(path);
-            return;
-        }
-        std::error_code unknown;
-        const fs::file_status target = fs::status(path, unknown);
-        // A link to a folder is not walked: it could lead back up the tree.
-        if (fs::is_directory(target))
-            return;
-        // A pipe or a device is no file to read; opening one could wait for
-        // ever. A missing link target is left to the run, which says so.
-        if (fs::exists(target) && !fs::is_regular_file(target)) {
-            refused.push_back(path);
-            return;
-        }
-        const QString text = QFile::decodeName(QByteArray::fromStdString(path));
-        // The run works on text; a name that does not survive it would name
-        // another file, or none.
-        if (x3f::nativePath(text) != path)
-            unreadable.push_back(path);
-        else
-            found.append(text);
-    }
-
-    void walk(const std::string &folder, QStringList &found)
-    {
-        if (tooLongToOpen(folder)) {
-            unreadable.push_back(folder);
-            return;
-        }
-        std::vector<std::string> subfolders;
-        {
-            std::error_code error;
-            fs::directory_iterator entry(folder, error);
-            for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-                const std::string name = entry->path().filename().native();
-                // Hidden files and folders are left out: a home folder holds
-                // the Trash, whose old copies must not be corrected again.
-                if (name.starts_with('.'))
-                    continue;
-                // The entry's type as the folder listed it: no call on a
-                // path that may be too long to name.
-                std::error_code unknown;
-                if (!entry->is_symlink(unknown) && entry->is_directory(unknown))
-                    subfolders.push_back(entry->path().native());
-                else if (hasX3FName(name) || (unknown && tooLongToOpen(entry->path().native())))
-                    addFile(entry->path().native(), found);
-            }
-            if (error)
-                unreadable.push_back(folder);
-        }
-        // One folder open at a time, however deep the tree.
-        for (const std::string &subfolder : subfolders)
-            walk(subfolder, found);
-    }
-};
-
 void quitEventLoop()
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -451,7 +293,7 @@ public:
         if (!_quiet)
             write(stdout, {message});
     }
-    void fileLine(const QString &path, const QString &text) { logLine(x3f::fileMessage(shownPath(path), text)); }
+    void fileLine(const QString &path, const QString &text) { logLine(x3f::fileMessage(x3f::shownPath(path), text)); }
 
     // The window's lines for a result; a failure's first line also names
     // the cause.
@@ -465,7 +307,7 @@ public:
             ++(result == x3f::ConversionResult::Converted ? _counts.corrected : _counts.unchanged);
             return;
         }
-        failed(shownPath(path), reaction.keys, CommandLine::causeOf(result));
+        failed(x3f::shownPath(path), reaction.keys, CommandLine::causeOf(result));
     }
     void wouldCorrect(const QString &line)
     {
@@ -473,10 +315,10 @@ public:
         const std::lock_guard lock(_mutex);
         ++_counts.corrected;
     }
-    void refused(const std::string &path) { failed(shownPath(path), {}, {}, CommandLine::notTreated()); }
+    void refused(const std::string &path) { failed(x3f::shownPath(path), {}, {}, CommandLine::notTreated()); }
     void unreadable(const std::string &path)
     {
-        failed(shownPath(path), x3f::reactionTo(x3f::ConversionResult::NotReadable).keys, {});
+        failed(x3f::shownPath(path), x3f::reactionTo(x3f::ConversionResult::NotReadable).keys, {});
     }
 
     // What the disk layer noticed about a file beyond its result.
@@ -621,7 +463,7 @@ private:
             if (found.result == x3f::ConversionResult::Converted && found.patch) {
                 const QString oldValue = QString::fromStdString(found.currentValue);
                 _console.wouldCorrect(CommandLine::wouldCorrect(
-                    shownPath(path), oldValue, utcDateText(x3f::leadingNumber(found.currentValue)),
+                    x3f::shownPath(path), oldValue, utcDateText(x3f::leadingNumber(found.currentValue)),
                     QString::number(found.patch->newTime), utcDateText(found.patch->newTime)));
                 continue;
             }
@@ -648,7 +490,7 @@ int main(int argc, char *argv[])
     x3f::MessageCatalogue::install(app);
 
     const Request request = parseArguments(app, given);
-    const Selection selection(request.paths);
+    const x3f::FileSelection selection(request.paths);
     Console console(request.quiet, request.dryRun, selection.paths.size());
     for (const std::string &path : selection.refused)
         console.refused(path);
@@ -659,7 +501,7 @@ int main(int argc, char *argv[])
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, x3f::disk::DiskNote note, const std::string &detail) {
-                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+                console.note(CommandLine::diskNote(x3f::shownPath(path), note, QString::fromStdString(detail)));
             },
     });
     qsizetype done = 0;

@@ -1,0 +1,112 @@
+#include "batch/file_selection.h"
+
+#include "batch/path_order.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+namespace x3f {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasX3FName(const std::string &path)
+{
+    // The extension is ASCII; Latin-1 reads any byte as one character.
+    return hasX3FExtension(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
+
+} // namespace
+
+FileSelection::FileSelection(const std::vector<std::string> &arguments)
+{
+    QStringList found;
+    for (const std::string &argument : arguments) {
+        std::error_code error;
+        std::string path = fs::absolute(argument, error).lexically_normal().native();
+        if (error) {
+            refused.push_back(argument);
+            continue;
+        }
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        std::error_code unknown;
+        if (fs::is_directory(fs::status(path, unknown)))
+            walk(path, found);
+        else if (hasX3FName(path))
+            addFile(path, found);
+        else
+            refused.push_back(path);
+    }
+    paths = sortedUniquePaths(found);
+    std::sort(unreadable.begin(), unreadable.end());
+    unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
+}
+
+void FileSelection::addFile(const std::string &path, QStringList &found)
+{
+    // Nothing can be learnt of such a path, nor opened by it.
+    if (tooLongToOpen(path)) {
+        unreadable.push_back(path);
+        return;
+    }
+    std::error_code unknown;
+    const fs::file_status target = fs::status(path, unknown);
+    // A link to a folder is not walked: it could lead back up the tree.
+    if (fs::is_directory(target))
+        return;
+    // A pipe or a device is no file to read; opening one could wait for
+    // ever. A missing link target is left to the run, which says so.
+    if (fs::exists(target) && !fs::is_regular_file(target)) {
+        refused.push_back(path);
+        return;
+    }
+    const QString text = QFile::decodeName(QByteArray::fromStdString(path));
+    // The run works on text; a name that does not survive it would name
+    // another file, or none.
+    if (nativePath(text) != path)
+        unreadable.push_back(path);
+    else
+        found.append(text);
+}
+
+void FileSelection::walk(const std::string &folder, QStringList &found)
+{
+    if (tooLongToOpen(folder)) {
+        unreadable.push_back(folder);
+        return;
+    }
+    std::vector<std::string> subfolders;
+    {
+        std::error_code error;
+        fs::directory_iterator entry(folder, error);
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().native();
+            // Hidden files and folders are left out: a home folder holds
+            // the Trash, whose old copies must not be corrected again.
+            if (name.starts_with('.'))
+                continue;
+            // The entry's type as the folder listed it: no call on a
+            // path that may be too long to name.
+            std::error_code unknown;
+            if (!entry->is_symlink(unknown) && entry->is_directory(unknown))
+                subfolders.push_back(entry->path().native());
+            else if (hasX3FName(name) || (unknown && tooLongToOpen(entry->path().native())))
+                addFile(entry->path().native(), found);
+        }
+        if (error)
+            unreadable.push_back(folder);
+    }
+    // One folder open at a time, however deep the tree.
+    for (const std::string &subfolder : subfolders)
+        walk(subfolder, found);
+}
+
+} // namespace x3f

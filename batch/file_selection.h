@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace x3f {
+
+// What the paths a user named stand for: the X3F files among them, and every
+// X3F file under the folders among them. Hidden files and folders are left
+// out (a home folder holds the Trash, whose old copies must not be corrected
+// again), and links to folders are not followed. Found on the names' bytes.
+class FileSelection {
+public:
+    explicit FileSelection(const std::vector<std::string> &arguments);
+
+    QStringList paths;                   // for the run: absolute, sorted, each once
+    std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
+    std::vector<std::string> unreadable; // names the run could not open by their path
+
+private:
+    void addFile(const std::string &path, QStringList &found);
+    void walk(const std::string &folder, QStringList &found);
+};
+
+} // namespace x3f
