@@ -79,8 +79,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${X3F_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries come from the binaries' own links.
+# The libraries come from the binaries' own links; cpack stops when the
+# tools that read them are missing (deb_tools.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${x3f_packaging}/deb_tools.cmake)
 # Each package's synopsis is the first line of its own description below.
 # CPack puts the project's summary before every description unless that
 # summary is CPack's default, so it is set to the default.
