@@ -4,10 +4,14 @@
 # warning, the binaries must carry the hardening and no RUNPATH, each
 # package must depend on the packages of every library its programs link
 # to, and the command line's package must not pull in the window's
-# libraries.
-# Usage: check_packages.sh BUILD_DIR
+# libraries. Each package ships the README and the changelogs, a manual
+# page in English and Japanese for each program, and a metainfo that names
+# the programs it ships and no other; the window's carries its icon in
+# every size.
+# Usage: check_packages.sh BUILD_DIR SOURCE_DIR
 set -eu
 build="$1"
+source_dir="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -53,10 +57,26 @@ for deb in "$@"; do
     echo "$package: Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB; Depends: $depends"
     root="$scratch/$package"
     dpkg-deb -x "$deb" "$root"
-    [ -s "$root/usr/share/doc/$package/copyright" ] || fail "$package has no copyright file"
+    doc="$root/usr/share/doc/$package"
+    [ -s "$doc/copyright" ] || fail "$package has no copyright file"
+    # document in the package   its source
+    while read -r document original; do
+        zcat "$doc/$document" 2>/dev/null | cmp -s - "$source_dir/$original" ||
+            fail "$package: usr/share/doc/$package/$document is not $original compressed"
+    done <<DOCUMENTS
+README.md.gz          README.md
+changelog.gz          NEWS
+changelog.Debian.gz   packaging/changelog
+DOCUMENTS
+    # The programs the metainfo says the package provides are the ones it ships.
+    shipped="$(ls "$root/usr/bin" | sort)"
+    provided="$(cat "$root"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' | sort)"
+    [ "$provided" = "$shipped" ] || fail "$package ships $(echo $shipped) but its metainfo provides $(echo $provided)"
     for binary in "$root"/usr/bin/*; do
         name="${binary##*/}"
-        [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "$name has no manual page"
+        for manuals in man1 ja/man1; do
+            [ -s "$root/usr/share/man/$manuals/$name.1.gz" ] || fail "$name has no manual page in usr/share/man/$manuals"
+        done
         dynamic="$(readelf -d "$binary")"
         headers="$(readelf -lh "$binary")"
         symbols="$(readelf --dyn-syms -W "$binary")"
@@ -75,6 +95,17 @@ for deb in "$@"; do
             fi
         done
     done
+done
+
+# The icon for the menus and docks that draw no SVG, in each size.
+icons="$scratch/x3f-timefix/usr/share/icons/hicolor"
+[ -s "$icons/scalable/apps/x3f-timefix.svg" ] || fail "x3f-timefix has no scalable icon"
+for size in 16 24 32 48 64 128 256; do
+    png="$icons/${size}x$size/apps/x3f-timefix.png"
+    case "$(file -b "$png")" in
+        "PNG image data, $size x $size,"*) ;;
+        *) fail "x3f-timefix: ${png#"$scratch/x3f-timefix/"} is not a $size x $size PNG: $(file -b "$png")" ;;
+    esac
 done
 
 cli="$(ls "$scratch"/x3f-timefix-cli_*.deb)"
