@@ -404,7 +404,10 @@ public:
     {
         _console.fileLine(path, x3f::MessageCatalogue::text(x3f::keys::FileStart));
     }
-    void fileFinished(const QString &path, x3f::ConversionResult result) override { _console.result(path, result); }
+    void fileFinished(const QString &path, const x3f::ConversionOutcome &outcome) override
+    {
+        _console.result(path, outcome.result);
+    }
     void removePath(const QString &) override {}
     void progress(double percent) override
     {

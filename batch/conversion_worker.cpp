@@ -44,9 +44,9 @@ void RunObserver::fileStarted(const QString &path)
     logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
 }
 
-void RunObserver::fileFinished(const QString &path, ConversionResult result)
+void RunObserver::fileFinished(const QString &path, const ConversionOutcome &outcome)
 {
-    for (const char *key : reactionTo(result).keys)
+    for (const char *key : reactionTo(outcome.result).keys)
         logLine(fileMessage(path, MessageCatalogue::text(key)));
 }
 
@@ -132,11 +132,14 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
                                                                 : Pauses::none());
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
-        const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
-                                               : ConversionResult::NotReadable;
+        ConversionOutcome outcome;
+        if (native)
+            converter.convertX3FDate(*native, _propListDict, _backupEnabled, outcome);
+        else
+            outcome = {ConversionResult::NotReadable, {}, {}, FailureCause::refusedBy(FailureCause::Rule::NameNotText), {}};
         _probePausesTaken.fetch_add(pausesTaken);
-        _observer.fileFinished(path, result);
-        if (reactionTo(result).removeFromList)
+        _observer.fileFinished(path, outcome);
+        if (reactionTo(outcome.result).removeFromList)
             _observer.removePath(path);
         ++done;
         _observer.progress(done / total * 100.0);

@@ -34,10 +34,11 @@ public:
     // writes it.
     virtual void logLine(const QString &message) = 0;
     // The lines about one file. By default each is the path and a key's
-    // text, handed to logLine; a front end that shows paths or failures
-    // differently takes the path and the result as they are.
+    // text, handed to logLine, one for each key of the result's reaction; a
+    // front end that shows paths or failures differently, or says more
+    // (the cause, the times), takes the path and the outcome as they are.
     virtual void fileStarted(const QString &path);
-    virtual void fileFinished(const QString &path, ConversionResult result);
+    virtual void fileFinished(const QString &path, const ConversionOutcome &outcome);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.

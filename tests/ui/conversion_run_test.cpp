@@ -76,10 +76,16 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
     EXPECT_TRUE(c.changeButton->isEnabled());
     EXPECT_TRUE(c.addAction->isEnabled());
+    // Each file's lines, then one that says what became of it and why.
     EXPECT_EQ(logMessages(*c.logTextView),
               (QStringList{MessageCatalogue::text(keys::ConvertStart), said(a, keys::FileStart), said(a, keys::FileEnd),
+                           a + QStringLiteral(": TIME 1199000000 (2007-12-30 07:33:20 UTC) became 1199145600 "
+                                              "(2008-01-01 00:00:00 UTC)"),
                            said(b, keys::FileStart), said(b, keys::FileCantReadParam), said(b, keys::FileCancel),
+                           b + QStringLiteral(": no PROP entry in the section directory"),
                            said(c3, keys::FileStart), said(c3, keys::FileNotNecessary), said(c3, keys::FileCancel),
+                           c3 + QStringLiteral(": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif "
+                                               "date"),
                            MessageCatalogue::text(keys::ConvertComplete)}));
     EXPECT_EQ(window->pathArray(), QStringList{b}) << "only the file that failed stays";
     EXPECT_EQ(c.filenameTableView->model()->rowCount(), 1);
