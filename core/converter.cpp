@@ -133,49 +133,51 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, PropertyList &propListDict,
                                                   const std::atomic<bool> &backupEnabled, ConversionOutcome &outcome)
 {
-    using Step = FailureCause::Step;
-    using Rule = FailureCause::Rule;
     outcome = {};
-    auto opened = _files.open(path);
+    auto opened = _files.open(path, outcome.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         outcome.result = *denied;
-        outcome.cause.step = Step::Open;
         return outcome.result;
     }
     const std::unique_ptr<OpenedFile> file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
 
     bool backupMade = false;
-    const auto fail = [&](ConversionResult code, FailureCause cause) {
+    const auto fail = [&](ConversionResult code, const FailureCause &cause) {
         outcome.result = code;
         outcome.cause = cause;
-        // A backup that this run made is a whole, synced copy of the file,
-        // which is still at its path as it was: kept, it is the backup that
-        // a later run would make again, and it may already be another's.
+        // A backup this run made is a whole copy of the file, which is
+        // still at its path as it was: the very backup a later run would
+        // make again, and, once it has its name, perhaps already another
+        // run's. It stays, and the outcome says where.
         if (backupMade)
-            outcome.keptBackup = backupPathFor(path);
+            outcome.keptBackup = file->keepBackup();
         return code;
     };
 
     {
-        FileImage image = file->read();
+        FailureCause readFailure;
+        FileImage image = file->read(readFailure);
         const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
         outcome.currentValue = decision.time.VALUE;
         if (decision.result != ConversionResult::Converted) {
             outcome.result = decision.result;
-            outcome.cause = decision.cause;
+            // Bytes that could not be read are no content to judge.
+            outcome.cause = readFailure.known() ? readFailure : decision.cause;
             return outcome.result;
         }
 
         if (backupEnabled.load()) {
-            const OpenedFile::Backup backup = file->makeBackup();
+            FailureCause backupFailure;
+            const OpenedFile::Backup backup = file->makeBackup(backupFailure);
             if (backup == OpenedFile::Backup::Failed)
-                return fail(ConversionResult::BackupOrTrashFailed, {Step::BackupCopy, {}, Rule::None});
+                return fail(ConversionResult::BackupOrTrashFailed, backupFailure);
             backupMade = backup == OpenedFile::Backup::Made;
         }
 
         const auto patch = planTimePatch(decision, image);
         if (!patch)
-            return fail(ConversionResult::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits));
+            return fail(ConversionResult::TimeValueMalformed,
+                        FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits));
         outcome.patch = patch;
 
         // Nothing reads the file as it was from here on, so the loaded image
@@ -185,14 +187,14 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
-        if (!file->prepareReplacement(image.bytes()))
-            return fail(ConversionResult::WriteFailed, {Step::TemporaryFile, {}, Rule::None});
+        if (const StepResult prepared = file->prepareReplacement(image.bytes()); !prepared)
+            return fail(ConversionResult::WriteFailed, prepared.cause());
     }
 
-    if (!file->moveToTrash())
-        return fail(ConversionResult::BackupOrTrashFailed, {Step::TrashEntry, {}, Rule::None});
-    if (!file->commit())
-        return fail(ConversionResult::WriteFailed, {Step::Rename, {}, Rule::None});
+    if (const StepResult trashed = file->moveToTrash(); !trashed)
+        return fail(ConversionResult::BackupOrTrashFailed, trashed.cause());
+    if (const StepResult committed = file->commit(); !committed)
+        return fail(ConversionResult::WriteFailed, committed.cause());
     outcome.result = ConversionResult::Converted;
     return outcome.result;
 }
@@ -200,16 +202,17 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict)
 {
     Inspection inspection;
-    auto opened = _files.openForReading(path);
+    auto opened = _files.openForReading(path, inspection.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;
-        inspection.cause.step = FailureCause::Step::Open;
         return inspection;
     }
-    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read();
+    FailureCause readFailure;
+    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read(readFailure);
     const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
     inspection.result = decision.result;
-    inspection.cause = decision.cause;
+    inspection.cause = readFailure.known() && decision.result != ConversionResult::Converted ? readFailure
+                                                                                              : decision.cause;
     inspection.currentValue = decision.time.VALUE;
     if (decision.result != ConversionResult::Converted)
         return inspection;

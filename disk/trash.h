@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure_cause.h"
+
 #include <sys/types.h>
 
 #include <functional>
@@ -56,7 +58,10 @@ public:
 // renamed into files/NAME instead, which empties its path: `beforeMoving`
 // is called first (false stops the move), and the .trashinfo is synced
 // before the rename and the folders after it. nullptr when any step failed;
-// nothing it made remains then. Never loops without bound and never blocks.
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {});
+// nothing it made remains then, and `why`, when given, says which step
+// failed and why (a `beforeMoving` that said no is the caller's to tell).
+// Never loops without bound and never blocks.
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {},
+                                        FailureCause *why = nullptr);
 
 } // namespace x3f::disk

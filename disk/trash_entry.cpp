@@ -116,11 +116,13 @@ Step Entry::reserve(const FileLocation &file, const Trash &trash, const std::str
         return errno == EEXIST ? Step::NameTaken : Step::Failed;
     struct stat infoStatus {};
     if (::fstat(infoFile.get(), &infoStatus) != 0) {
+        const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0);
         return Step::Failed;
     }
     UniqueFd sourceFolder(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
     if (!sourceFolder) {
+        const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0);
         return Step::Failed;
     }
@@ -156,8 +158,9 @@ bool Entry::writeInfo(const std::string &text)
     return writeAll(_infoFile.get(), text.data(), text.size());
 }
 
-Step Entry::fileIn(const std::function<bool()> &beforeMoving)
+Step Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &why)
 {
+    using CauseStep = FailureCause::Step;
     const int files = _files->get();
     if (::linkat(_sourceFolder.get(), _sourceName.c_str(), files, _name.c_str(), 0) == 0) {
         _kind = Kind::Linked;
@@ -166,17 +169,29 @@ Step Entry::fileIn(const std::function<bool()> &beforeMoving)
     }
     if (errno == EEXIST)
         return Step::NameTaken; // an entry without its .trashinfo
-    if (!hasNoHardLinks(errno))
+    if (!hasNoHardLinks(errno)) {
+        why = failedAt(CauseStep::TrashEntry);
         return Step::Failed;
+    }
     // Only the file that was opened may leave its name, and only once what
     // the caller needs in place of it, and the entry's .trashinfo, are on
     // disk.
-    if ((beforeMoving && !beforeMoving()) || !syncInfo())
+    if (beforeMoving && !beforeMoving())
         return Step::Failed;
-    if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity)
+    if (!syncInfo()) {
+        why = failedAt(CauseStep::Sync);
         return Step::Failed;
-    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name))
-        return errno == EEXIST ? Step::NameTaken : Step::Failed;
+    }
+    if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity) {
+        why = FailureCause::refusedBy(FailureCause::Rule::PathReplaced, CauseStep::TrashEntry);
+        return Step::Failed;
+    }
+    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name)) {
+        if (errno == EEXIST)
+            return Step::NameTaken;
+        why = failedAt(CauseStep::TrashEntry);
+        return Step::Failed;
+    }
     _kind = Kind::Moved;
     _inFiles = true;
     return Step::Done;

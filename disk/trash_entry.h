@@ -32,6 +32,7 @@ enum class Step { Done, NameTaken, Failed };
 class Entry final : public TrashEntry {
 public:
     // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
+    // Failed: errno says why.
     static Step reserve(const FileLocation &file, const Trash &trash, const std::string &name,
                         std::unique_ptr<Entry> &entry);
 
@@ -46,7 +47,8 @@ public:
     // Hard-links the file into files/NAME, or renames it there where the file
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
-    Step fileIn(const std::function<bool()> &beforeMoving);
+    // Failed: `why` says why, but for a `beforeMoving` that said no.
+    Step fileIn(const std::function<bool()> &beforeMoving, FailureCause &why);
     // Whether files/NAME is the file that was opened; what stands there
     // instead is taken out again (unlinked, or renamed back).
     bool holdsTheOpenedFile();
