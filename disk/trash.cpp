@@ -27,7 +27,7 @@ bool isSingleComponent(const std::string &name)
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
                                         FailureCause *why)
 {
-    using CauseStep = FailureCause::Step;
+    using Step = FailureCause::Step;
     // Told from errno, so taken right after the call that failed.
     const auto fail = [why](FailureCause cause) -> std::unique_ptr<TrashEntry> {
         if (why)
@@ -36,7 +36,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
     };
     if (file.folder < 0 || !isSingleComponent(file.name) || file.absolutePath.empty()
         || file.absolutePath.front() != '/')
-        return fail(FailureCause::at(CauseStep::TrashEntry, EINVAL));
+        return fail(FailureCause::at(Step::TrashEntry, EINVAL));
 
     // 1. The Trash for the file's device, with the folders it was missing.
     //    A Trash refused as unsafe fails no call, and so says no more than
@@ -45,57 +45,57 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
     errno = 0;
     const auto trash = chooseTrash(file, madeFolders);
     if (!trash)
-        return fail(failedAt(CauseStep::TrashEntry));
+        return fail(failedAt(Step::TrashEntry));
     const auto info = trashInfoText(trash->pathOfFileInfo);
     if (!info)
-        return fail(FailureCause{CauseStep::TrashInfo, {}, FailureCause::Rule::None});
+        return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
-            return fail(FailureCause::at(CauseStep::TrashInfo, ENAMETOOLONG));
+            return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));
 
         // 2. Reserve the name: O_EXCL makes info/NAME.trashinfo ours alone.
         //    From here on, destroying the entry removes what it made.
         std::unique_ptr<Entry> entry;
-        const Step reserved = Entry::reserve(file, *trash, *name, entry);
-        if (reserved == Step::NameTaken)
+        const Attempt reserved = Entry::reserve(file, *trash, *name, entry);
+        if (reserved == Attempt::NameTaken)
             continue;
-        if (reserved == Step::Failed)
-            return fail(failedAt(CauseStep::TrashInfo));
+        if (reserved == Attempt::Failed)
+            return fail(failedAt(Step::TrashInfo));
         entry->grewIn(madeFolders.grown());
 
         // 3. Write it in full: a short or empty .trashinfo could not be
         //    restored from. It is synced with the rest of the entry.
         if (!entry->writeInfo(*info))
-            return fail(failedAt(CauseStep::TrashInfo));
+            return fail(failedAt(Step::TrashInfo));
 
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links. A name taken in files/ by an
         //    entry without its .trashinfo: the next name.
         FailureCause filing;
-        const Step filed = entry->fileIn(beforeMoving, filing);
-        if (filed == Step::NameTaken)
+        const Attempt filed = entry->fileIn(beforeMoving, filing);
+        if (filed == Attempt::NameTaken)
             continue;
-        if (filed == Step::Failed)
+        if (filed == Attempt::Failed)
             return fail(filing);
 
         // 5. The new entry must be the file that was opened, not whatever
         //    stood at its name by then.
         if (!entry->holdsTheOpenedFile())
-            return fail(FailureCause::refusedBy(FailureCause::Rule::PathReplaced, CauseStep::TrashEntry));
+            return fail(FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::TrashEntry));
 
         // 6. A moved file is synced into its new folder at once: the path
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
         if (entry->kind() == TrashEntry::Kind::Moved && !entry->sync())
-            return fail(failedAt(CauseStep::Sync));
+            return fail(failedAt(Step::Sync));
 
         madeFolders.dismiss();
         return entry;
     }
-    return fail(FailureCause::at(CauseStep::TrashInfo, EEXIST));
+    return fail(FailureCause::at(Step::TrashInfo, EEXIST));
 }
 
 } // namespace x3f::disk

@@ -24,8 +24,9 @@ std::optional<std::string> entryName(const std::string &fileName, int attempt, s
 // relative to the top folder of a volume's Trash).
 std::optional<std::string> trashInfoText(const std::string &pathOfFile);
 
-// How a step of making the entry ended; NameTaken: try the next name.
-enum class Step { Done, NameTaken, Failed };
+// How a step of making the entry under one name ended; NameTaken: the
+// caller tries the next name.
+enum class Attempt { Done, NameTaken, Failed };
 
 // The file's entry in one Trash, made in the steps moveToTrash() takes in
 // turn. Destroying it without keep() removes what it made.
@@ -33,8 +34,8 @@ class Entry final : public TrashEntry {
 public:
     // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
     // Failed: errno says why.
-    static Step reserve(const FileLocation &file, const Trash &trash, const std::string &name,
-                        std::unique_ptr<Entry> &entry);
+    static Attempt reserve(const FileLocation &file, const Trash &trash, const std::string &name,
+                           std::unique_ptr<Entry> &entry);
 
     Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name, UniqueFd infoFile,
           Identity infoIdentity);
@@ -48,7 +49,7 @@ public:
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
     // Failed: `why` says why, but for a `beforeMoving` that said no.
-    Step fileIn(const std::function<bool()> &beforeMoving, FailureCause &why);
+    Attempt fileIn(const std::function<bool()> &beforeMoving, FailureCause &why);
     // Whether files/NAME is the file that was opened; what stands there
     // instead is taken out again (unlinked, or renamed back).
     bool holdsTheOpenedFile();
