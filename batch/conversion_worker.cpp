@@ -44,10 +44,20 @@ void RunObserver::fileStarted(const QString &path)
     logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
 }
 
-void RunObserver::fileFinished(const QString &path, const ConversionOutcome &outcome)
+void RunObserver::fileFinished(const QString &path, ConversionResult result)
 {
-    for (const char *key : reactionTo(outcome.result).keys)
+    for (const char *key : reactionTo(result).keys)
         logLine(fileMessage(path, MessageCatalogue::text(key)));
+}
+
+void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
+{
+    fileFinished(path, outcome.result);
+}
+
+void RunObserver::fileInspected(const QString &path, const Inspection &found)
+{
+    fileFinished(path, found.result);
 }
 
 void useLeastTimerSlack()
@@ -74,15 +84,16 @@ ConversionWorker::~ConversionWorker()
     wait();
 }
 
-void ConversionWorker::start(QStringList paths)
+void ConversionWorker::start(QStringList paths, Mode mode)
 {
     // The previous worker may still be between its last report and its end.
     wait();
     _stopped.store(false);
     _isConvThreadWorking.store(true);
     _observer.logLine(MessageCatalogue::text(keys::ConvertStart));
-    _thread = std::jthread([this](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list)); },
-                           std::move(paths));
+    _thread = std::jthread(
+        [this, mode](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list), mode); },
+        std::move(paths));
 }
 
 void ConversionWorker::requestStop()
@@ -107,12 +118,16 @@ void ConversionWorker::pauseAfterFile(const std::stop_token &stop)
     _pauseWake.wait_for(lock, stop, _timing.afterEachFile, [] { return false; });
 }
 
-void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
+void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mode mode)
 {
     useLeastTimerSlack();
     _probePausesTaken.store(0);
     const auto total = static_cast<double>(paths.size());
     int done = 0;
+    // What a name that does not survive the trip through text comes to.
+    ConversionOutcome notText;
+    notText.result = ConversionResult::NotReadable;
+    notText.cause = FailureCause::refusedBy(FailureCause::Rule::NameNotText);
     std::optional<std::string> native = paths.isEmpty() ? std::nullopt : nativePath(paths.front());
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &path = paths[i];
@@ -132,15 +147,19 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
                                                                 : Pauses::none());
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
-        ConversionOutcome outcome;
-        if (native)
-            converter.convertX3FDate(*native, _propListDict, _backupEnabled, outcome);
-        else
-            outcome = {ConversionResult::NotReadable, {}, {}, FailureCause::refusedBy(FailureCause::Rule::NameNotText), {}};
-        _probePausesTaken.fetch_add(pausesTaken);
-        _observer.fileFinished(path, outcome);
-        if (reactionTo(outcome.result).removeFromList)
-            _observer.removePath(path);
+        if (mode == Mode::Inspect) {
+            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict) : notText;
+            _probePausesTaken.fetch_add(pausesTaken);
+            _observer.fileInspected(path, found);
+        } else {
+            ConversionOutcome outcome = notText;
+            if (native)
+                converter.convertX3FDate(*native, _propListDict, _backupEnabled, outcome);
+            _probePausesTaken.fetch_add(pausesTaken);
+            _observer.fileTreated(path, outcome);
+            if (reactionTo(outcome.result).removeFromList)
+                _observer.removePath(path);
+        }
         ++done;
         _observer.progress(done / total * 100.0);
         pauseAfterFile(stop);

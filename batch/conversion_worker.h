@@ -34,11 +34,18 @@ public:
     // writes it.
     virtual void logLine(const QString &message) = 0;
     // The lines about one file. By default each is the path and a key's
-    // text, handed to logLine, one for each key of the result's reaction; a
-    // front end that shows paths or failures differently, or says more
-    // (the cause, the times), takes the path and the outcome as they are.
+    // text, handed to logLine; a front end that shows paths or failures
+    // differently takes the path and the result as they are.
     virtual void fileStarted(const QString &path);
-    virtual void fileFinished(const QString &path, const ConversionOutcome &outcome);
+    virtual void fileFinished(const QString &path, ConversionResult result);
+    // What became of a file a run corrected or tried to: its result, why it
+    // was not corrected, the old and the new TIME, the backup kept. By
+    // default reported as fileFinished() reports its result; a front end
+    // that says more takes the outcome as it is.
+    virtual void fileTreated(const QString &path, const ConversionOutcome &outcome);
+    // What an inspecting run found in a file, the change it would make
+    // included. By default reported as fileFinished() reports its result.
+    virtual void fileInspected(const QString &path, const Inspection &found);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.
@@ -72,10 +79,15 @@ public:
     ConversionWorker(const ConversionWorker &) = delete;
     ConversionWorker &operator=(const ConversionWorker &) = delete;
 
+    // Correct changes the files. Inspect reads each one and reports what
+    // the correction would do (fileInspected), with the same order, stops
+    // and progress, and changes nothing: no file leaves the list.
+    enum class Mode { Correct, Inspect };
+
     // Raises the running flag, writes the ConvertStart line on the calling
     // thread, then treats `paths` (the caller's copy of its list) on the
     // worker thread.
-    void start(QStringList paths);
+    void start(QStringList paths, Mode mode = Mode::Correct);
 
     // The file being treated is finished; no further file is started. Does
     // not wait.
@@ -94,7 +106,7 @@ public:
     bool backupEnabled() const { return _backupEnabled.load(); }
 
 private:
-    void convertThread(std::stop_token stop, QStringList paths);
+    void convertThread(std::stop_token stop, QStringList paths, Mode mode);
     void pauseAfterFile(const std::stop_token &stop);
 
     FileServices &_files;

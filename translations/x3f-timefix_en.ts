@@ -210,10 +210,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>not a date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -257,38 +253,6 @@ Exit status:
     <message>
         <source>%1 (%2)</source>
         <comment>a failure line and its cause</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the backup or the move to the Trash failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no section directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no property list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no TIME property</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no Exif IFD pointer in the preview</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the Exif date is not a date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the TIME value is not ten characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the corrected file could not be written</source>
         <translation type="unfinished"></translation>
     </message>
     <message numerus="yes">

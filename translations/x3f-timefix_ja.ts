@@ -210,10 +210,6 @@
         <translation>%1 は修正されます: TIME %2 (%3) → %4 (%5)。</translation>
     </message>
     <message>
-        <source>not a date</source>
-        <translation>日時ではありません</translation>
-    </message>
-    <message>
         <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
         <translation>使い方: x3f-timefix-cli [オプション]... PATH...</translation>
     </message>
@@ -281,38 +277,6 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1 (%2)</source>
         <comment>a failure line and its cause</comment>
         <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>the backup or the move to the Trash failed</source>
-        <translation>バックアップまたはゴミ箱への移動に失敗しました</translation>
-    </message>
-    <message>
-        <source>no section directory</source>
-        <translation>セクションディレクトリがありません</translation>
-    </message>
-    <message>
-        <source>no property list</source>
-        <translation>プロパティリストがありません</translation>
-    </message>
-    <message>
-        <source>no TIME property</source>
-        <translation>TIME プロパティがありません</translation>
-    </message>
-    <message>
-        <source>no Exif IFD pointer in the preview</source>
-        <translation>プレビューに Exif IFD ポインターがありません</translation>
-    </message>
-    <message>
-        <source>the Exif date is not a date</source>
-        <translation>Exif の日時が日時ではありません</translation>
-    </message>
-    <message>
-        <source>the TIME value is not ten characters</source>
-        <translation>TIME の値が 10 文字ではありません</translation>
-    </message>
-    <message>
-        <source>the corrected file could not be written</source>
-        <translation>修正したファイルを書き込めませんでした</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) would be corrected</source>

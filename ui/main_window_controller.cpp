@@ -42,9 +42,9 @@ public:
         post([w = &_window, message] { w->addLog(message); });
     }
     // The result's lines, then one that says what became of the file and why.
-    void fileFinished(const QString &path, const ConversionOutcome &outcome) override
+    void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
-        RunObserver::fileFinished(path, outcome);
+        RunObserver::fileTreated(path, outcome);
         if (const QString message = outcomeMessage(path, outcome); !message.isEmpty())
             logLine(message);
     }

@@ -1,0 +1,26 @@
+#include "cli/dry_run.h"
+
+#include "batch/log_lines.h"
+#include "batch/shown_path.h"
+#include "cli/texts.h"
+
+
+namespace x3f::cli {
+
+QString wouldCorrectLine(const QString &path, const Inspection &found)
+{
+    const QString oldValue = QString::fromStdString(found.currentValue);
+    return CommandLine::wouldCorrect(shownPath(path), oldValue, utcDateText(leadingNumber(found.currentValue)),
+                                     QString::number(found.patch->newTime), utcDateText(found.patch->newTime));
+}
+
+void DryRunObserver::fileInspected(const QString &path, const Inspection &found)
+{
+    if (found.result == ConversionResult::Converted && found.patch) {
+        _console.wouldCorrect(wouldCorrectLine(path, found));
+        return;
+    }
+    _console.result(path, found);
+}
+
+} // namespace x3f::cli
