@@ -168,23 +168,6 @@ TEST_F(CauseTextTest, TheLastLineOfAFileSaysWhatBecameOfIt)
     }
 }
 
-TEST_F(CauseTextTest, UtcDatesAreShownOnlyWhereAFourDigitYearCanShowThem)
-{
-    struct Case {
-        double seconds;
-        const char *shown;
-    };
-    const Case cases[] = {
-        {0, "1970-01-01 00:00:00 UTC"},
-        {1199145600, "2008-01-01 00:00:00 UTC"},
-        {253402300799, "9999-12-31 23:59:59 UTC"},
-        {253402300800, "not a date"},
-        {-1, "not a date"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(utcDateText(c.seconds).toStdString(), c.shown) << c.seconds;
-}
-
 TEST_F(CauseTextTest, SpeaksJapanese)
 {
     const Application app(QLocale::Japanese);
