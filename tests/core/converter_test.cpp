@@ -857,6 +857,52 @@ TEST(ConvertX3FDate, AFullOrReadOnlyDiskIsToldAsSuch)
     }
 }
 
+// A Trash that cannot be made or written names the Trash step and the
+// system's error; the backup made before it stays.
+TEST(ConvertX3FDate, AFailedTrashStepIsToldAsSuch)
+{
+    using Step = FailureCause::Step;
+    struct Case {
+        const char *name;
+        bool plainFileForTheDataFolder; // else a Trash whose info folder is read-only
+        FailureCause cause;
+    };
+    const Case cases[] = {
+        {"a plain file where the data folder goes", true, FailureCause::at(Step::TrashEntry, ENOTDIR)},
+        {"a Trash on a read-only volume", false, FailureCause::at(Step::TrashInfo, EROFS)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch({.createDataHome = false});
+        std::optional<testing::ScratchVolume> readOnly;
+        fs::create_directories(scratch.dataHome().parent_path());
+        if (c.plainFileForTheDataFolder) {
+            testing::writeBytes(scratch.dataHome(), {});
+        } else {
+            fs::create_directories(scratch.dataHome() / "Trash" / "info");
+            fs::create_directories(scratch.dataHome() / "Trash" / "files");
+            readOnly.emplace(testing::ScratchVolume::readOnlyBind(scratch.dataHome() / "Trash" / "info",
+                                                                  scratch.dataHome() / "Trash" / "info"));
+            if (!readOnly->mounted())
+                GTEST_SKIP() << readOnly->error();
+        }
+        const fs::path path = scratch.photos() / fileName;
+        const testing::X3FFile original = needsCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        disk::PosixFileServices files;
+        X3FDateConverter converter(files, Pauses::none());
+        PropertyList properties;
+        const std::atomic<bool> backupOn(true);
+        ConversionOutcome outcome;
+        EXPECT_EQ(converter.convertX3FDate(path.string(), properties, backupOn, outcome),
+                  ConversionResult::BackupOrTrashFailed);
+        EXPECT_EQ(outcome.cause, c.cause) << int(outcome.cause.step) << " " << outcome.cause.error.message();
+        EXPECT_EQ(testing::readBytes(path), original.bytes);
+        EXPECT_EQ(outcome.keptBackup, (scratch.photos() / backupName).string());
+        EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
+    }
+}
+
 // Someone who can write the folder puts another file at the path after it
 // was read: the step that finds it says so.
 TEST(ConvertX3FDate, AFileSwappedInAtThePathIsToldAsSuch)
