@@ -229,12 +229,11 @@ StepResult PosixOpenedFile::moveToTrash()
     // only once they are written, which would take another commit.
     waitForWriteback(_backup);
     waitForWriteback(_temporary);
-    const bool entrySynced = _trash->sync();
-    const FailureCause entryFailure = entrySynced ? FailureCause{} : failedAt(Step::Sync);
+    const StepResult entrySynced = _trash->sync();
     if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
-        return orStep(entrySynced ? _syncFailure : entryFailure, Step::Sync);
+        return orStep(entrySynced ? _syncFailure : entrySynced.cause(), Step::Sync);
     }
     return {};
 }

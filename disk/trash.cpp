@@ -89,8 +89,10 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         // 6. A moved file is synced into its new folder at once: the path
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
-        if (entry->kind() == TrashEntry::Kind::Moved && !entry->sync())
-            return fail(failedAt(Step::Sync));
+        if (entry->kind() == TrashEntry::Kind::Moved) {
+            if (const StepResult synced = entry->sync(); !synced)
+                return fail(synced.cause());
+        }
 
         madeFolders.dismiss();
         return entry;

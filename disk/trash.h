@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure_cause.h"
+#include "core/file_services.h"
 
 #include <sys/types.h>
 
@@ -43,8 +44,9 @@ public:
     // parents of the folders made for it. A linked entry is left to this
     // call, so that its syncs go with the caller's own just before the file
     // is replaced, and a journalling file system commits them all at once;
-    // a moved entry is on disk already. False when a sync failed.
-    virtual bool sync() = 0;
+    // a moved entry is on disk already. Fails when a sync failed, of a file
+    // (Sync) or of a folder (FolderSync).
+    virtual StepResult sync() = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
 };

@@ -178,8 +178,8 @@ Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &w
     // disk.
     if (beforeMoving && !beforeMoving())
         return Attempt::Failed;
-    if (!syncInfo()) {
-        why = failedAt(Step::Sync);
+    if (const StepResult synced = syncInfo(); !synced) {
+        why = synced.cause();
         return Attempt::Failed;
     }
     if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity) {
@@ -211,20 +211,23 @@ bool Entry::holdsTheOpenedFile()
     return false;
 }
 
-bool Entry::syncInfo()
+StepResult Entry::syncInfo()
 {
+    using Step = FailureCause::Step;
     if (_infoSynced)
-        return true;
+        return {};
     // The file first: its sync waits for its contents before it commits
     // the journal, so that the commit takes the folders too.
     if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
-        return false;
+        return failedAt(Step::Sync);
     for (const SharedFd &folder : _grown) {
         if (!syncFolderOf(folder->get()))
-            return false;
+            return failedAt(Step::FolderSync);
     }
-    _infoSynced = syncFolder(_info->get());
-    return _infoSynced;
+    if (!syncFolder(_info->get()))
+        return failedAt(Step::FolderSync);
+    _infoSynced = true;
+    return {};
 }
 
 bool Entry::undo()
@@ -242,13 +245,16 @@ bool Entry::undo()
     return !_inFiles && !_infoMade && synced;
 }
 
-bool Entry::sync()
+StepResult Entry::sync()
 {
     if (_synced)
-        return true;
-    _synced = syncInfo() && syncFolder(_files->get())
-        && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
-    return _synced;
+        return {};
+    if (const StepResult info = syncInfo(); !info)
+        return info;
+    if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))
+        return failedAt(FailureCause::Step::FolderSync);
+    _synced = true;
+    return {};
 }
 
 bool Entry::moveBack()

@@ -55,13 +55,13 @@ public:
     bool holdsTheOpenedFile();
     // The .trashinfo and the folders made for it: all that must be on disk
     // before the file may leave its path.
-    bool syncInfo();
+    StepResult syncInfo();
 
     Kind kind() const override { return _kind; }
     std::string pathInTrash() const override { return _pathInTrash; }
     std::string infoPath() const override { return _infoPath; }
     bool undo() override;
-    bool sync() override;
+    StepResult sync() override;
     void keep() override { _kept = true; }
 
 private:
