@@ -857,6 +857,41 @@ TEST(ConvertX3FDate, AFullOrReadOnlyDiskIsToldAsSuch)
     }
 }
 
+// A file the disk layer will not read says why: too large for any camera,
+// or changed between its opening and its reading.
+TEST(ConvertX3FDate, AFileThatIsNotReadSaysWhy)
+{
+    using Rule = FailureCause::Rule;
+    struct Case {
+        const char *name;
+        bool sparseGiant; // else the file grows once opened
+        Rule rule;
+    };
+    const Case cases[] = {
+        {"larger than 1 GiB", true, Rule::TooLarge},
+        {"grown after it was opened", false, Rule::ChangedWhileRead},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        if (c.sparseGiant)
+            fs::resize_file(conversion.path, (std::uintmax_t(1) << 30) + 1);
+        else
+            conversion.files.setHook([&](Operation operation, const std::string &) {
+                if (operation == Operation::Read)
+                    fs::resize_file(conversion.path, conversion.original.bytes.size() + 1);
+            });
+        X3FDateConverter converter(conversion.files, Pauses::none());
+        const std::atomic<bool> backupOn(true);
+        ConversionOutcome outcome;
+        EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn, outcome),
+                  ConversionResult::NoSectionDirectory);
+        EXPECT_EQ(outcome.cause, FailureCause::refusedBy(c.rule, FailureCause::Step::Read));
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+    }
+}
+
 // A Trash that cannot be made or written names the Trash step and the
 // system's error; the backup made before it stays.
 TEST(ConvertX3FDate, AFailedTrashStepIsToldAsSuch)
