@@ -56,8 +56,8 @@ struct ConversionOutcome {
     std::string currentValue;       // the TIME value as read, once it was
     std::optional<TimePatch> patch; // the new value, when a correction was due
     FailureCause cause;             // why the file was not corrected
-    // The backup this run made, when it stays beside a file that was not
-    // corrected after all.
+    // The path of the backup this run made, when it stays beside a file
+    // that was not corrected after all; empty otherwise.
     std::string keptBackup;
 };
 using Inspection = ConversionOutcome;
