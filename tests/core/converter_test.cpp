@@ -85,6 +85,17 @@ struct Conversion {
         return converter.convertX3FDate(path.string(), propListDict, backupEnabled);
     }
 
+    // run(), and what the converter said of the file besides its result.
+    ConversionOutcome outcomeOfRun(bool backupOn)
+    {
+        X3FDateConverter converter(files, Pauses::none());
+        const std::atomic<bool> backupEnabled(backupOn);
+        ConversionOutcome outcome;
+        const ConversionResult result = converter.convertX3FDate(path.string(), propListDict, backupEnabled, outcome);
+        EXPECT_EQ(result, outcome.result);
+        return outcome;
+    }
+
     std::set<std::string> trash() const { return ScratchHome::entries(scratch.trashFiles()); }
     std::set<std::string> trashInfo() const
     {
@@ -741,11 +752,7 @@ TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
         for (const Fault &fault : c.faults)
             conversion.files.fail(fault.operation, {}, fault.error);
 
-        X3FDateConverter converter(conversion.files, Pauses::none());
-        const std::atomic<bool> backupOn(c.backupOn);
-        ConversionOutcome outcome;
-        EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn, outcome),
-                  c.expected);
+        const ConversionOutcome outcome = conversion.outcomeOfRun(c.backupOn);
         EXPECT_EQ(outcome.result, c.expected);
         EXPECT_EQ(outcome.cause.step, c.cause.step);
         EXPECT_EQ(outcome.cause.rule, c.cause.rule);
@@ -778,11 +785,8 @@ TEST(ConvertX3FDate, TheOutcomeHasTheOldAndTheNewTime)
         SCOPED_TRACE(c.name);
         Conversion conversion(c.builder);
         conversion.writeOriginal();
-        X3FDateConverter converter(conversion.files, Pauses::none());
-        const std::atomic<bool> backupOn(true);
-        ConversionOutcome outcome;
-        EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn, outcome),
-                  c.expected);
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, c.expected);
         EXPECT_EQ(outcome.currentValue, c.currentValue);
         ASSERT_EQ(outcome.patch.has_value(), c.newTime.has_value());
         if (c.newTime) {
@@ -882,11 +886,8 @@ TEST(ConvertX3FDate, AFileThatIsNotReadSaysWhy)
                 if (operation == Operation::Read)
                     fs::resize_file(conversion.path, conversion.original.bytes.size() + 1);
             });
-        X3FDateConverter converter(conversion.files, Pauses::none());
-        const std::atomic<bool> backupOn(true);
-        ConversionOutcome outcome;
-        EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn, outcome),
-                  ConversionResult::NoSectionDirectory);
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, ConversionResult::NoSectionDirectory);
         EXPECT_EQ(outcome.cause, FailureCause::refusedBy(c.rule, FailureCause::Step::Read));
         EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
     }
@@ -961,11 +962,8 @@ TEST(ConvertX3FDate, AFileSwappedInAtThePathIsToldAsSuch)
             fs::rename(conversion.path, conversion.scratch.photos() / "aside.X3F");
             testing::writeBytes(conversion.path, {'t', 'h', 'e', 'i', 'r', 's'});
         });
-        X3FDateConverter converter(conversion.files, Pauses::none());
-        const std::atomic<bool> backupOn(true);
-        ConversionOutcome outcome;
-        EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupOn, outcome),
-                  c.expected);
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, c.expected);
         EXPECT_EQ(outcome.cause, FailureCause::refusedBy(FailureCause::Rule::PathReplaced, c.step));
         EXPECT_EQ(outcome.keptBackup, conversion.backup.string());
     }
