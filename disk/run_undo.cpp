@@ -4,6 +4,7 @@
 #include "disk/trash.h"
 #include "disk/unique_fd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
@@ -298,6 +299,35 @@ private:
             && whatIsAt(_files.get(), _progress.correctedName, _entry).holds == Holds::Corrected;
     }
 
+    // An undo killed between the corrected file's Trash entry and the note
+    // naming it left an entry the record does not know; it is looked for
+    // among the names of the Trash, so that the file does not get a second.
+    void findCorrectedAside(const struct stat &corrected)
+    {
+        if (corrected.st_nlink < 2)
+            return;
+        const int copy = ::openat(_files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!listing) {
+            if (copy >= 0)
+                ::close(copy);
+            return;
+        }
+        while (const dirent *found = ::readdir(listing)) {
+            const std::string name = found->d_name;
+            if (name == "." || name == ".." || name == _entry.trashName)
+                continue;
+            struct stat status {};
+            if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                && identityOf(status) == identityOf(corrected)
+                && ::faccessat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                _progress.correctedName = name;
+                break;
+            }
+        }
+        ::closedir(listing);
+    }
+
     // The corrected file into the Trash under an entry of its own, then the
     // original over the path.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
@@ -307,6 +337,8 @@ private:
             if (!appendUndoBegun(_record, _index))
                 return failed();
             _progress.begun = true;
+        } else if (_progress.correctedName.empty()) {
+            findCorrectedAside(atPath.status);
         }
         if (!correctedAside()) {
             step(UndoStep::CorrectedToTrash);
