@@ -109,6 +109,9 @@ public:
                 .arg(path);
         case DiskNote::TooLargeToRead:
             return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
+        case DiskNote::NotUndoable:
+            return detail.isEmpty() ? tr("%1 was corrected, but the run's record could not be written: it cannot be undone.").arg(path)
+                                    : tr("%1 was corrected, but the run's record could not be written (%2): it cannot be undone.").arg(path, detail);
         }
         return path;
     }

@@ -25,12 +25,13 @@ namespace x3f::disk {
 class PosixOpenedFile final : public OpenedFile {
 public:
     PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
-                    const struct stat &status, bool forWriting);
+                    const struct stat &status, bool forWriting, std::string givenPath = {});
     ~PosixOpenedFile() override;
 
     FileImage read() override;
     Backup makeBackup() override;
     bool prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
     bool moveToTrash() override;
     bool commit() override;
 
@@ -52,6 +53,7 @@ private:
     void removeTemporary();
     void abandon();
     void tell(const std::string &path, const NoteList &notes) const;
+    bool writeRecordEntry();
 
     const PosixFileServices::Options &_options;
     UniqueFd _folder;
@@ -61,6 +63,7 @@ private:
     const std::string _absolutePath;
     const struct stat _status;
     const bool _forWriting;
+    const std::string _givenPath;
 
     std::optional<Made> _backup;    // made by this object
     std::string _backupName;        // what the backup is called once it is on disk
@@ -68,6 +71,8 @@ private:
     NoteList _pendingNotes;         // about the corrected copy
     std::unique_ptr<TrashEntry> _trash;
     bool _committed = false;
+    std::uint64_t _timeAddress = 0; // the new TIME digits and where they stand
+    std::string _timeDigits;
 };
 
 } // namespace x3f::disk

@@ -161,6 +161,19 @@ FileStamp stampOf(const struct stat &status)
             std::int64_t(status.st_mtim.tv_nsec)};
 }
 
+std::optional<std::string> folderPathOf(int folder)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size() || target.front() != '/')
+        return std::nullopt;
+    target.resize(std::size_t(length));
+    if (target.ends_with(" (deleted)"))
+        return std::nullopt;
+    return target;
+}
+
 std::string RunEntry::path() const
 {
     return folder == "/" ? "/" + name : folder + "/" + name;

@@ -143,6 +143,10 @@ bool recordIsUndoable(const RunRecordContents &record);
 void pruneRunRecords(std::chrono::system_clock::time_point now, std::chrono::hours maxAge = std::chrono::hours(24 * 30),
                      std::size_t keep = 50);
 
+// The path the kernel knows an open folder by, every link resolved; nullopt
+// where it cannot tell (no /proc) or the folder is gone.
+std::optional<std::string> folderPathOf(int folder);
+
 // The record's name for a run started at `started`: its UTC time, sortable.
 std::string runIdFor(std::chrono::system_clock::time_point started);
 std::optional<std::chrono::system_clock::time_point> startOfRunId(const std::string &id);

@@ -1,7 +1,9 @@
 #include "disk/run_undo.h"
 
 #include "disk/file_calls.h"
+#include "disk/path_resolution.h"
 #include "disk/trash.h"
+#include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
 
 #include <dirent.h>
@@ -31,26 +33,6 @@ std::error_code errnoCode()
     return {errno, std::generic_category()};
 }
 
-// A folder that was recorded with every link resolved, opened one component
-// at a time without following any: a link met now was put there since.
-UniqueFd openRecordedFolder(const std::string &path)
-{
-    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (std::size_t at = 0; current && at < path.size();) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at) {
-            const std::string component = path.substr(at, end - at);
-            if (component == "..")
-                return {};
-            current = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        }
-        at = end + 1;
-    }
-    if (!current)
-        return {};
-    return UniqueFd(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 UniqueFd openOwnSubfolder(int parent, const char *name)
 {
     UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -58,12 +40,6 @@ UniqueFd openOwnSubfolder(int parent, const char *name)
     if (folder && (::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid()))
         return {};
     return folder;
-}
-
-bool syncFolder(int fd)
-{
-    // Some file systems cannot sync a folder at all (EINVAL).
-    return ::fsync(fd) == 0 || errno == EINVAL;
 }
 
 // Whether a file is the one recorded. Where the original was moved rather
@@ -237,13 +213,13 @@ public:
     {
         if (_progress.done)
             return report(UndoOutcome::AlreadyUndone);
-        _folder = openRecordedFolder(_entry.folder);
+        _folder = openResolvedFolder(_entry.folder);
         struct stat folder {};
         if (!_folder || ::fstat(_folder.get(), &folder) != 0
             || (!_entry.moved
                 && (folder.st_dev != _entry.folderStamp.device || folder.st_ino != _entry.folderStamp.inode)))
             return report(UndoOutcome::FolderChanged);
-        const UniqueFd trash = openRecordedFolder(_entry.trashFolder);
+        const UniqueFd trash = openResolvedFolder(_entry.trashFolder);
         _files = trash ? openOwnSubfolder(trash.get(), "files") : UniqueFd();
         _info = trash ? openOwnSubfolder(trash.get(), "info") : UniqueFd();
         if (!_files || !_info)

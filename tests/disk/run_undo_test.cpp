@@ -87,57 +87,29 @@ struct Treated {
 // One run over `paths`, as a front end does it, its record kept.
 class RecordedRun {
 public:
-    RecordedRun(const std::vector<fs::path> &paths, const fs::path &trash, bool moved = false, bool backup = true)
+    explicit RecordedRun(const std::vector<fs::path> &paths, bool backup = true)
     {
         disk::RunRecord record;
-        disk::PosixFileServices files;
+        disk::PosixFileServices::Options options;
+        options.record = &record;
+        disk::PosixFileServices files(options);
         for (const fs::path &path : paths) {
             // Each file its own bytes, so that each is found by them.
             auto builder = testing::X3FBuilder::needingCorrection();
             builder.fillerSeed = std::uint32_t(treated.size() + 1);
             const auto original = builder.build();
             testing::writeBytes(path, original.bytes);
-            struct stat before {};
-            ::stat(path.c_str(), &before);
-            const fs::path backupPath = backupPathFor(path.string());
-            const bool hadBackup = fs::exists(fs::symlink_status(backupPath));
 
             X3FDateConverter converter(files, Pauses::none());
             PropertyList properties;
             const std::atomic<bool> backupEnabled(backup);
             if (converter.convertX3FDate(path.string(), properties, backupEnabled) != ConversionResult::Converted)
                 throw std::runtime_error("the run did not correct " + path.string());
-
-            disk::RunEntry entry;
-            entry.givenPath = path.string();
-            entry.folder = fs::canonical(path.parent_path()).string();
-            struct stat folder {};
-            ::stat(entry.folder.c_str(), &folder);
-            entry.folderStamp = disk::stampOf(folder);
-            entry.name = path.filename().string();
-            entry.trashFolder = fs::canonical(trash).string();
-            for (const auto &name : ScratchHome::entries(trash / "files")) {
-                struct stat inTrash {};
-                if (::lstat((trash / "files" / name).c_str(), &inTrash) == 0 && inTrash.st_ino == before.st_ino)
-                    entry.trashName = name;
-            }
-            entry.moved = moved;
-            entry.original = disk::stampOf(before);
-            struct stat after {};
-            ::lstat(path.c_str(), &after);
-            entry.corrected = disk::stampOf(after);
-            entry.digits = testing::correctedDigits;
-            entry.digitsOffset = original.layout.timeValueOffset;
-            struct stat made {};
-            if (backup && !hadBackup && ::lstat(backupPath.c_str(), &made) == 0) {
-                entry.backupName = backupPath.filename().string();
-                entry.backup = disk::stampOf(made);
-            }
-            if (!record.add(entry) || !record.sync())
-                throw std::runtime_error("no record");
-            treated.push_back({path, bytesOf(original.bytes), readFile(path), backupPath});
+            treated.push_back({path, bytesOf(original.bytes), readFile(path), backupPathFor(path.string())});
         }
         id = record.id();
+        if (record.count() != paths.size())
+            throw std::runtime_error("the record does not hold every file");
     }
 
     std::string id;
@@ -187,7 +159,7 @@ TEST(Undo, PutsEveryOriginalBackNewestFirstAndKeepsTheCorrectedFilesInTheTrash)
 {
     ScratchHome home;
     const fs::path trash = home.dataHome() / "Trash";
-    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F", home.photos() / "C.X3F"}, trash);
+    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F", home.photos() / "C.X3F"});
     ASSERT_EQ(ScratchHome::entries(home.photos()).size(), 6u);
     ASSERT_TRUE(disk::recordIsUndoable(*disk::findRun(run.id)));
 
@@ -219,7 +191,7 @@ TEST(Undo, ABackupThisRunDidNotMakeStays)
     ScratchHome home;
     const fs::path trash = home.dataHome() / "Trash";
     std::ofstream(home.photos() / "A.old") << "an older backup";
-    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F"}, trash);
+    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F"});
     // B's backup replaced by another file since.
     fs::remove(home.photos() / "B.old");
     std::ofstream(home.photos() / "B.old") << "someone else's";
@@ -314,7 +286,7 @@ TEST(Undo, AFileThatChangedSinceTheRunIsLeftAloneWithTheReason)
     for (const Change &change : changes) {
         SCOPED_TRACE(change.what);
         ScratchHome home;
-        const RecordedRun run({home.photos() / "A.X3F"}, trashOf(home));
+        const RecordedRun run({home.photos() / "A.X3F"});
         change.make(home, trashOf(home));
         const auto before = snapshot(home.root());
 
@@ -351,7 +323,7 @@ TEST_P(KilledUndo, LeavesEachFileAtItsPathOrInTheTrashAndTheNextUndoFinishes)
 {
     ScratchHome home;
     const fs::path trash = home.dataHome() / "Trash";
-    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F"}, trash);
+    const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F"});
     const UndoStep killAt = GetParam();
 
     const pid_t child = ::fork();
@@ -406,7 +378,7 @@ TEST(Undo, TwoUndosOfTheSameRunAtOnceRestoreEachFileOnce)
     std::vector<fs::path> paths;
     for (int i = 0; i < 12; ++i)
         paths.push_back(home.photos() / ("F" + std::to_string(i) + ".X3F"));
-    const RecordedRun run(paths, trash);
+    const RecordedRun run(paths);
 
     // Both children wait for one byte, so that they start together.
     int gate[2];
@@ -463,7 +435,7 @@ protected:
 
 TEST_F(UndoOnAFatCard, PutsTheOriginalsBackFromTheCardsTrash)
 {
-    const RecordedRun run({card / "DCIM" / "A.X3F", card / "DCIM" / "B.X3F"}, cardTrash(), true);
+    const RecordedRun run({card / "DCIM" / "A.X3F", card / "DCIM" / "B.X3F"});
     ASSERT_TRUE(disk::findRun(run.id) && disk::findRun(run.id)->entries.size() == 2);
     ASSERT_TRUE(disk::findRun(run.id)->entries[0].moved);
 
@@ -479,7 +451,7 @@ TEST_F(UndoOnAFatCard, KilledAtEachStepTheNextUndoFinishes)
                                   UndoStep::RemoveBackup, UndoStep::RemoveInfo, UndoStep::NoteDone}) {
         SCOPED_TRACE(int(killAt));
         const fs::path path = card / "DCIM" / "A.X3F";
-        const RecordedRun run({path}, cardTrash(), true);
+        const RecordedRun run({path});
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
