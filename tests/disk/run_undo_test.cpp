@@ -300,6 +300,33 @@ TEST(Undo, AFileThatChangedSinceTheRunIsLeftAloneWithTheReason)
     }
 }
 
+TEST(Undo, ALinkSwappedInAtThePathJustBeforeTheOriginalGoesBackStaysThere)
+{
+    // Everything checked, then a writer of the folder puts a link in place
+    // of the corrected file: the original must not take the link's place
+    // unseen, and the link must not be followed.
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    const RecordedRun run({home.photos() / "A.X3F"});
+    const fs::path path = run.treated[0].path;
+    const fs::path target = home.root() / "target.X3F";
+    std::ofstream(target) << "the link's target";
+
+    const Undone undone = undo(run.id, [&](UndoStep step) {
+        if (step == UndoStep::PutBack) {
+            fs::remove(path);
+            fs::create_symlink(target, path);
+        }
+    });
+    EXPECT_EQ(undone.outcomes.at(path.string()), UndoOutcome::CorrectedFileChanged);
+    EXPECT_EQ(fs::read_symlink(path), target);
+    EXPECT_EQ(readFile(target), "the link's target");
+    EXPECT_EQ(readFile(trash / "files" / "A.X3F"), run.treated[0].original);
+    EXPECT_TRUE(fs::exists(trash / "info" / "A.X3F.trashinfo"));
+    // The corrected file, taken off its path by the writer, is still in the Trash.
+    EXPECT_EQ(contentsOf(trash / "files").count(run.treated[0].corrected), 1u);
+}
+
 TEST(Undo, ARunStillWritingItsRecordIsNotUndone)
 {
     ScratchHome home;
