@@ -606,6 +606,21 @@ bool recordIsUndoable(const RunRecordContents &record)
     return false;
 }
 
+std::string treatedFolder(const RunRecordContents &record)
+{
+    if (record.entries.empty())
+        return {};
+    std::string common = record.entries.front().folder;
+    for (const RunEntry &entry : record.entries) {
+        // Cut back to the longest prefix that ends at a folder of both.
+        while (common != "/" && !(entry.folder == common || entry.folder.starts_with(common + "/"))) {
+            const auto slash = common.rfind('/');
+            common = slash == 0 ? "/" : common.substr(0, slash);
+        }
+    }
+    return common;
+}
+
 void pruneRunRecords(std::chrono::system_clock::time_point now, std::chrono::hours maxAge, std::size_t keep)
 {
     std::error_code error;

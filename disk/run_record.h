@@ -137,6 +137,10 @@ std::string formatRunEntry(const RunEntry &entry);
 bool entryIsUndoable(const RunEntry &entry, const UndoProgress &progress);
 bool recordIsUndoable(const RunRecordContents &record);
 
+// The folder the run treated: the one folder its files were in, or the
+// deepest folder that holds them all.
+std::string treatedFolder(const RunRecordContents &record);
+
 // Removes records older than `maxAge`, all but the newest `keep`, and those
 // none of whose entries can be undone any more. A record in use (locked) is
 // left. Errors are ignored: a record that stays is only kept longer.

@@ -1,0 +1,125 @@
+#include "cli/arguments.h"
+
+#include "cli/exit_status.h"
+#include "cli/texts.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <optional>
+
+namespace x3f::cli {
+
+namespace {
+
+std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
+                                           const std::optional<std::string> &undoRun);
+
+} // namespace
+
+std::variant<Request, Answer> parseArguments(const QStringList &arguments, const std::vector<std::string> &given)
+{
+    // --undo takes a value or none, which the parser does not offer: the
+    // "--undo=RUN" form is taken out first, up to a "--" after which every
+    // argument is a PATH.
+    QStringList options;
+    std::vector<std::string> rest;
+    std::optional<std::string> undoRun;
+    bool pathsOnly = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        pathsOnly = pathsOnly || (i > 0 && argument == QStringLiteral("--"));
+        if (i > 0 && !pathsOnly && argument.startsWith(QStringLiteral("--undo="))) {
+            undoRun = argument.mid(7).toStdString();
+            continue;
+        }
+        options.push_back(argument);
+        if (i > 0 && std::size_t(i - 1) < given.size())
+            rest.push_back(given[std::size_t(i - 1)]);
+    }
+    return parseOptions(options, rest, undoRun);
+}
+
+namespace {
+
+std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
+                                           const std::optional<std::string> &undoRun)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(CommandLine::description());
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                   CommandLine::quietOption());
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"), CommandLine::noBackupOption());
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
+    // Not addHelpOption(): its --help-all would promise Qt options that a
+    // program without a window does not have.
+    const QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  CommandLine::helpOption());
+    const QCommandLineOption undo(QStringLiteral("undo"), CommandLine::undoOption());
+    const QCommandLineOption listRuns(QStringLiteral("list-runs"), CommandLine::listRunsOption());
+    parser.addOption(quiet);
+    parser.addOption(noBackup);
+    parser.addOption(dryRun);
+    parser.addOption(preserveTime);
+    parser.addOption(undo);
+    parser.addOption(listRuns);
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
+
+    const auto usageError = [](const QString &reason) {
+        return Answer{UsageError,
+                      QStringLiteral("x3f-timefix-cli: %1\n%2\n%3\n")
+                          .arg(reason, CommandLine::usageLine(), CommandLine::tryHelp()),
+                      false};
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // Qt's first line says "[options]"; ours says it as coreutils do.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), CommandLine::usageLine());
+        return Answer{EveryFileSettled, text + QLatin1Char('\n') + CommandLine::helpDetails(), true};
+    }
+    if (parser.isSet(version))
+        return Answer{EveryFileSettled,
+                      QCoreApplication::applicationName() + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                      true};
+    const QStringList positional = parser.positionalArguments();
+    const bool undoing = parser.isSet(undo) || undoRun;
+    if (undoing || parser.isSet(listRuns)) {
+        if (undoing && parser.isSet(listRuns))
+            return usageError(CommandLine::undoAndListRuns());
+        if (!positional.isEmpty() || parser.isSet(noBackup) || parser.isSet(dryRun) || parser.isSet(preserveTime))
+            return usageError(CommandLine::undoAlone());
+        Request request;
+        request.action = undoing ? Request::Action::Undo : Request::Action::ListRuns;
+        request.run = undoRun.value_or(std::string());
+        request.quiet = parser.isSet(quiet);
+        return request;
+    }
+    if (positional.isEmpty())
+        return usageError(CommandLine::noPath());
+
+    // The paths come in argv's order, so each is the next element that reads
+    // as it; an earlier option that reads the same has the same bytes.
+    Request request;
+    request.backup = !parser.isSet(noBackup);
+    request.dryRun = parser.isSet(dryRun);
+    request.quiet = parser.isSet(quiet);
+    request.preserveTime = parser.isSet(preserveTime);
+    auto next = given.begin();
+    for (const QString &path : positional) {
+        next = std::find_if(next, given.end(), [&](const std::string &g) { return QString::fromLocal8Bit(g) == path; });
+        request.paths.push_back(next != given.end() ? *next++ : path.toStdString());
+    }
+    return request;
+}
+
+} // namespace
+
+} // namespace x3f::cli
