@@ -268,6 +268,17 @@ RunRecord::RunRecord(std::chrono::system_clock::time_point started) : _started(s
 
 RunRecord::~RunRecord() = default;
 
+void RunRecord::begin(std::chrono::system_clock::time_point started)
+{
+    const std::lock_guard lock(_mutex);
+    _file.reset();
+    _started = started;
+    _id.clear();
+    _count = 0;
+    _unsynced = false;
+    _error = {};
+}
+
 bool RunRecord::open()
 {
     std::error_code error;
@@ -301,6 +312,14 @@ bool RunRecord::open()
     }
     _error = std::make_error_code(std::errc::file_exists);
     return false;
+}
+
+void RunRecord::end()
+{
+    const std::lock_guard lock(_mutex);
+    _file.reset();
+    // A run that goes on after its end would start a record of its own.
+    _error = std::make_error_code(std::errc::bad_file_descriptor);
 }
 
 bool RunRecord::add(const RunEntry &entry)

@@ -84,6 +84,15 @@ public:
     RunRecord(const RunRecord &) = delete;
     RunRecord &operator=(const RunRecord &) = delete;
 
+    // Ends the record of the last run (the window makes one run after
+    // another) and starts that of a run started at `started`. Not while a
+    // run adds to it.
+    void begin(std::chrono::system_clock::time_point started = std::chrono::system_clock::now());
+
+    // The run is over: the record is closed, and so free for an undo; its
+    // name and count stay.
+    void end();
+
     // Appends the entry in one write, not yet synced. False, with the cause
     // in error(), when it could not be written; the entry is then not in the
     // record (a partial one is ignored when read).

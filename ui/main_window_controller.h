@@ -2,6 +2,7 @@
 
 #include "batch/conversion_worker.h"
 #include "disk/posix_file_services.h"
+#include "disk/run_record.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -15,6 +16,7 @@ class MainWindowController;
 namespace x3f {
 
 class FileListModel;
+class UndoLastRun;
 
 // The program's one window: the file list and its table, the buttons that
 // edit and convert it, the progress display and the activity log.
@@ -69,6 +71,7 @@ private:
 
     void filenameTableViewSelectChanged();
     void runFinished();
+    void setUpUndo();
     bool windowShouldClose();
 
     void setAddEnabled(bool enabled);
@@ -80,7 +83,10 @@ private:
     std::unique_ptr<Ui::MainWindowController> ui;
     QStringList _pathArray;
     FileListModel *_model = nullptr;
+    // Each run's, for Edit ▸ Undo Last Run.
+    disk::RunRecord _record;
     disk::PosixFileServices _files;
+    UndoLastRun *_undo = nullptr;
     std::unique_ptr<WorkerReports> _reports;
     // Last, so that it is stopped and joined while everything it reports to
     // is still there.
