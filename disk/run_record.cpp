@@ -52,33 +52,6 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-std::optional<std::string> unescaped(std::string_view text)
-{
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = digit(text[i + 1]);
-        const int low = digit(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 std::vector<std::string_view> fieldsOf(std::string_view line)
 {
     std::vector<std::string_view> fields;
@@ -172,6 +145,35 @@ std::optional<std::string> folderPathOf(int folder)
     if (target.ends_with(" (deleted)"))
         return std::nullopt;
     return target;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = digit(text[i + 1]);
+        const int low = digit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
 }
 
 std::string RunEntry::path() const
@@ -448,7 +450,7 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
             else if (key == "undone" && fields.size() == 2)
                 steps.emplace_back(*index, [](UndoProgress &p) { p.done = true; });
             else if (key == "undo-aside" && fields.size() == 3) {
-                if (auto name = unescaped(fields[2]))
+                if (auto name = percentDecoded(fields[2]))
                     steps.emplace_back(*index, [name = *name](UndoProgress &p) { p.correctedName = name; });
             }
             continue;
@@ -457,12 +459,12 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
             continue;
         bool good = false;
         if (key == "given" && fields.size() == 2) {
-            auto value = unescaped(fields[1]);
+            auto value = percentDecoded(fields[1]);
             good = value.has_value();
             entry->givenPath = value.value_or("");
             seen |= good ? 0x01u : 0u;
         } else if (key == "folder" && fields.size() == 7) {
-            auto value = unescaped(fields[1]);
+            auto value = percentDecoded(fields[1]);
             auto stamp = stampFrom(fields, 2);
             good = value && !value->empty() && value->front() == '/' && stamp;
             if (good) {
@@ -471,15 +473,15 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
                 seen |= 0x02u;
             }
         } else if (key == "name" && fields.size() == 2) {
-            auto value = unescaped(fields[1]);
+            auto value = percentDecoded(fields[1]);
             good = value && !value->empty() && value->find('/') == std::string::npos && *value != "." && *value != "..";
             if (good) {
                 entry->name = *value;
                 seen |= 0x04u;
             }
         } else if (key == "trash" && fields.size() == 4) {
-            auto folder = unescaped(fields[1]);
-            auto name = unescaped(fields[2]);
+            auto folder = percentDecoded(fields[1]);
+            auto name = percentDecoded(fields[2]);
             good = folder && !folder->empty() && folder->front() == '/' && name && !name->empty()
                 && name->find('/') == std::string::npos && *name != "." && *name != ".."
                 && (fields[3] == "moved" || fields[3] == "linked");
@@ -497,7 +499,7 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
                 seen |= key == "original" ? 0x10u : 0x20u;
             }
         } else if (key == "time" && fields.size() == 3) {
-            auto digits = unescaped(fields[1]);
+            auto digits = percentDecoded(fields[1]);
             auto offset = numberOf<std::uint64_t>(fields[2]);
             good = digits && digits->size() == 10 && offset;
             if (good) {
@@ -506,7 +508,7 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
                 seen |= 0x40u;
             }
         } else if (key == "backup" && fields.size() == 7) {
-            auto name = unescaped(fields[1]);
+            auto name = percentDecoded(fields[1]);
             auto stamp = stampFrom(fields, 2);
             good = name && !name->empty() && name->find('/') == std::string::npos && stamp;
             if (good) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -155,6 +156,10 @@ std::string treatedFolder(const RunRecordContents &record);
 // left. Errors are ignored: a record that stays is only kept longer.
 void pruneRunRecords(std::chrono::system_clock::time_point now, std::chrono::hours maxAge = std::chrono::hours(24 * 30),
                      std::size_t keep = 50);
+
+// Text with its %XX escapes undone, as the record and a .trashinfo write
+// them; nullopt for a malformed escape.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 // The path the kernel knows an open folder by, every link resolved; nullopt
 // where it cannot tell (no /proc) or the folder is gone.

@@ -108,27 +108,6 @@ Seen whatIsAt(int folder, const std::string &name, const RunEntry &entry)
     return seen;
 }
 
-std::optional<std::string> percentDecoded(std::string_view text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const std::string hex(text.substr(i + 1, 2));
-        char *end = nullptr;
-        const long value = std::strtol(hex.c_str(), &end, 16);
-        if (end != hex.c_str() + 2)
-            return std::nullopt;
-        decoded += static_cast<char>(value);
-        i += 2;
-    }
-    return decoded;
-}
-
 // What the .trashinfo's Path= must say for the treated file: its absolute
 // path in the home Trash, its path below the volume's top folder in a
 // $topdir/.Trash-$uid or $topdir/.Trash/$uid.

@@ -343,6 +343,26 @@ TEST(Undo, ARunStillWritingItsRecordIsNotUndone)
     EXPECT_EQ(disk::undoRun("../../etc/passwd").status, UndoRunStatus::NoRecord);
 }
 
+// Undoes the run in a child that is killed just before `step`; false when
+// the child ended without reaching it.
+bool killedAt(const std::string &id, UndoStep step)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        disk::UndoOptions options;
+        options.beforeStep = [step](UndoStep now) {
+            if (now == step)
+                ::raise(SIGKILL);
+        };
+        disk::undoRun(id, options);
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // Kills a child undo before `step` of its first file, then undoes again.
 class KilledUndo : public ::testing::TestWithParam<UndoStep> {};
 
@@ -353,20 +373,7 @@ TEST_P(KilledUndo, LeavesEachFileAtItsPathOrInTheTrashAndTheNextUndoFinishes)
     const RecordedRun run({home.photos() / "A.X3F", home.photos() / "B.X3F"});
     const UndoStep killAt = GetParam();
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        disk::UndoOptions options;
-        options.beforeStep = [killAt](UndoStep step) {
-            if (step == killAt)
-                ::raise(SIGKILL);
-        };
-        disk::undoRun(run.id, options);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the undo never reached the step";
+    ASSERT_TRUE(killedAt(run.id, killAt)) << "the undo never reached the step";
 
     // Whatever the step, each file's original and corrected bytes are at its
     // path or in the Trash.
@@ -479,20 +486,7 @@ TEST_F(UndoOnAFatCard, KilledAtEachStepTheNextUndoFinishes)
         SCOPED_TRACE(int(killAt));
         const fs::path path = card / "DCIM" / "A.X3F";
         const RecordedRun run({path});
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            disk::UndoOptions options;
-            options.beforeStep = [killAt](UndoStep step) {
-                if (step == killAt)
-                    ::raise(SIGKILL);
-            };
-            disk::undoRun(run.id, options);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedAt(run.id, killAt));
         const Undone undone = undo(run.id);
         EXPECT_EQ(undone.result.restored, 1u);
         EXPECT_EQ(readFile(path), run.treated[0].original);
