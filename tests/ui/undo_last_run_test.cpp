@@ -89,6 +89,9 @@ TEST_F(UndoLastRunTest, IsInTheEditMenuWithCtrlZAndOffUntilARunCorrectsFiles)
     EXPECT_FALSE(undo->isEnabled());
     runOver({{QStringLiteral("wrong.X3F"), true}});
     EXPECT_TRUE(undo->isEnabled());
+    // A later run that changed nothing leaves the last one that did to undo.
+    runOver({{QStringLiteral("same2.X3F"), false}});
+    EXPECT_TRUE(undo->isEnabled());
 }
 
 TEST_F(UndoLastRunTest, AsksFirstThenPutsTheOriginalsBackInTheBackground)
