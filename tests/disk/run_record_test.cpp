@@ -252,6 +252,23 @@ TEST(RunRecordWriting, ALinkInPlaceOfTheProgramsFoldersIsNotWrittenThrough)
     }
 }
 
+TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
+{
+    // Made by someone else before the user's first run (a home shared for a
+    // while, a state folder on a shared volume): its owner could read every
+    // record and swap in their own.
+    for (const char *theirs : {"x3f-timefix", "x3f-timefix/runs"}) {
+        SCOPED_TRACE(theirs);
+        ScratchHome home;
+        fs::create_directories(home.runsFolder());
+        ASSERT_EQ(::chown((home.stateHome() / theirs).c_str(), 65534, 65534), 0);
+        RunRecord record;
+        EXPECT_FALSE(record.add(sampleEntry()));
+        EXPECT_EQ(record.error(), std::errc::permission_denied);
+        EXPECT_TRUE(ScratchHome::entries(home.runsFolder()).empty());
+    }
+}
+
 TEST(RunRecordWriting, AFolderOfLooseModeIsMadePrivate)
 {
     ScratchHome home;
