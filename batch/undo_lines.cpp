@@ -63,12 +63,10 @@ QString undoEndMessage(const disk::UndoRunResult &result)
     return MessageCatalogue::text(keys::UndoUnreadable);
 }
 
-std::optional<disk::RunRecordContents> newestRun()
+QString runNotRecordedMessage(const std::error_code &cause)
 {
-    const auto ids = disk::runIds();
-    if (ids.empty())
-        return std::nullopt;
-    return disk::findRun(ids.front());
+    return MessageCatalogue::text(keys::RunNotRecorded)
+        + QStringLiteral(" (%1)").arg(QString::fromStdString(cause.message()));
 }
 
 } // namespace x3f

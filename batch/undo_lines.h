@@ -22,6 +22,7 @@ inline constexpr const char UndoStopped[] = QT_TRANSLATE_NOOP("MessageCatalogue"
 inline constexpr const char UndoNoRun[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoNoRun");
 inline constexpr const char UndoInUse[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoInUse");
 inline constexpr const char UndoUnreadable[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoUnreadable");
+inline constexpr const char RunNotRecorded[] = QT_TRANSLATE_NOOP("MessageCatalogue", "RunNotRecorded");
 } // namespace keys
 
 // The key of the line that says what became of one file.
@@ -35,7 +36,7 @@ QString undoFileMessage(const disk::UndoFileReport &report);
 // The line that ends an undo, or says why there was none.
 QString undoEndMessage(const disk::UndoRunResult &result);
 
-// The newest run of this user, its record read; nullopt when there is none.
-std::optional<disk::RunRecordContents> newestRun();
+// The line that says a run's record could not be written, with the cause.
+QString runNotRecordedMessage(const std::error_code &cause);
 
 } // namespace x3f

@@ -279,6 +279,7 @@ void RunRecord::begin(std::chrono::system_clock::time_point started)
     _count = 0;
     _unsynced = false;
     _error = {};
+    _ended = false;
 }
 
 bool RunRecord::open()
@@ -320,14 +321,14 @@ void RunRecord::end()
 {
     const std::lock_guard lock(_mutex);
     _file.reset();
-    // A run that goes on after its end would start a record of its own.
-    _error = std::make_error_code(std::errc::bad_file_descriptor);
+    _ended = true;
 }
 
 bool RunRecord::add(const RunEntry &entry)
 {
     const std::lock_guard lock(_mutex);
-    if (!_file && (_error || !open()))
+    // After its end, a run would start a record of its own.
+    if (!_file && (_error || _ended || !open()))
         return false;
     const std::string text = formatRunEntry(entry);
     if (!writeAll(_file.get(), text.data(), text.size())) {

@@ -114,6 +114,7 @@ private:
     std::string _id;
     std::size_t _count = 0;
     bool _unsynced = false;
+    bool _ended = false;
     std::error_code _error;
 };
 

@@ -373,5 +373,9 @@ Exit status:
         <source>UndoUnreadable</source>
         <translation>The run&apos;s record could not be read.</translation>
     </message>
+    <message>
+        <source>RunNotRecorded</source>
+        <translation>The run&apos;s record could not be written: its files cannot be undone.</translation>
+    </message>
 </context>
 </TS>

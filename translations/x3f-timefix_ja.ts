@@ -395,5 +395,9 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>UndoUnreadable</source>
         <translation>実行の記録を読み込めませんでした。</translation>
     </message>
+    <message>
+        <source>RunNotRecorded</source>
+        <translation>実行の記録を書き込めなかったため、この実行のファイルは取り消せません。</translation>
+    </message>
 </context>
 </TS>

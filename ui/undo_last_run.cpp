@@ -1,5 +1,6 @@
 #include "ui/undo_last_run.h"
 
+#include "batch/undo_lines.h"
 #include "disk/run_undo.h"
 
 #include <QAction>
@@ -75,6 +76,10 @@ void UndoLastRun::runFinished(const disk::RunRecord &record)
     _running = false;
     if (record.count() > 0)
         _lastRun = record.id();
+    // The files are corrected all the same; the user is told that this run
+    // is not the one Undo Last Run would undo.
+    if (const std::error_code cause = record.error())
+        _reports.logLine(runNotRecordedMessage(cause));
     updateEnabled();
 }
 

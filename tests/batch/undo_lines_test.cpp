@@ -63,7 +63,7 @@ TEST_F(UndoLines, EachOutcomeHasALineOfItsOwnInEnglishAndJapanese)
         }
         EXPECT_EQ(texts.size(), std::size(fileCases)) << "two outcomes read alike";
         for (const char *key : {keys::UndoStart, keys::UndoComplete, keys::UndoStopped, keys::UndoNoRun,
-                                keys::UndoInUse, keys::UndoUnreadable})
+                                keys::UndoInUse, keys::UndoUnreadable, keys::RunNotRecorded})
             EXPECT_NE(MessageCatalogue::text(key), QString::fromLatin1(key)) << "no text for " << key;
         app.reset();
     }

@@ -151,5 +151,21 @@ TEST_F(UndoLastRunTest, IsOffOnceTheTrashNoLongerHoldsTheOriginals)
     EXPECT_EQ(logMessages(*c.logTextView), before);
 }
 
+TEST_F(UndoLastRunTest, ARunWhoseRecordCannotBeWrittenCorrectsAndSaysItCannotBeUndone)
+{
+    // The state folder is a file: no record can be made under it.
+    const QByteArray previous = qgetenv("XDG_STATE_HOME");
+    const QString state = photo(QStringLiteral("state"));
+    writeBytes(encoded(state), {0});
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    runOver({{QStringLiteral("a.X3F"), true}});
+    qputenv("XDG_STATE_HOME", previous);
+
+    EXPECT_NE(readBytes(encoded(photo(QStringLiteral("a.X3F")))), originals[QStringLiteral("a.X3F")]);
+    const QString said = runNotRecordedMessage(std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(logMessages(*c.logTextView).count(said), 1) << said.toStdString();
+    EXPECT_FALSE(undo->isEnabled());
+}
+
 } // namespace
 } // namespace x3f::testing
