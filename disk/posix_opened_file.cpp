@@ -201,6 +201,8 @@ bool PosixOpenedFile::moveToTrash()
     // went only once they are written, which would take another commit.
     waitForWriteback(_backup);
     waitForWriteback(_temporary);
+    if (recorded)
+        _options.record->waitForWriteback();
     if (!_trash->sync() || !syncBackup()) {
         _trash.reset();
         abandon();

@@ -340,10 +340,22 @@ bool RunRecord::add(const RunEntry &entry)
     return true;
 }
 
+void RunRecord::waitForWriteback()
+{
+    const std::lock_guard lock(_mutex);
+    // A write error is told here once, and not again by the sync: it is
+    // kept for the sync to fail on.
+    if (_file && _unsynced
+        && ::sync_file_range(_file.get(), 0, 0,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0)
+        _error = lastError();
+}
+
 bool RunRecord::sync()
 {
     const std::lock_guard lock(_mutex);
-    if (!_file)
+    if (!_file || _error)
         return !_error;
     if (_unsynced && ::fdatasync(_file.get()) != 0) {
         _error = lastError();

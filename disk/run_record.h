@@ -98,6 +98,10 @@ public:
     // in error(), when it could not be written; the entry is then not in the
     // record (a partial one is ignored when read).
     bool add(const RunEntry &entry);
+    // Waits for what add() wrote to be written, without syncing it yet, as
+    // the copies are waited for: a journalling file system then commits it
+    // with the first of the syncs that follow, and its own finds little left.
+    void waitForWriteback();
     // Puts what add() wrote on disk.
     bool sync();
     std::error_code error() const;

@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -274,28 +276,49 @@ TEST(PosixFileServices, EachCorrectedFileIsRecordedWithWhereItsOriginalWent)
 
 TEST(PosixFileServices, AFileIsCorrectedEvenWhenItsRecordCannotBeWritten)
 {
-    // The state folder is a file: no record can be made under it. The
-    // original is still in the Trash, so the correction goes on, and the
-    // user is told that this one cannot be undone.
-    ScratchHome scratch;
-    const fs::path state = scratch.root() / "state";
-    testing::writeBytes(state, {0});
-    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const fs::path path = scratch.photos() / fileName;
-    const auto original = testing::X3FBuilder::needingCorrection().build();
-    testing::writeBytes(path, original.bytes);
+    // The original is still in the Trash, so the correction goes on, and the
+    // user is told, with the cause, that this one cannot be undone.
+    struct Case {
+        const char *what;
+        std::errc cause;
+    };
+    const std::vector<Case> cases = {
+        {"the state folder is a file", std::errc::not_a_directory},
+        {"the state folder is full", std::errc::no_space_on_device},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path state = scratch.root() / "state";
+        std::optional<ScratchVolume> full;
+        if (c.cause == std::errc::not_a_directory) {
+            testing::writeBytes(state, {0});
+        } else {
+            full.emplace(ScratchVolume::tmpfs(state, "size=4k,mode=0700"));
+            if (!full->mounted()) {
+                std::cout << "skipped: " << full->error() << std::endl;
+                continue;
+            }
+            std::vector<std::uint8_t> filler(4096, 0);
+            testing::writeBytes(state / "filler", filler);
+        }
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
 
-    disk::RunRecord record;
-    Notes notes;
-    PosixFileServices::Options options;
-    options.observer = notes.observer();
-    options.record = &record;
-    PosixFileServices files(options);
-    EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
-    EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
-    EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
-    EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::NotUndoable, record.error().message()}}));
-    EXPECT_EQ(record.error(), std::errc::not_a_directory);
+        disk::RunRecord record;
+        Notes notes;
+        PosixFileServices::Options options;
+        options.observer = notes.observer();
+        options.record = &record;
+        PosixFileServices files(options);
+        EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
+        EXPECT_EQ(record.error(), c.cause) << record.error().message();
+        EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::NotUndoable, record.error().message()}}));
+    }
 }
 
 } // namespace
