@@ -57,10 +57,12 @@ bool matches(const struct stat &now, const FileStamp &recorded, bool coarse)
     return apart <= kCoarsestTime && apart >= -kCoarsestTime;
 }
 
-// The ten TIME digits a regular file holds at `offset`; nullopt when it
-// cannot be read there. Opened without following a link or waiting on a FIFO.
-std::optional<std::string> digitsIn(int folder, const std::string &name, const struct stat &expected,
-                                    std::uint64_t offset)
+// Whether a regular file holds the ten TIME digits at `offset`, as ten
+// UTF-16LE units; nullopt when it cannot be read there. The original may
+// hold anything there, not only digits. Opened without following a link or
+// waiting on a FIFO.
+std::optional<bool> holdsDigits(int folder, const std::string &name, const struct stat &expected,
+                                std::uint64_t offset, const std::string &digits)
 {
     UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
@@ -70,13 +72,11 @@ std::optional<std::string> digitsIn(int folder, const std::string &name, const s
     unsigned char units[20];
     if (::pread(file.get(), units, sizeof units, off_t(offset)) != off_t(sizeof units))
         return std::nullopt;
-    std::string digits;
     for (std::size_t i = 0; i < 10; ++i) {
-        if (units[2 * i + 1] != 0)
-            return std::nullopt;
-        digits += char(units[2 * i]);
+        if (units[2 * i] != static_cast<unsigned char>(digits[i]) || units[2 * i + 1] != 0)
+            return false;
     }
-    return digits;
+    return true;
 }
 
 enum class Holds { Nothing, Corrected, Original, Other };
@@ -98,12 +98,12 @@ Seen whatIsAt(int folder, const std::string &name, const RunEntry &entry)
     const bool likeOriginal = matches(seen.status, entry.original, coarse);
     if (!likeCorrected && !likeOriginal)
         return seen;
-    const auto digits = digitsIn(folder, name, seen.status, entry.digitsOffset);
-    if (!digits)
+    const auto corrected = holdsDigits(folder, name, seen.status, entry.digitsOffset, entry.digits);
+    if (!corrected)
         return seen;
-    if (likeCorrected && *digits == entry.digits)
+    if (likeCorrected && *corrected)
         seen.holds = Holds::Corrected;
-    else if (likeOriginal && *digits != entry.digits)
+    else if (likeOriginal && !*corrected)
         seen.holds = Holds::Original;
     return seen;
 }
@@ -299,9 +299,11 @@ private:
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
+            errno = 0;
             auto own = moveToTrash(corrected);
             if (!own || !own->sync())
-                return report(UndoOutcome::Failed, std::make_error_code(std::errc::io_error));
+                return report(UndoOutcome::Failed,
+                              errno ? errnoCode() : std::make_error_code(std::errc::io_error));
             own->keep();
             const std::string inTrash = own->pathInTrash();
             _progress.correctedName = inTrash.substr(inTrash.rfind('/') + 1);

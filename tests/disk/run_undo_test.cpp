@@ -87,7 +87,8 @@ struct Treated {
 // One run over `paths`, as a front end does it, its record kept.
 class RecordedRun {
 public:
-    explicit RecordedRun(const std::vector<fs::path> &paths, bool backup = true)
+    // `time` in place of each file's TIME value, when given.
+    explicit RecordedRun(const std::vector<fs::path> &paths, bool backup = true, const std::u16string &time = {})
     {
         disk::RunRecord record;
         disk::PosixFileServices::Options options;
@@ -97,6 +98,9 @@ public:
             // Each file its own bytes, so that each is found by them.
             auto builder = testing::X3FBuilder::needingCorrection();
             builder.fillerSeed = std::uint32_t(treated.size() + 1);
+            for (auto &[name, value] : builder.properties)
+                if (name == u"TIME" && !time.empty())
+                    value = time;
             const auto original = builder.build();
             testing::writeBytes(path, original.bytes);
 
@@ -184,6 +188,18 @@ TEST(Undo, PutsEveryOriginalBackNewestFirstAndKeepsTheCorrectedFilesInTheTrash)
     for (const Treated &file : run.treated)
         EXPECT_EQ(again.outcomes.at(file.path), UndoOutcome::AlreadyUndone);
     EXPECT_EQ(snapshot(home.root()), before);
+}
+
+TEST(Undo, AnOriginalWhoseTimeWasNotDigitsAtAllIsPutBackToo)
+{
+    // Any ten characters, even ones that are not ASCII, are corrected; the
+    // original is told from the corrected file by them all the same.
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    const RecordedRun run({home.photos() / "A.X3F"}, true, u"\uFF11\uFF11\uFF19\uFF19\uFF11\uFF14\uFF19\uFF19\uFF19\uFF19");
+    const Undone undone = undo(run.id);
+    EXPECT_EQ(undone.result.restored, 1u);
+    expectUndone(run.treated, trash);
 }
 
 TEST(Undo, ABackupThisRunDidNotMakeStays)
