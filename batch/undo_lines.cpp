@@ -1,5 +1,6 @@
 #include "batch/undo_lines.h"
 
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -41,7 +42,7 @@ QString undoFileMessage(const disk::UndoFileReport &report)
 {
     QString message = fileMessage(shownPath(report.path), MessageCatalogue::text(undoKeyFor(report.outcome)));
     if (report.outcome == UndoOutcome::Failed && report.error)
-        message += QStringLiteral(" (%1)").arg(QString::fromStdString(report.error.message()));
+        message += QStringLiteral(" (%1)").arg(systemErrorText(report.error));
     return message;
 }
 
@@ -57,8 +58,7 @@ QString undoEndMessage(const disk::UndoRunResult &result)
     case UndoRunStatus::InUse:
         return MessageCatalogue::text(keys::UndoInUse);
     case UndoRunStatus::Unreadable:
-        return MessageCatalogue::text(keys::UndoUnreadable) + QStringLiteral(" (%1)").arg(
-                   QString::fromStdString(result.error.message()));
+        return MessageCatalogue::text(keys::UndoUnreadable) + QStringLiteral(" (%1)").arg(systemErrorText(result.error));
     }
     return MessageCatalogue::text(keys::UndoUnreadable);
 }
@@ -66,7 +66,7 @@ QString undoEndMessage(const disk::UndoRunResult &result)
 QString runNotRecordedMessage(const std::error_code &cause)
 {
     return MessageCatalogue::text(keys::RunNotRecorded)
-        + QStringLiteral(" (%1)").arg(QString::fromStdString(cause.message()));
+        + QStringLiteral(" (%1)").arg(systemErrorText(cause));
 }
 
 } // namespace x3f

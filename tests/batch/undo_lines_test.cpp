@@ -1,5 +1,6 @@
 #include "batch/undo_lines.h"
 
+#include "batch/cause_text.h"
 #include "batch/message_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,16 @@ TEST_F(UndoLines, AFailedStepAndAnUnreadableRecordSayTheirCause)
 {
     install(QLocale::English);
     const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    // The system's error in the words every cause is given in.
+    ASSERT_FALSE(systemErrorText(full).isEmpty());
     EXPECT_EQ(undoFileMessage({"/p/a.X3F", UndoOutcome::Failed, full}),
-              QStringLiteral("/p/a.X3F could not be put back and is left as it is. (No space left on device)"));
-    EXPECT_EQ(undoEndMessage({UndoRunStatus::Unreadable, std::make_error_code(std::errc::permission_denied), 0, 0}),
-              QStringLiteral("The run's record could not be read. (Permission denied)"));
+              QStringLiteral("/p/a.X3F could not be put back and is left as it is. (%1)").arg(systemErrorText(full)));
+    EXPECT_EQ(undoEndMessage({UndoRunStatus::Unreadable, denied, 0, 0}),
+              QStringLiteral("The run's record could not be read. (%1)").arg(systemErrorText(denied)));
+    EXPECT_EQ(runNotRecordedMessage(full),
+              QStringLiteral("The run's record could not be written: its files cannot be undone. (%1)")
+                  .arg(systemErrorText(full)));
     EXPECT_EQ(undoEndMessage({UndoRunStatus::Done, {}, 1, 0}), QStringLiteral("Undo complete."));
     EXPECT_EQ(undoEndMessage({UndoRunStatus::NoRecord, {}, 0, 0}), QStringLiteral("There is no run to undo."));
 }
