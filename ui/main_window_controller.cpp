@@ -306,6 +306,8 @@ void MainWindowController::filenameTableViewSelectChanged()
 
 void MainWindowController::changeButtonPushed()
 {
+    if (isConvThreadWorking())
+        return;
     ui->changeButton->setEnabled(false);
     setAddEnabled(false);
     _record.begin();
@@ -319,6 +321,11 @@ void MainWindowController::runFinished()
     setAddEnabled(true);
     _record.end();
     _undo->runFinished(_record);
+}
+
+bool MainWindowController::isConvThreadWorking() const
+{
+    return _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
 }
 
 void MainWindowController::setProgress(double progress)

@@ -45,7 +45,8 @@ public:
     void openPanelDidEnd(int returnCode, const QStringList &chosenPaths);
 
     // The run.
-    bool isConvThreadWorking() const { return _worker.isConvThreadWorking(); }
+    // An undo of the last run counts: nothing is added or changed meanwhile.
+    bool isConvThreadWorking() const;
     void addLog(const QString &message);
     void setProgress(double progress);
 
