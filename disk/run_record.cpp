@@ -1,6 +1,7 @@
 #include "disk/run_record.h"
 
 #include "disk/file_calls.h"
+#include "disk/percent_encoding.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,26 +31,6 @@ constexpr int kMaxNameAttempts = 100;
 std::error_code lastError()
 {
     return {errno, std::generic_category()};
-}
-
-// Names and paths are any bytes but NUL: everything that could end a line
-// or a field is written as %XX.
-std::string escaped(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '%') {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::vector<std::string_view> fieldsOf(std::string_view line)
@@ -145,35 +126,6 @@ std::optional<std::string> folderPathOf(int folder)
     if (target.ends_with(" (deleted)"))
         return std::nullopt;
     return target;
-}
-
-std::optional<std::string> percentDecoded(std::string_view text)
-{
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = digit(text[i + 1]);
-        const int low = digit(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
 }
 
 std::string RunEntry::path() const
@@ -386,16 +338,16 @@ std::size_t RunRecord::count() const
 std::string formatRunEntry(const RunEntry &entry)
 {
     std::string text = "entry\n";
-    text += "given " + escaped(entry.givenPath) + '\n';
-    text += "folder " + escaped(entry.folder) + ' ' + stampText(entry.folderStamp) + '\n';
-    text += "name " + escaped(entry.name) + '\n';
-    text += "trash " + escaped(entry.trashFolder) + ' ' + escaped(entry.trashName) + ' '
+    text += "given " + percentEncoded(entry.givenPath) + '\n';
+    text += "folder " + percentEncoded(entry.folder) + ' ' + stampText(entry.folderStamp) + '\n';
+    text += "name " + percentEncoded(entry.name) + '\n';
+    text += "trash " + percentEncoded(entry.trashFolder) + ' ' + percentEncoded(entry.trashName) + ' '
         + (entry.moved ? "moved" : "linked") + '\n';
     text += "original " + stampText(entry.original) + '\n';
     text += "corrected " + stampText(entry.corrected) + '\n';
-    text += "time " + escaped(entry.digits) + ' ' + std::to_string(entry.digitsOffset) + '\n';
+    text += "time " + percentEncoded(entry.digits) + ' ' + std::to_string(entry.digitsOffset) + '\n';
     if (!entry.backupName.empty())
-        text += "backup " + escaped(entry.backupName) + ' ' + stampText(entry.backup) + '\n';
+        text += "backup " + percentEncoded(entry.backupName) + ' ' + stampText(entry.backup) + '\n';
     text += "end\n";
     return text;
 }
@@ -407,7 +359,7 @@ bool appendUndoBegun(int recordFile, std::size_t entry)
 
 bool appendUndoAside(int recordFile, std::size_t entry, const std::string &correctedName)
 {
-    return appendLine(recordFile, "undo-aside " + std::to_string(entry) + ' ' + escaped(correctedName) + '\n');
+    return appendLine(recordFile, "undo-aside " + std::to_string(entry) + ' ' + percentEncoded(correctedName) + '\n');
 }
 
 bool appendUndone(int recordFile, std::size_t entry)

@@ -162,10 +162,6 @@ std::string treatedFolder(const RunRecordContents &record);
 void pruneRunRecords(std::chrono::system_clock::time_point now, std::chrono::hours maxAge = std::chrono::hours(24 * 30),
                      std::size_t keep = 50);
 
-// Text with its %XX escapes undone, as the record and a .trashinfo write
-// them; nullopt for a malformed escape.
-std::optional<std::string> percentDecoded(std::string_view text);
-
 // The path the kernel knows an open folder by, every link resolved; nullopt
 // where it cannot tell (no /proc) or the folder is gone.
 std::optional<std::string> folderPathOf(int folder);

@@ -2,6 +2,7 @@
 
 #include "disk/file_calls.h"
 #include "disk/path_resolution.h"
+#include "disk/percent_encoding.h"
 #include "disk/trash.h"
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
