@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/texts.h"
 #include "disk/posix_file_services.h"
+#include "disk/run_record.h"
 
 #include <QCoreApplication>
 
@@ -28,12 +29,15 @@ int run(const Request &request, StopSignals &stopSignals)
     for (const std::string &path : selection.unreadable)
         console.unreadable(path);
 
+    // Made with the first corrected file, for --undo.
+    disk::RunRecord record;
     disk::PosixFileServices files({
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
                 console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
             },
+        .record = request.dryRun ? nullptr : &record,
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);
