@@ -10,7 +10,9 @@ namespace x3f {
 // What the paths a user named stand for: the X3F files among them, and every
 // X3F file under the folders among them. Hidden files and folders are left
 // out (a home folder holds the Trash, whose old copies must not be corrected
-// again), and links to folders are not followed. Found on the names' bytes.
+// again), and links to folders are not followed; a folder is walked by
+// descriptor, so one swapped for a link meanwhile is not entered. Found on
+// the names' bytes.
 class FileSelection {
 public:
     explicit FileSelection(const std::vector<std::string> &arguments);
@@ -21,6 +23,7 @@ public:
 
 private:
     void addFile(const std::string &path, QStringList &found);
+    void addText(const std::string &path, QStringList &found);
     void walk(const std::string &folder, QStringList &found);
 };
 
