@@ -8,6 +8,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/path_order.h"
+#include "disk/leftovers.h"
 #include "disk/posix_file_services.h"
 #include "batch/stop_signals.h"
 
@@ -109,6 +110,16 @@ public:
                 .arg(path);
         case DiskNote::TooLargeToRead:
             return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
+        case DiskNote::ChangedMeanwhile:
+            return tr("%1 was changed by another program while it was treated; that program's file is left as it is.")
+                .arg(path);
+        case DiskNote::ReplacedByAnotherFile:
+            return tr("%1 is not the corrected file: another file took its place before it was renamed there. "
+                      "The file as it was is in the Trash: %2")
+                .arg(path, detail);
+        case DiskNote::MayNotSurvivePowerCut:
+            return tr("%1 was corrected, but its folder could not be synced: the change may not survive a power cut.")
+                .arg(path);
         }
         return path;
     }
@@ -490,7 +501,12 @@ int main(int argc, char *argv[])
     x3f::MessageCatalogue::install(app);
 
     const Request request = parseArguments(app, given);
-    const x3f::FileSelection selection(request.paths);
+    // A run that changes files first finishes, in each folder it walks,
+    // what an interrupted one left there; a dry run touches nothing.
+    const x3f::FileSelection selection(request.paths, request.dryRun ? x3f::FileSelection::BeforeListing()
+                                                                     : [](const std::string &folder) {
+                                                                           x3f::disk::settleFolder(folder);
+                                                                       });
     Console console(request.quiet, request.dryRun, selection.paths.size());
     for (const std::string &path : selection.refused)
         console.refused(path);

@@ -26,7 +26,7 @@ bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
 
 } // namespace
 
-FileSelection::FileSelection(const std::vector<std::string> &arguments)
+FileSelection::FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing)
 {
     QStringList found;
     for (const std::string &argument : arguments) {
@@ -40,7 +40,7 @@ FileSelection::FileSelection(const std::vector<std::string> &arguments)
             path.pop_back();
         std::error_code unknown;
         if (fs::is_directory(fs::status(path, unknown)))
-            walk(path, found);
+            walk(path, found, beforeListing);
         else if (hasX3FName(path))
             addFile(path, found);
         else
@@ -83,12 +83,14 @@ void FileSelection::addText(const std::string &path, QStringList &found)
         found.append(text);
 }
 
-void FileSelection::walk(const std::string &folder, QStringList &found)
+void FileSelection::walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing)
 {
     if (tooLongToOpen(folder)) {
         unreadable.push_back(folder);
         return;
     }
+    if (beforeListing)
+        beforeListing(folder);
     // Each folder is entered through its parent's descriptor, never through
     // a link: one swapped in for a folder while the tree is walked would
     // bring another user's files into the run under names that are not
@@ -100,8 +102,11 @@ void FileSelection::walk(const std::string &folder, QStringList &found)
             return false;
         switch (kind) {
         case disk::WalkedKind::Folder:
-            if (!tooLongToOpen(path))
+            if (!tooLongToOpen(path)) {
+                if (beforeListing)
+                    beforeListing(path);
                 return true;
+            }
             unreadable.push_back(path);
             return false;
         case disk::WalkedKind::Unreadable:

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ namespace x3f {
 // the names' bytes.
 class FileSelection {
 public:
-    explicit FileSelection(const std::vector<std::string> &arguments);
+    // Called with each folder's path before the folder is listed: a run
+    // that will change files settles there what an interrupted one left
+    // (disk::settleFolder), so that a photo it put back is listed too.
+    using BeforeListing = std::function<void(const std::string &folder)>;
+
+    explicit FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing = {});
 
     QStringList paths;                   // for the run: absolute, sorted, each once
     std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
@@ -24,7 +30,7 @@ public:
 private:
     void addFile(const std::string &path, QStringList &found);
     void addText(const std::string &path, QStringList &found);
-    void walk(const std::string &folder, QStringList &found);
+    void walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing);
 };
 
 } // namespace x3f

@@ -1,26 +1,20 @@
 #include "disk/leftovers.h"
 
+#include "disk/path_resolution.h"
+#include "disk/temporary_file.h"
+#include "disk/trash_folders.h"
+#include "disk/trash_leftovers.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string_view>
 
 namespace x3f::disk {
 
 namespace {
-
-constexpr std::string_view madeTail = ".x3f-timefix-";
-constexpr std::size_t suffixLength = 6;
-
-bool isSuffixCharacter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 std::vector<std::string> hiddenNames(int folder)
 {
@@ -44,29 +38,6 @@ std::vector<std::string> hiddenNames(int folder)
 
 } // namespace
 
-std::optional<std::string> madeFor(const std::string &hiddenName)
-{
-    const std::string_view name = hiddenName;
-    if (name.size() < 1 + 1 + madeTail.size() + suffixLength || name.front() != '.')
-        return std::nullopt;
-    const std::string_view suffix = name.substr(name.size() - suffixLength);
-    if (!std::all_of(suffix.begin(), suffix.end(), isSuffixCharacter))
-        return std::nullopt;
-    const std::string_view rest = name.substr(1, name.size() - 1 - suffixLength);
-    if (!rest.ends_with(madeTail))
-        return std::nullopt;
-    return std::string(rest.substr(0, rest.size() - madeTail.size()));
-}
-
-bool holdWhileInUse(int fd)
-{
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
 std::vector<Abandoned> abandonedIn(int folder)
 {
     std::vector<Abandoned> found;
@@ -88,13 +59,42 @@ std::vector<Abandoned> abandonedIn(int folder)
     return found;
 }
 
-void remove(int folder, const Abandoned &abandoned)
+void remove(int folder, Abandoned &abandoned)
 {
+    // Let go first: a FUSE file system keeps an open file it is told to
+    // unlink under a hidden name of its own. No run takes up a file another
+    // left, so nothing needs the lock any longer.
+    abandoned.held.reset();
     // Only another process of this user, or one who may rename entries in
     // the folder, could put another file under the name between the check
     // and the unlink; either could remove that file themselves.
     if (identityAt(folder, abandoned.name) == abandoned.identity)
         ::unlinkat(folder, abandoned.name.c_str(), 0);
+}
+
+void settleFolder(int folder, const std::string &folderPath)
+{
+    std::vector<Abandoned> abandoned = abandonedIn(folder);
+    if (abandoned.empty())
+        return;
+    // The Trash first: the corrected copies are what says an entry is ours.
+    for (const Abandoned &left : abandoned)
+        settleTrashEntries(folder, folderPath, left.madeFor);
+    for (Abandoned &left : abandoned)
+        remove(folder, left);
+    syncFolderOf(folder);
+}
+
+void settleFolder(const std::string &path)
+{
+    Refusal refusal = Refusal::None;
+    const auto where = resolve(path, refusal);
+    if (!where)
+        return;
+    const std::string folderPath = where->folder == "/" ? "/" + where->name : where->folder + "/" + where->name;
+    const UniqueFd folder = openResolvedFolder(folderPath);
+    if (folder)
+        settleFolder(folder.get(), folderPath);
 }
 
 } // namespace x3f::disk

@@ -9,16 +9,6 @@
 
 namespace x3f::disk {
 
-// The hidden names this program gives what it makes beside a file, the
-// corrected copy and the backup before they take their places:
-// ".NAME.x3f-timefix-XXXXXX". The NAME of such a name; nullopt for any other.
-std::optional<std::string> madeFor(const std::string &hiddenName);
-
-// Marks the file open at `fd` as in the hands of a running program, for as
-// long as that descriptor stays open: a later run leaves it alone. A lock,
-// so that it goes with the program, however it ends.
-bool holdWhileInUse(int fd);
-
 // One of the hidden files of ours in a folder that no running program holds
 // any longer: what an interrupted run left. Held (its lock taken) while it
 // is looked at.
@@ -36,6 +26,17 @@ struct Abandoned {
 std::vector<Abandoned> abandonedIn(int folder);
 
 // Unlinks an abandoned file while it is still the one that was found.
-void remove(int folder, const Abandoned &abandoned);
+void remove(int folder, Abandoned &abandoned);
+
+// Finishes what interrupted runs of this program left in `folder` (open, at
+// the resolved absolute path `folderPath`) and in its Trash, before a run
+// works there: each corrected copy they left says which file's Trash entry
+// to take back (settleTrashEntries), and then it goes, with the backups they
+// left unnamed. Nothing of another user's, nor anything a running program
+// holds, is touched.
+void settleFolder(int folder, const std::string &folderPath);
+
+// The same for the folder `path` names, resolved as the run resolves it.
+void settleFolder(const std::string &path);
 
 } // namespace x3f::disk

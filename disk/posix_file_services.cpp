@@ -1,6 +1,7 @@
 #include "disk/posix_file_services.h"
 
 #include "disk/file_calls.h"
+#include "disk/leftovers.h"
 #include "disk/path_resolution.h"
 #include "disk/posix_opened_file.h"
 #include "disk/unique_fd.h"
@@ -29,6 +30,22 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
 {
     Refusal refusal = Refusal::None;
     auto where = resolve(path, refusal);
+    if (!where && forWriting && refusal == Refusal::Unresolved) {
+        // A run ended between the two renames of a file system without hard
+        // links left the path empty, and the file in the Trash: settling
+        // its folder puts it back.
+        const std::size_t slash = path.rfind('/');
+        Refusal folderRefusal = Refusal::None;
+        const auto parent = slash == std::string::npos ? std::nullopt
+            : resolve(slash == 0 ? std::string("/") : path.substr(0, slash), folderRefusal);
+        if (parent) {
+            const std::string parentPath =
+                parent->folder == "/" ? "/" + parent->name : parent->folder + "/" + parent->name;
+            if (const UniqueFd opened = openResolvedFolder(parentPath))
+                settleOnce(opened.get(), parentPath);
+            where = resolve(path, refusal);
+        }
+    }
     if (!where) {
         if (refusal == Refusal::LinkOfAnotherUser && _options.observer)
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
@@ -37,6 +54,8 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     UniqueFd folder = openResolvedFolder(where->folder);
     if (!folder)
         return ConversionResult::NotReadable;
+    if (forWriting)
+        settleOnce(folder.get(), where->folder);
     // Only a regular file is opened at all: opening a device can have
     // effects of its own.
     struct stat named {};
@@ -63,6 +82,19 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         return ConversionResult::NotWritable;
     return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
                                              forWriting);
+}
+
+void PosixFileServices::settleOnce(int folder, const std::string &folderPath)
+{
+    struct stat status {};
+    if (::fstat(folder, &status) != 0)
+        return;
+    {
+        const std::lock_guard lock(_settledLock);
+        if (!_settled.emplace(status.st_dev, status.st_ino).second)
+            return;
+    }
+    settleFolder(folder, folderPath);
 }
 
 void PosixFileServices::readAhead(const std::string &path)

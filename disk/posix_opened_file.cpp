@@ -2,8 +2,10 @@
 
 #include "core/converter.h"
 #include "disk/temporary_file.h"
+#include "disk/trash_folders.h"
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,6 +51,10 @@ PosixOpenedFile::PosixOpenedFile(const PosixFileServices::Options &options, Uniq
 PosixOpenedFile::~PosixOpenedFile()
 {
     if (!_committed) {
+        // The entry goes back first: should the run end in between, the
+        // corrected copy still beside the file tells the next run which
+        // file's entry to take back.
+        _trash.reset();
         removeTemporary();
         // moveToTrash() syncs the backup and gives it its name, and the
         // commit syncs the folder, and with it that name; a backup that
@@ -124,9 +130,10 @@ OpenedFile::Backup PosixOpenedFile::makeBackup()
     auto made = createTemporary(_folder.get(), name);
     if (!made)
         return Backup::Failed;
-    auto &[out, temporary, ours] = *made;
+    auto &[out, temporary, ours, held] = *made;
     const auto discard = [&] {
         out.reset();
+        held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
         return Backup::Failed;
     };
@@ -139,7 +146,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup()
     // is replaced; the disk writes it out meanwhile.
     startWriteback(out.get());
 
-    _backup = Made{temporary, ours, std::move(out)};
+    _backup = Made{temporary, ours, std::move(out), false, std::move(held)};
     _backupName = name;
     tell(pathOf(name), notes);
     return Backup::Made;
@@ -152,9 +159,10 @@ bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
         return false;
-    auto &[out, name, ours] = *made;
+    auto &[out, name, ours, held] = *made;
     const auto discard = [&] {
         out.reset();
+        held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
         return false;
     };
@@ -169,7 +177,7 @@ bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
     // Synced with the backup and the Trash entry before it replaces the
     // file; the disk writes it out meanwhile.
     startWriteback(out.get());
-    _temporary = Made{name, ours, std::move(out)};
+    _temporary = Made{name, ours, std::move(out), false, std::move(held)};
     return true;
 }
 
@@ -214,26 +222,82 @@ bool PosixOpenedFile::commit()
         abandon();
         return false;
     }
-    const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
-    // Linked: the file is still at its path, and only it may be
-    // replaced. Moved: the path must still be empty.
-    const bool inPlace = linked ? pathStillNamesTheFile() : nameIsAbsent(_folder.get(), _name);
-    if (!inPlace || !renameIntoPlace(linked)) {
+    switch (replace(_trash->kind() == TrashEntry::Kind::Linked)) {
+    case Replacement::Refused:
         _trash.reset(); // undoes the entry: the file as it was stays at (or goes back to) its path
         abandon();
         return false;
+    case Replacement::AnotherFileInPlace:
+        // What stands at the path is not this run's, and the file as it was
+        // is only in the Trash now: its entry stays, for it to be restored.
+        _trash->keep();
+        _temporary.reset();
+        tell(_absolutePath, {{DiskNote::ReplacedByAnotherFile, _trash->pathInTrash()}});
+        return false;
+    case Replacement::Done:
+        break;
     }
     // The rename is what makes the correction; should the sync fail, the
     // corrected file is still in place and the original in the Trash,
-    // so keeping the entry is the only way that loses nothing.
-    ::fsync(_folder.get());
+    // so keeping the entry is the only way that loses nothing. The user
+    // is told that the change may not be on disk yet.
+    const bool synced = syncFolder(_folder.get());
     _trash->keep();
     _committed = true;
     _temporary.reset();
     if (_status.st_nlink > 1)
         tell(_absolutePath, {{DiskNote::OtherNamesKeepOldBytes, std::to_string(_status.st_nlink - 1)}});
     tell(_absolutePath, _pendingNotes);
+    if (!synced)
+        tell(_absolutePath, {{DiskNote::MayNotSurvivePowerCut, std::string()}});
     return true;
+}
+
+// Puts the corrected copy at the path, and then checks that what is there
+// is the copy this run made: whoever may rename entries in the folder can
+// put a file of theirs under the copy's hidden name at any moment before
+// the rename, and the log must not call their bytes corrected.
+PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked)
+{
+    const int folder = _folder.get();
+    const std::string &copy = _temporary->name;
+    const Identity ours = _temporary->identity;
+    const Identity opened = identityOf(_status);
+    if (identityAt(folder, copy) != ours)
+        return Replacement::Refused;
+    if (!linked) {
+        // Moved: the path must still be empty, and is filled only once.
+        if (!nameIsAbsent(folder, _name) || !renameNoReplace(folder, copy, folder, _name))
+            return Replacement::Refused;
+        return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
+    }
+    if (!pathStillNamesTheFile())
+        return Replacement::Refused;
+    // An exchange rather than a replacing rename: what comes out is still
+    // there to be looked at, so that a save another program made since the
+    // check above is never lost. Not the file that was opened, or not our
+    // copy that went in: both are exchanged back.
+    if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) == 0) {
+        const bool wentIn = identityAt(folder, _name) == ours;
+        const bool cameOut = identityAt(folder, copy) == opened;
+        if (wentIn && cameOut) {
+            // The file as it was keeps its name in the Trash.
+            unlinkIfOurs(folder, copy, opened);
+            return Replacement::Done;
+        }
+        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
+            return wentIn ? Replacement::Done : Replacement::AnotherFileInPlace;
+        if (!cameOut)
+            tell(_absolutePath, {{DiskNote::ChangedMeanwhile, std::string()}});
+        return Replacement::Refused;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return Replacement::Refused;
+    // No exchange on this file system: a save landing between the check
+    // above and the rename (a few microseconds) is replaced.
+    if (::renameat(folder, copy.c_str(), folder, _name.c_str()) != 0)
+        return Replacement::Refused;
+    return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
 }
 
 std::string PosixOpenedFile::pathOf(const std::string &name) const
@@ -246,14 +310,6 @@ bool PosixOpenedFile::pathStillNamesTheFile() const
     return identityAt(_folder.get(), _name) == identityOf(_status);
 }
 
-bool PosixOpenedFile::renameIntoPlace(bool linked)
-{
-    const int folder = _folder.get();
-    if (linked)
-        return ::renameat(folder, _temporary->name.c_str(), folder, _name.c_str()) == 0;
-    return renameNoReplace(folder, _temporary->name, folder, _name);
-}
-
 // Waits for a file this object made to be on disk, contents and
 // metadata. A file that could not be synced is removed: its contents on
 // disk are unknown.
@@ -264,6 +320,7 @@ bool PosixOpenedFile::syncMade(std::optional<Made> &made)
     if (!made->writeFailed && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
         return true;
     made->unsynced.reset();
+    made->held.reset();
     unlinkIfOurs(_folder.get(), made->name, made->identity);
     made.reset();
     return false;
@@ -289,11 +346,25 @@ bool PosixOpenedFile::syncBackup()
         return true;
     if (!syncMade(_backup))
         return false;
-    if (renameNoReplace(_folder.get(), _backup->name, _folder.get(), _backupName)) {
+    // Named only while the hidden name is still this run's copy, and
+    // checked again once named: whoever may rename entries in the folder
+    // can put a file of theirs under the hidden name, and it must not stand
+    // as a backup this run made.
+    const int folder = _folder.get();
+    if (identityAt(folder, _backup->name) != _backup->identity) {
+        _backup.reset();
+        return false;
+    }
+    if (renameNoReplace(folder, _backup->name, folder, _backupName)) {
+        if (identityAt(folder, _backupName) != _backup->identity) {
+            _backup.reset();
+            return false;
+        }
         _backup->name = _backupName;
         return true;
     }
     const bool taken = errno == EEXIST;
+    _backup->held.reset();
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();
     return taken;
@@ -306,8 +377,13 @@ bool PosixOpenedFile::syncTemporary()
 
 void PosixOpenedFile::removeTemporary()
 {
-    if (_temporary)
+    if (_temporary) {
+        // Closed first: a FUSE file system keeps an open file it is told to
+        // unlink under a hidden name of its own.
+        _temporary->unsynced.reset();
+        _temporary->held.reset();
         unlinkIfOurs(_folder.get(), _temporary->name, _temporary->identity);
+    }
     _temporary.reset();
 }
 

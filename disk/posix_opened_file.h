@@ -40,11 +40,18 @@ private:
         Identity identity;
         UniqueFd unsynced; // open until the file is on disk
         bool writeFailed = false; // told by the wait for its contents, and so no longer by its sync
+        UniqueFd held;            // holds it while in use, so that no other run takes it for a leftover
+    };
+
+    enum class Replacement {
+        Done,               // the corrected copy is at the path
+        Refused,            // nothing changed at the path
+        AnotherFileInPlace, // someone else's file took the path; the file as it was is in the Trash
     };
 
     std::string pathOf(const std::string &name) const;
     bool pathStillNamesTheFile() const;
-    bool renameIntoPlace(bool linked);
+    Replacement replace(bool linked);
     bool syncMade(std::optional<Made> &made);
     static void waitForWriteback(std::optional<Made> &made);
     bool syncBackup();
