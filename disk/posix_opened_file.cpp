@@ -275,20 +275,23 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked)
         return Replacement::Refused;
     // An exchange rather than a replacing rename: what comes out is still
     // there to be looked at, so that a save another program made since the
-    // check above is never lost. Not the file that was opened, or not our
-    // copy that went in: both are exchanged back.
+    // check above is never lost.
     if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) == 0) {
         const bool wentIn = identityAt(folder, _name) == ours;
-        const bool cameOut = identityAt(folder, copy) == opened;
-        if (wentIn && cameOut) {
-            // The file as it was keeps its name in the Trash.
+        if (identityAt(folder, copy) == opened) {
+            // The file as it was keeps its name in the Trash. What is at the
+            // path now, if not our copy, came there since the exchange (a
+            // save over the corrected file) or in place of our copy just
+            // before it: left as it is, and not called corrected.
             unlinkIfOurs(folder, copy, opened);
-            return Replacement::Done;
-        }
-        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
             return wentIn ? Replacement::Done : Replacement::AnotherFileInPlace;
-        if (!cameOut)
-            tell(_absolutePath, {{DiskNote::ChangedMeanwhile, std::string()}});
+        }
+        // A save landed between the check and the exchange: it goes back to
+        // the path. A second save in the microseconds until then would be
+        // left under the copy's name.
+        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
+            return Replacement::AnotherFileInPlace;
+        tell(_absolutePath, {{DiskNote::ChangedMeanwhile, std::string()}});
         return Replacement::Refused;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)

@@ -10,6 +10,25 @@
 
 namespace x3f::testing {
 
+namespace {
+
+bool becomeOtherUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(otherGroup, otherGroup, otherGroup) == 0
+        && ::setresuid(otherUser, otherUser, otherUser) == 0;
+}
+
+} // namespace
+
+bool doneByOtherUser(const std::function<bool()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(becomeOtherUser() && work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 OtherUserLoop::OtherUserLoop(std::function<void()> step)
 {
     int counts[2];
@@ -25,8 +44,7 @@ OtherUserLoop::OtherUserLoop(std::function<void()> step)
     if (_child == 0) {
         ::close(counts[0]);
         ::close(stops[1]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(otherGroup, otherGroup, otherGroup) != 0
-            || ::setresuid(otherUser, otherUser, otherUser) != 0)
+        if (!becomeOtherUser())
             ::_exit(126);
         long steps = 0;
         // Ready: the parent waits for this first count.

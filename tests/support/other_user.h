@@ -10,6 +10,10 @@ namespace x3f::testing {
 inline constexpr uid_t otherUser = 65534;
 inline constexpr gid_t otherGroup = 65534;
 
+// Runs `work` once in a child process as nobody (which needs root); true
+// when it could and `work` said it succeeded.
+bool doneByOtherUser(const std::function<bool()> &work);
+
 // Another user at work while a test runs: a child process that drops to
 // nobody (which needs root) and repeats `step` until it is stopped, as an
 // adversary sharing a folder would. Stopped and waited for when it goes.
