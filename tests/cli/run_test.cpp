@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -257,6 +261,57 @@ TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
     for (const char *name : {"good.X3F", "sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F"})
         EXPECT_EQ(timeDigitsAt(photos / name, timeOffset), correctedDigits) << name;
     EXPECT_EQ(testing::readBytes(photos / ".hidden" / "h.X3F"), hiddenBefore);
+}
+
+TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveAPowerCut)
+{
+    // The folder's sync after the corrected copy took the file's place is
+    // the run's last; strace makes it fail. The correction stands (undoing
+    // it would lose the file as it was), but the user must hear that it
+    // may not be on disk yet.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const fs::path good = photos / "good.X3F";
+    const fs::path trace = scratch.root() / "trace";
+    const auto traced = [&](const QStringList &straceArguments) {
+        QProcess process;
+        prepare(process, scratch, {});
+        process.setProgram(strace);
+        process.setArguments(straceArguments + QStringList{QStringLiteral("-f"), QStringLiteral("-qq"),
+                                                           QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+                                                           QStringLiteral(X3F_CLI_PATH), QStringLiteral("--no-backup"),
+                                                           QString::fromStdString(good.string())});
+        process.start();
+        Outcome outcome;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+            outcome.exitCode = process.exitCode();
+            outcome.out = process.readAllStandardOutput().toStdString();
+            outcome.err = process.readAllStandardError().toStdString();
+        }
+        return outcome;
+    };
+    const std::vector<std::uint8_t> before = testing::readBytes(good);
+    const Outcome counted = traced({QStringLiteral("-o"), QString::fromStdString(trace.string())});
+    ASSERT_EQ(counted.exitCode, 0) << counted.err;
+    std::ifstream in(trace);
+    int syncs = 0;
+    for (std::string line; std::getline(in, line);)
+        syncs += line.find("fsync(") != std::string::npos;
+    ASSERT_GT(syncs, 0);
+
+    testing::writeBytes(good, before);
+    fs::remove_all(scratch.dataHome() / "Trash");
+    const Outcome outcome = traced({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                    QStringLiteral("inject=fsync:error=EIO:when=%1").arg(syncs)});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(timeDigitsAt(good, timeOffset), correctedDigits);
+    EXPECT_NE(outcome.err.find(good.string() + " was corrected, but its folder could not be synced: the change may "
+                                               "not survive a power cut."),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(errors(outcome.err).summary, "1 file corrected, 0 needed no correction or had no usable Exif date, "
+                                           "0 could not be treated.");
 }
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
