@@ -207,6 +207,18 @@ Exit status:
         <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 was changed by another program while it was treated; that program&apos;s file is left as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageCatalogue</name>

@@ -224,6 +224,18 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
         <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
     </message>
+    <message>
+        <source>%1 was changed by another program while it was treated; that program&apos;s file is left as it is.</source>
+        <translation>%1 は処理中に別のプログラムによって変更されました。そのプログラムが書いたファイルをそのまま残します。</translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation>%1 は修正したファイルではありません。修正したファイルがその名前になる前に、別のファイルが置かれました。元のファイルはゴミ箱にあります: %2</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
+    </message>
 </context>
 <context>
     <name>MessageCatalogue</name>
