@@ -16,15 +16,9 @@ namespace x3f::disk {
 
 namespace {
 
-struct Listed {
-    std::string name;
-    unsigned char type;
-};
+} // namespace
 
-// The names in the folder, read through a descriptor of its own so that the
-// folder's stays usable for openat. False when the listing broke off; what
-// was read until then is kept.
-bool list(int folder, std::vector<Listed> &entries)
+bool listFolder(int folder, std::vector<ListedEntry> &entries)
 {
     const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0)
@@ -48,6 +42,8 @@ bool list(int folder, std::vector<Listed> &entries)
     return complete;
 }
 
+namespace {
+
 WalkedKind kindOfTarget(int folder, const std::string &name)
 {
     struct stat target {};
@@ -65,9 +61,9 @@ std::string joined(const std::string &folder, const std::string &name)
 
 void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
 {
-    std::vector<Listed> entries;
-    const bool complete = list(folder, entries);
-    for (const Listed &entry : entries) {
+    std::vector<ListedEntry> entries;
+    const bool complete = listFolder(folder, entries);
+    for (const ListedEntry &entry : entries) {
         const std::string entryPath = joined(path, entry.name);
         struct stat seen {};
         if (entry.type == DT_REG) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace x3f::disk {
 
@@ -15,6 +16,18 @@ enum class WalkedKind {
     Other,         // a FIFO, a device, a socket, or a link to one
     Unreadable,    // a folder that could not be opened or listed, or was swapped before it was entered
 };
+
+// One name in a folder, and its type as the listing gives it (a dirent's
+// d_type: DT_UNKNOWN where the file system does not say).
+struct ListedEntry {
+    std::string name;
+    unsigned char type;
+};
+
+// The names in `folder` but "." and "..", read through a descriptor of its
+// own, so that the folder's own stays usable for openat. False when the
+// listing broke off; what was read until then is in `entries`.
+bool listFolder(int folder, std::vector<ListedEntry> &entries);
 
 // `path` is the walked folder's path joined with the entry's name; `name`
 // is the name alone, or empty when `path` is a folder whose listing broke

@@ -1,11 +1,11 @@
 #include "disk/leftovers.h"
 
+#include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
 #include "disk/trash_leftovers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,21 +18,13 @@ namespace {
 
 std::vector<std::string> hiddenNames(int folder)
 {
+    std::vector<ListedEntry> entries;
+    listFolder(folder, entries);
     std::vector<std::string> names;
-    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return names;
-    DIR *stream = ::fdopendir(copy);
-    if (!stream) {
-        ::close(copy);
-        return names;
+    for (ListedEntry &entry : entries) {
+        if (madeFor(entry.name))
+            names.push_back(std::move(entry.name));
     }
-    while (const dirent *entry = ::readdir(stream)) {
-        std::string name = entry->d_name;
-        if (madeFor(name))
-            names.push_back(std::move(name));
-    }
-    ::closedir(stream);
     return names;
 }
 

@@ -1,7 +1,7 @@
 #include "disk/folder_walk.h"
 
-#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
+#include "tests/support/swapped_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -87,24 +87,9 @@ TEST(FolderWalk, AFolderSwappedForALinkWhileTheTreeIsWalkedIsNeverEntered)
     // with a link to a folder of ours; the walk must only ever show the
     // subfolder's own file under the subfolder's name.
     ScratchHome scratch;
-    fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
-    const fs::path top = scratch.photos();
-    const fs::path ours = scratch.root() / "ours";
-    fs::create_directories(top / "sub");
-    fs::create_directories(ours);
-    touch(top / "sub" / "theirs.X3F");
-    touch(ours / "ours.X3F");
-    for (const fs::path &path : {top, top / "sub", top / "sub" / "theirs.X3F"})
-        ASSERT_EQ(::lchown(path.c_str(), testing::otherUser, testing::otherGroup), 0);
-
-    fs::create_directory_symlink(ours, top / "swap");
-    ASSERT_EQ(::lchown((top / "swap").c_str(), testing::otherUser, testing::otherGroup), 0);
-    const int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    testing::OtherUserLoop swapper([&] {
-        ::renameat2(folder, "sub", folder, "swap", RENAME_EXCHANGE);
-    });
-    ASSERT_TRUE(swapper.running());
+    testing::SwappedTree tree(scratch);
+    ASSERT_TRUE(tree.swapping());
+    const fs::path &top = tree.top;
     int linkSeen = 0;
     int entered = 0;
     int oursShown = 0;
@@ -115,8 +100,7 @@ TEST(FolderWalk, AFolderSwappedForALinkWhileTheTreeIsWalkedIsNeverEntered)
         entered += count(top / "sub" / "theirs.X3F");
         oursShown += count(top / "sub" / "ours.X3F") + count(top / "swap" / "ours.X3F");
     }
-    const long swaps = swapper.stop();
-    ::close(folder);
+    const long swaps = tree.stop();
     ASSERT_GT(swaps, 0) << "the other user never swapped the folder";
     EXPECT_GT(linkSeen + entered, 0);
     EXPECT_EQ(oursShown, 0) << "a folder swapped for a link was entered";
