@@ -14,10 +14,6 @@
 
 namespace x3f::disk {
 
-namespace {
-
-} // namespace
-
 bool listFolder(int folder, std::vector<ListedEntry> &entries)
 {
     const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
