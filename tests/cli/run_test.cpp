@@ -277,6 +277,13 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
     const auto traced = [&](const QStringList &straceArguments) {
         QProcess process;
         prepare(process, scratch, {});
+        // The sanitizers' leak check stops the threads with ptrace, which a
+        // traced program cannot.
+        QProcessEnvironment environment = process.processEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
         process.setProgram(strace);
         process.setArguments(straceArguments + QStringList{QStringLiteral("-f"), QStringLiteral("-qq"),
                                                            QStringLiteral("-e"), QStringLiteral("trace=fsync"),

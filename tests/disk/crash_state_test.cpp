@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,11 +32,22 @@ using testing::ScratchVolume;
 constexpr const char *photoName = "IMG0001.X3F";
 constexpr const char *backupName = "IMG0001.old";
 
+// The sanitizers' leak check stops the program's threads with ptrace, which
+// a traced program cannot; the untraced runs still check.
+void withoutLeakCheck()
+{
+    const char *options = std::getenv("ASAN_OPTIONS");
+    const std::string more = options && *options ? std::string(options) + ":detect_leaks=0" : "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", more.c_str(), 1);
+}
+
 // Runs `arguments` with its output in `log`; its wait status.
-int run(const std::vector<std::string> &arguments, const fs::path &log)
+int run(const std::vector<std::string> &arguments, const fs::path &log, bool traced = false)
 {
     const pid_t child = ::fork();
     if (child == 0) {
+        if (traced)
+            withoutLeakCheck();
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
             ::_exit(126);
@@ -166,7 +178,8 @@ TEST_P(CrashState, EveryPhotoIsSettledAfterAKillAtAnyCallAndASecondRun)
     std::vector<std::string> brokenStates;
     for (int call = 1;; ++call) {
         reset();
-        const int status = run({X3F_KILL_BEFORE_CALL, std::to_string(call), X3F_CLI_PATH, "-q", folder.string()}, log);
+        const int status =
+            run({X3F_KILL_BEFORE_CALL, std::to_string(call), X3F_CLI_PATH, "-q", folder.string()}, log, true);
         ASSERT_TRUE(WIFEXITED(status)) << textOf(log);
         ASSERT_NE(WEXITSTATUS(status), 2) << "the command could not be traced: " << textOf(log);
         ASSERT_NE(WEXITSTATUS(status), 3) << "the run failed untouched: " << textOf(log);
