@@ -133,14 +133,16 @@ TEST_P(CrashState, EveryPhotoIsSettledAfterAKillAtAnyCallAndASecondRun)
     };
 
     // What is wrong after each kill and second run; empty when all is well.
-    const auto brokenAfter = [&](bool secondRun) {
+    // The second run is given the folder, which it walks, or the photo
+    // itself, as the window would be, by turns.
+    const auto brokenAfter = [&](bool secondRun, const fs::path &named) {
         std::vector<std::string> broken;
         const auto expect = [&broken](bool holds, const std::string &what) {
             if (!holds)
                 broken.push_back(what);
         };
         if (secondRun) {
-            const int again = run({X3F_CLI_PATH, "-q", folder.string()}, log);
+            const int again = run({X3F_CLI_PATH, "-q", named.string()}, log);
             expect(WIFEXITED(again) && WEXITSTATUS(again) == 0, "the second run failed: " + textOf(log));
         }
         std::error_code error;
@@ -185,7 +187,7 @@ TEST_P(CrashState, EveryPhotoIsSettledAfterAKillAtAnyCallAndASecondRun)
         ASSERT_NE(WEXITSTATUS(status), 3) << "the run failed untouched: " << textOf(log);
         const bool ranToTheEnd = WEXITSTATUS(status) == 1;
         killed += !ranToTheEnd;
-        for (const std::string &broken : brokenAfter(!ranToTheEnd))
+        for (const std::string &broken : brokenAfter(!ranToTheEnd, call % 2 ? photo : folder))
             brokenStates.push_back("killed before call " + std::to_string(call) + ": " + broken);
         if (ranToTheEnd)
             break;
