@@ -38,7 +38,11 @@ int run(const Request &request, StopSignals &stopSignals)
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
-                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+                // A path in the detail is escaped as the file's own is.
+                const QString shownDetail = note == disk::DiskNote::ReplacedByAnotherFile
+                    ? shownPath(detail)
+                    : QString::fromStdString(detail);
+                console.note(CommandLine::diskNote(shownPath(path), note, shownDetail));
             },
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)

@@ -1,5 +1,6 @@
 #include "disk/leftovers.h"
 
+#include "core/converter.h"
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/temporary_file.h"
@@ -70,8 +71,12 @@ void settleFolder(int folder, const std::string &folderPath)
     if (abandoned.empty())
         return;
     // The Trash first: the corrected copies are what says an entry is ours.
-    for (const Abandoned &left : abandoned)
-        settleTrashEntries(folder, folderPath, left.madeFor);
+    // A backup's copy says nothing of the Trash (its name is its own backup
+    // name), and no X3F file is named so.
+    for (const Abandoned &left : abandoned) {
+        if (backupPathFor(left.madeFor) != left.madeFor)
+            settleTrashEntries(folder, folderPath, left.madeFor);
+    }
     for (Abandoned &left : abandoned)
         remove(folder, left);
     syncFolderOf(folder);
