@@ -21,7 +21,6 @@ enum class DiskNote {
     TimesNotKept,           // the access and modification times could not be set
     LinkOfAnotherUser,      // the path passes through a link another user made in a folder not theirs; not followed
     TooLargeToRead,         // larger than any X3F file; not read
-    ChangedMeanwhile,       // another program replaced the file while it was treated; its file stays
     ReplacedByAnotherFile,  // another file took the corrected copy's place at the path; the file as it was is in the Trash (the detail)
     MayNotSurvivePowerCut,  // corrected, but the folder could not be synced: the change may not be on disk yet
 };
@@ -49,12 +48,17 @@ public:
     PosixFileServices() = default;
     explicit PosixFileServices(Options options) : _options(std::move(options)) {}
 
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) override;
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) override;
+    using FileServices::open;
+    using FileServices::openForReading;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path,
+                                                                    FailureCause &why) override;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path,
+                                                                              FailureCause &why) override;
     void readAhead(const std::string &path) override;
 
 private:
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting);
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting,
+                                                                        FailureCause &why);
     void settleOnce(int folder, const std::string &folderPath);
 
     Options _options;

@@ -63,6 +63,7 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
         struct stat made {};
         UniqueFd held(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
         if (!held || !holdWhileInUse(out.get()) || ::fstat(out.get(), &made) != 0) {
+            const KeptErrno kept;
             out.reset();
             held.reset();
             ::unlinkat(folder, name.c_str(), 0); // just made with O_EXCL: ours
@@ -70,6 +71,7 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
         }
         return Temporary{std::move(out), std::move(name), identityOf(made), std::move(held)};
     }
+    errno = EEXIST;
     return std::nullopt;
 }
 

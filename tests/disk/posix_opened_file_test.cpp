@@ -265,14 +265,15 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->read().length(), original.bytes.size());
-        ASSERT_EQ(file->makeBackup(), OpenedFile::Backup::Made);
+        FailureCause why;
+        ASSERT_EQ(file->makeBackup(why), OpenedFile::Backup::Made);
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;
         ASSERT_TRUE(file->prepareReplacement(corrected));
         if (c.after == After::Replacement)
             swapIn();
-        const bool trashed = file->moveToTrash();
+        const bool trashed = static_cast<bool>(file->moveToTrash());
         if (c.after == After::Trash) {
             ASSERT_TRUE(trashed);
             swapIn();

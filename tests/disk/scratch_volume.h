@@ -19,6 +19,9 @@ public:
     // An ext4 file system made at `image` and mounted through a loop device:
     // a disk of its own, with its own $topdir Trash.
     static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);
+    // `folder` again at `at`, read-only: a volume the user cannot write,
+    // whoever the user is, root included.
+    static ScratchVolume readOnlyBind(const std::filesystem::path &folder, const std::filesystem::path &at);
 
     ScratchVolume(ScratchVolume &&other) noexcept;
     ScratchVolume &operator=(ScratchVolume &&) = delete;
