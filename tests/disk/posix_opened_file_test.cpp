@@ -273,13 +273,14 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         ASSERT_TRUE(file->prepareReplacement(corrected));
         if (c.after == After::Replacement)
             swapIn();
-        const bool trashed = static_cast<bool>(file->moveToTrash());
+        const StepResult trashed = file->moveToTrash();
         if (c.after == After::Trash) {
             ASSERT_TRUE(trashed);
             swapIn();
         }
-        const bool committed = trashed && file->commit();
+        const StepResult committed = trashed ? file->commit() : trashed;
         EXPECT_FALSE(committed) << "the run vouched for another user's bytes";
+        EXPECT_EQ(committed.cause().rule, FailureCause::Rule::CopyReplaced);
         EXPECT_EQ(testing::readBytes(path), original.bytes);
         if (fs::exists(fs::symlink_status(scratch.photos() / backupName))) {
             EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
