@@ -21,7 +21,8 @@ enum class DiskNote {
     TimesNotKept,           // the access and modification times could not be set
     LinkOfAnotherUser,      // the path passes through a link another user made in a folder not theirs; not followed
     TooLargeToRead,         // larger than any X3F file; not read
-    ReplacedByAnotherFile,  // another file took the corrected copy's place at the path; the file as it was is in the Trash (the detail)
+    ReplacedByAnotherFile,  // another file took the corrected copy's place at the path; the file as it
+                            // was is in the Trash, at the path the detail gives
     MayNotSurvivePowerCut,  // corrected, but the folder could not be synced: the change may not be on disk yet
 };
 

@@ -1,7 +1,5 @@
 #include "disk/trash_entry.h"
 
-#include "disk/leftovers.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,8 +112,8 @@ Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
         return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
-    // Held until the entry is kept or undone: a run that finds it while this
-    // one is at work leaves it alone.
+    // Held for as long as this run holds the entry: a run that finds it
+    // meanwhile leaves it alone.
     struct stat infoStatus {};
     if (!holdWhileInUse(infoFile.get()) || ::fstat(infoFile.get(), &infoStatus) != 0) {
         const KeptErrno kept;
