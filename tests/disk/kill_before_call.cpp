@@ -93,18 +93,22 @@ int main(int argc, char **argv)
     const long target = std::atol(argv[1]);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        // Where tracing is not allowed (a container's seccomp policy), say
+        // so rather than run untraced.
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(126);
         ::raise(SIGSTOP);
         ::execvp(argv[2], argv + 2);
         ::_exit(127);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
-        return 2;
     const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK
         | PTRACE_O_EXITKILL;
-    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, options) != 0)
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)
+        || ::ptrace(PTRACE_SETOPTIONS, child, nullptr, options) != 0) {
+        std::fprintf(stderr, "%s: this system does not let a program be traced\n", argv[0]);
         return 2;
+    }
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
 
     long counted = 0;
