@@ -430,6 +430,8 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
     };
     const std::vector<std::uint8_t> before = testing::readBytes(good);
     const Outcome counted = traced({QStringLiteral("-o"), QString::fromStdString(trace.string())});
+    if (counted.exitCode != 0 && counted.err.find("PTRACE_TRACEME") != std::string::npos)
+        GTEST_SKIP() << "this system does not let a program be traced: " << counted.err;
     ASSERT_EQ(counted.exitCode, 0) << counted.err;
     std::ifstream in(trace);
     int syncs = 0;
