@@ -292,35 +292,7 @@ void MainWindowController::setProgress(double progress)
 
 void MainWindowController::addLog(const QString &message)
 {
-    LogTextView &log = *ui->logTextView;
-    QScrollBar &vertical = *log.verticalScrollBar();
-    QScrollBar &horizontal = *log.horizontalScrollBar();
-    // As a terminal does: the view follows the end only when it shows the
-    // end, so that the user can scroll back during a run.
-    const bool showsTheEnd = vertical.value() == vertical.maximum();
-    const int top = vertical.value();
-    const int left = horizontal.value();
-    // As numbers: a cursor would move on with the text inserted at it.
-    const QTextCursor user = log.textCursor();
-    const bool userSelected = user.hasSelection();
-    const int anchor = user.anchor();
-    const int position = user.position();
-
-    QTextCursor end(log.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(timestampedLogLine(message));
-    // Text the user has selected stays selected, to be copied; otherwise
-    // the caret goes to the end.
-    if (userSelected) {
-        QTextCursor kept(log.document());
-        kept.setPosition(anchor);
-        kept.setPosition(position, QTextCursor::KeepAnchor);
-        log.setTextCursor(kept);
-    } else {
-        log.setTextCursor(end);
-    }
-    horizontal.setValue(left);
-    vertical.setValue(showsTheEnd ? vertical.maximum() : top);
+    ui->logTextView->appendLine(timestampedLogLine(message));
     ui->printLogAction->setEnabled(true);
 }
 
