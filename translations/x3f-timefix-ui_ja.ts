@@ -91,6 +91,10 @@
         <source>X3F files (*.X3F)</source>
         <translation>X3Fファイル (*.X3F)</translation>
     </message>
+    <message>
+        <source>%1% – %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>x3f::WindowArguments</name>

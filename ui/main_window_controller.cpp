@@ -3,6 +3,7 @@
 #include "ui/file_list_model.h"
 #include "batch/log_lines.h"
 #include "batch/path_order.h"
+#include "batch/run_summary.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QKeySequence>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QThread>
 
@@ -39,6 +41,13 @@ public:
     void logLine(const QString &message) override
     {
         post([w = &_window, message] { w->addLog(message); });
+    }
+    // The lines themselves are the worker's usual ones; the window also
+    // counts the results, on its own thread.
+    void fileFinished(const QString &path, ConversionResult result) override
+    {
+        RunObserver::fileFinished(path, result);
+        post([w = &_window, result] { w->_runCounts.count(result); });
     }
     void removePath(const QString &path) override
     {
@@ -70,6 +79,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _worker(_files, *_reports, timing)
 {
     ui->setupUi(this);
+    _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
     restoreWindowGeometry();
     connectDropTarget();
@@ -275,6 +285,9 @@ void MainWindowController::changeButtonPushed()
 {
     ui->changeButton->setEnabled(false);
     setAddEnabled(false);
+    _runCounts = {};
+    _runTotal = _pathArray.size();
+    statusBar()->clearMessage();
     _worker.start(_pathArray);
 }
 
@@ -282,12 +295,20 @@ void MainWindowController::runFinished()
 {
     ui->changeButton->setEnabled(true);
     setAddEnabled(true);
+    setWindowTitle(_title);
+    _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
+    const QString summary = runSummary(_runCounts);
+    addLog(summary);
+    statusBar()->showMessage(summary);
 }
 
 void MainWindowController::setProgress(double progress)
 {
     ui->progressBar->setValue(static_cast<int>(progress));
     ui->progressText->setText(progressText(progress));
+    // The task bar shows the window's title, so the run's progress too.
+    if (isConvThreadWorking())
+        setWindowTitle(tr("%1% – %2").arg(static_cast<int>(progress)).arg(_title));
 }
 
 void MainWindowController::addLog(const QString &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/conversion_worker.h"
+#include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
 
 #include <QMainWindow>
@@ -82,6 +83,10 @@ private:
     FileListModel *_model = nullptr;
     disk::PosixFileServices _files;
     std::unique_ptr<WorkerReports> _reports;
+    // The window's own title, which a run prefixes with its progress.
+    QString _title;
+    RunCounts _runCounts;
+    qsizetype _runTotal = 0;
     // Last, so that it is stopped and joined while everything it reports to
     // is still there.
     ConversionWorker _worker;
