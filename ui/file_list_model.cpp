@@ -3,6 +3,7 @@
 #include "batch/path_order.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <ranges>
 #include <utility>
@@ -84,6 +85,31 @@ void FileListModel::removePathAt(int row)
     _paths.removeAt(row);
     _keys.removeAt(row);
     endRemoveRows();
+}
+
+void FileListModel::removePaths(const QStringList &paths)
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString &path : paths) {
+        if (const int row = rowOf(path); row >= 0)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, so that the rows still to go keep their numbers.
+    for (auto last = rows.rbegin(); last != rows.rend();) {
+        auto first = last;
+        while (std::next(first) != rows.rend() && *std::next(first) == *first - 1)
+            ++first;
+        beginRemoveRows({}, *first, *last);
+        for (int row = *first; row <= *last; ++row)
+            _listed.remove(_paths.at(row));
+        _paths.remove(*first, *last - *first + 1);
+        _keys.remove(*first, *last - *first + 1);
+        endRemoveRows();
+        last = std::next(first);
+    }
 }
 
 void FileListModel::appendRows(const QStringList &paths)

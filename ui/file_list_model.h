@@ -33,6 +33,9 @@ public:
     int rowOf(const QString &path) const;
 
     void removePathAt(int row);
+    // Removes the listed ones among `paths`, each run of neighbouring rows
+    // as one removal, so that taking away every row is one edit.
+    void removePaths(const QStringList &paths);
     // Adds the paths not listed yet and puts the whole list in pathLess
     // order; a list not in that order yet (paths appended from the open
     // dialog) is sorted with them. Selections and other persistent indexes

@@ -2,11 +2,21 @@
 
 #include "ui/file_list_model.h"
 #include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
+#include "batch/shown_path.h"
 #include "batch/path_order.h"
 #include "batch/run_summary.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -28,7 +38,8 @@ namespace x3f {
 namespace {
 constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
-}
+constexpr char addFolderKey[] = "AddDialog/folder";
+} // namespace
 
 // The worker's reports, carried to the UI thread. A call made on the UI
 // thread itself (the ConvertStart line, written before the worker starts) is
@@ -113,7 +124,9 @@ void MainWindowController::setUpTable()
     MyScrollView *table = ui->filenameTableView;
     table->setModel(_model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift, Ctrl and Ctrl+A select several rows, for Remove.
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table for the next control; the arrows move the row.
     table->setTabKeyNavigation(false);
@@ -137,6 +150,10 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // The log takes no drops of its own: they are the window's, for the
+    // list.
+    ui->logTextView->setAcceptDrops(false);
+    setAcceptDrops(true);
 }
 
 void MainWindowController::setInitialStates()
@@ -152,6 +169,7 @@ void MainWindowController::setInitialStates()
     ui->progressText->clear();
     // Nothing to print yet.
     ui->printLogAction->setEnabled(false);
+    listChanged();
 }
 
 void MainWindowController::connectControls()
@@ -160,6 +178,13 @@ void MainWindowController::connectControls()
             &MainWindowController::filenameTableViewSelectChanged);
     connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);
     connect(ui->addAction, &QAction::triggered, this, &MainWindowController::addButtonPushed);
+    connect(ui->addFolderAction, &QAction::triggered, this, &MainWindowController::addFolderActionTriggered);
+    connect(ui->clearListAction, &QAction::triggered, this, &MainWindowController::clearListActionTriggered);
+    connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
+            &MainWindowController::filenameTableViewMenuRequested);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::listChanged);
     connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
     connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
     connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
@@ -172,6 +197,12 @@ void MainWindowController::setAddEnabled(bool enabled)
 {
     ui->addButton->setEnabled(enabled);
     ui->addAction->setEnabled(enabled);
+    ui->addFolderAction->setEnabled(enabled);
+}
+
+void MainWindowController::listChanged()
+{
+    ui->clearListAction->setEnabled(!_pathArray.isEmpty());
 }
 
 void MainWindowController::resetProgressDisplay()
@@ -180,21 +211,37 @@ void MainWindowController::resetProgressDisplay()
     ui->progressText->clear();
 }
 
-QString MainWindowController::selectedPath() const
+QStringList MainWindowController::selectedPaths() const
 {
-    const QModelIndexList rows = ui->filenameTableView->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return {};
-    return _pathArray.at(rows.first().row());
+    QModelIndexList rows = ui->filenameTableView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const QModelIndex &row : std::as_const(rows))
+        paths.append(_pathArray.at(row.row()));
+    return paths;
+}
+
+void MainWindowController::selectPaths(const QStringList &paths)
+{
+    QItemSelectionModel &selection = *ui->filenameTableView->selectionModel();
+    QItemSelection rows;
+    int first = -1;
+    for (const QString &path : paths) {
+        if (const int row = _model->rowOf(path); row >= 0) {
+            rows.select(_model->index(row, 0), _model->index(row, _model->columnCount() - 1));
+            first = first < 0 ? row : std::min(first, row);
+        }
+    }
+    if (first < 0)
+        return;
+    selection.setCurrentIndex(_model->index(first, 0), QItemSelectionModel::NoUpdate);
+    selection.select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MainWindowController::selectPath(const QString &path)
 {
-    const int row = _model->rowOf(path);
-    if (row >= 0) {
-        ui->filenameTableView->selectionModel()->setCurrentIndex(
-            _model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    selectPaths({path});
 }
 
 void MainWindowController::addFilePath(const QString &path)
@@ -205,11 +252,44 @@ void MainWindowController::addFilePath(const QString &path)
 void MainWindowController::addFilePaths(const QStringList &paths)
 {
     resetProgressDisplay();
-    const QString selected = selectedPath();
+    const QStringList selected = selectedPaths();
     _model->insertSorted(paths);
-    if (!selected.isNull())
-        selectPath(selected);
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
+    if (!selected.isEmpty())
+        selectPaths(selected);
+    // A walk may end during a run, which Change must wait for.
+    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+}
+
+void MainWindowController::addFolders(const QStringList &names)
+{
+    if (isConvThreadWorking())
+        return;
+    _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
+}
+
+void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
+{
+    // The run would not be able to open these by their names.
+    for (const std::string &path : found.unreadable)
+        addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
+    if (found.paths.isEmpty())
+        return;
+    if (atEnd) {
+        _model->moveToEnd(found.paths);
+        resetProgressDisplay();
+        ui->changeButton->setEnabled(!isConvThreadWorking());
+    } else {
+        addFilePaths(found.paths);
+    }
+}
+
+void MainWindowController::removePaths(const QStringList &paths)
+{
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && paths.contains(_pathArray.at(current.row())))
+        selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    _model->removePaths(paths);
 }
 
 void MainWindowController::removePath(const QString &path)
@@ -236,7 +316,7 @@ void MainWindowController::setPathArray(const QStringList &paths)
 void MainWindowController::addButtonPushed()
 {
     ui->filenameTableView->clearSelection();
-    auto *panel = new QFileDialog(this, tr("Add X3F Files"));
+    auto *panel = new QFileDialog(this, tr("Add X3F Files"), lastAddFolder());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
@@ -244,8 +324,35 @@ void MainWindowController::addButtonPushed()
     // and .X3f all occur; a native one might not.
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setNameFilter(tr("X3F files (*.X3F)"));
-    connect(panel, &QFileDialog::finished, this,
-            [this, panel](int result) { openPanelDidEnd(result, panel->selectedFiles()); });
+    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+        if (result == QDialog::Accepted)
+            QSettings().setValue(QLatin1String(addFolderKey), panel->directory().absolutePath());
+        openPanelDidEnd(result, panel->selectedFiles());
+    });
+    panel->open();
+}
+
+QString MainWindowController::lastAddFolder()
+{
+    return QSettings().value(QLatin1String(addFolderKey)).toString();
+}
+
+void MainWindowController::addFolderActionTriggered()
+{
+    ui->filenameTableView->clearSelection();
+    auto *panel = new QFileDialog(this, tr("Add the X3F Files of a Folder"), lastAddFolder());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+        if (result != QDialog::Accepted || isConvThreadWorking())
+            return;
+        QSettings().setValue(QLatin1String(addFolderKey), panel->directory().absolutePath());
+        // Like files chosen in the open dialog, the folder's go to the end.
+        _folderWalks.start(panel->selectedFiles(), this,
+                           [this](const FileSelection &found) { foldersWalked(found, true); });
+    });
     panel->open();
 }
 
@@ -263,22 +370,61 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
 
 void MainWindowController::removeButtonPushed()
 {
-    const QString selected = selectedPath();
-    if (!selected.isNull()) {
-        const int row = _model->rowOf(selected);
-        removePath(selected);
-        // The next path is selected, so that Remove pressed again goes on
-        // down the list.
+    const QStringList selected = selectedPaths();
+    if (!selected.isEmpty()) {
+        const int row = _model->rowOf(selected.first());
+        _removingRows = true;
+        removePaths(selected);
+        _removingRows = false;
+        // The path after the first one removed is selected, so that Remove
+        // pressed again goes on down the list.
         if (!_pathArray.isEmpty())
             selectPath(_pathArray.at(std::min(row, static_cast<int>(_pathArray.size()) - 1)));
     }
+    // A disabled button gives the focus on to the next control, the backup
+    // box, which a second Space would then clear.
+    if (_pathArray.isEmpty() && ui->removeButton->hasFocus())
+        ui->filenameTableView->setFocus(Qt::OtherFocusReason);
     ui->removeButton->setEnabled(!_pathArray.isEmpty());
     ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
 }
 
+void MainWindowController::clearListActionTriggered()
+{
+    if (ui->removeButton->hasFocus())
+        ui->filenameTableView->setFocus(Qt::OtherFocusReason);
+    setPathArray({});
+    ui->changeButton->setEnabled(false);
+}
+
 void MainWindowController::filenameTableViewSelectChanged()
 {
+    if (_removingRows)
+        return;
     ui->removeButton->setEnabled(ui->filenameTableView->selectionModel()->hasSelection());
+}
+
+void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)
+{
+    MyScrollView &table = *ui->filenameTableView;
+    const QModelIndex index = table.indexAt(at);
+    if (!index.isValid())
+        return;
+    // As in a file manager: a click on a row outside the selection selects
+    // that row alone.
+    if (!table.selectionModel()->isRowSelected(index.row(), {}))
+        selectPath(_pathArray.at(index.row()));
+    const QString path = _pathArray.at(index.row());
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Remove"), ui->removeButton, &QPushButton::click);
+    menu->addAction(tr("Open Containing Folder"), this, [this, path] { openContainingFolder(path); });
+    menu->popup(table.viewport()->mapToGlobal(at));
+}
+
+void MainWindowController::openContainingFolder(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 void MainWindowController::changeButtonPushed()
@@ -325,6 +471,26 @@ void MainWindowController::backupCheckBoxChanged(bool on)
 void MainWindowController::quitButtonPushed()
 {
     close();
+}
+
+void MainWindowController::dragEnterEvent(QDragEnterEvent *event)
+{
+    ui->filenameTableView->answerDragEnter(event);
+}
+
+void MainWindowController::dragMoveEvent(QDragMoveEvent *event)
+{
+    ui->filenameTableView->answerDragMove(event);
+}
+
+void MainWindowController::dragLeaveEvent(QDragLeaveEvent *)
+{
+    ui->filenameTableView->dragEnded();
+}
+
+void MainWindowController::dropEvent(QDropEvent *event)
+{
+    ui->filenameTableView->answerDrop(event);
 }
 
 void MainWindowController::closeEvent(QCloseEvent *event)

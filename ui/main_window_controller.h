@@ -3,6 +3,7 @@
 #include "batch/conversion_worker.h"
 #include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
+#include "ui/folder_walks.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -34,9 +35,17 @@ public:
     void addFilePath(const QString &path);
     // addFilePath for each of `paths`, as one edit of the table.
     void addFilePaths(const QStringList &paths);
+    // The X3F files under the folders among `names`, found in the
+    // background, then added as addFilePaths adds them; names of other
+    // files are left out. During a run, nothing is added.
+    void addFolders(const QStringList &names);
+    // Whether folders named by addFolders or Add Folder… are still being
+    // walked.
+    bool isWalkingFolders() const { return _folderWalks.busy(); }
     // The user's selection stays on its path, or goes away with it; no
     // other row becomes selected.
     void removePath(const QString &path);
+    void removePaths(const QStringList &paths);
     void setPathArray(const QStringList &paths);
 
     // The end of the open dialog: on QDialog::Accepted the chosen X3F files
@@ -50,13 +59,21 @@ public:
 
     // What the controls do.
     void addButtonPushed();
+    void addFolderActionTriggered();
+    // Removes every selected row.
     void removeButtonPushed();
+    void clearListActionTriggered();
     void changeButtonPushed();
     void quitButtonPushed();
     void backupCheckBoxChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Files dropped anywhere on the window go to the list.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     class WorkerReports;
@@ -69,19 +86,33 @@ private:
     void connectControls();
 
     void filenameTableViewSelectChanged();
+    void filenameTableViewMenuRequested(const QPoint &at);
+    void openContainingFolder(const QString &path);
+    void listChanged();
+    // What a walk found: `atEnd` puts the files at the end of the list in
+    // their order, as the open dialog does, rather than sorted in.
+    void foldersWalked(const FileSelection &found, bool atEnd);
     void runFinished();
     bool windowShouldClose();
 
     void setAddEnabled(bool enabled);
+    static QString lastAddFolder();
     void resetProgressDisplay();
-    // The path in the selected row; a null string when no row is selected.
-    QString selectedPath() const;
+    // The paths in the selected rows, top to bottom.
+    QStringList selectedPaths() const;
+    // Selects the rows of `paths`, as a new selection.
+    void selectPaths(const QStringList &paths);
     void selectPath(const QString &path);
 
     std::unique_ptr<Ui::MainWindowController> ui;
     QStringList _pathArray;
     FileListModel *_model = nullptr;
     disk::PosixFileServices _files;
+    FolderWalks _folderWalks;
+    // While Remove takes rows away, the selection empties for a moment; the
+    // Remove button must not be disabled then, which would hand the focus
+    // on to the backup box.
+    bool _removingRows = false;
     std::unique_ptr<WorkerReports> _reports;
     // The window's own title, which a run prefixes with its progress.
     QString _title;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -20,6 +21,9 @@ struct DropCase {
     QStringList otherUrls;
     bool copy;
     QStringList listed;
+    // Made, but not dropped: the contents of dropped folders. "link@target"
+    // makes a symbolic link.
+    QStringList inside = {};
 };
 
 void PrintTo(const DropCase &tested, std::ostream *out)
@@ -33,7 +37,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DropTest,
     ::testing::Values(DropCase{"LowerCaseExtension", {"a.x3f"}, {}, true, {"a.x3f"}},
                       DropCase{"FolderAndX3F", {"photos/", "b.X3F"}, {}, true, {"b.X3F"}},
-                      DropCase{"FolderNamedLikeNothing", {"photos/"}, {}, false, {}},
+                      // A card's folder is the natural thing to drop.
+                      DropCase{"EmptyFolder", {"photos/"}, {}, true, {}},
+                      DropCase{"CardFolder",
+                               {"100SIGMA/"},
+                               {},
+                               true,
+                               {"100SIGMA/SDIM0001.X3F", "100SIGMA/SDIM0002.x3f", "100SIGMA/sub/SDIM0003.X3F"},
+                               {"100SIGMA/SDIM0002.x3f", "100SIGMA/SDIM0001.X3F", "100SIGMA/sub/SDIM0003.X3F",
+                                "100SIGMA/notes.txt", "100SIGMA/.hidden.X3F", "100SIGMA/.Trash-0/files/old.X3F",
+                                "other/elsewhere.X3F", "100SIGMA/away@../other"}},
+                      DropCase{"FolderAndOneOfItsFiles",
+                               {"card/", "card/a.X3F"},
+                               {},
+                               true,
+                               {"card/a.X3F", "card/b.X3F"},
+                               {"card/b.X3F"}},
+                      DropCase{"FolderWithoutX3FFiles", {"jpegs/"}, {}, true, {}, {"jpegs/a.jpg"}},
                       DropCase{"OnlyJpegs", {"a.jpg", "b.JPG"}, {}, false, {}},
                       DropCase{"ThreeX3FEndSortedEachOnce", {"c.X3F", "a.X3F", "b.X3F", "a.X3F"}, {}, true,
                                {"a.X3F", "b.X3F", "c.X3F"}},
@@ -45,6 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
 {
     const DropCase &p = GetParam();
+    for (const QString &name : p.inside) {
+        const QStringList link = name.split(QLatin1Char('@'));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(photo(link.front())).path()));
+        if (link.size() == 2) {
+            ASSERT_TRUE(QDir().mkpath(photo(QStringLiteral("other"))));
+            ASSERT_TRUE(QFile::link(link.back(), photo(link.front())));
+            continue;
+        }
+        QFile file(photo(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     QList<QUrl> urls;
     for (const QString &name : p.files) {
         if (name.endsWith(QLatin1Char('/'))) {
@@ -76,6 +107,8 @@ TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
     QStringList expected;
     for (const QString &name : p.listed)
         expected.append(photo(name));
+    // Folders are walked in the background.
+    EXPECT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
     EXPECT_EQ(window->pathArray(), expected);
     EXPECT_EQ(c.changeButton->isEnabled(), !expected.isEmpty());
 }
