@@ -8,10 +8,6 @@
         <translation>X3F Time Fix</translation>
     </message>
     <message>
-        <source>Drop X3F files here, or add them with Add…</source>
-        <translation>ここにX3Fファイルをドロップするか、「追加…」で追加してください</translation>
-    </message>
-    <message>
         <source>&amp;Add…</source>
         <translation>追加(&amp;A)…</translation>
     </message>
@@ -46,6 +42,34 @@
     <message>
         <source>&amp;Print Log…</source>
         <translation>ログを印刷(&amp;P)…</translation>
+    </message>
+    <message>
+        <source>Drop X3F files or folders here, or add them with Add…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X3F Time Fix &amp;Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About X3F Time Fix</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -93,6 +117,21 @@
     </message>
     <message>
         <source>%1% – %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add the X3F Files of a Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>x3f::MyScrollView</name>
+    <message>
+        <source>Drop X3F files or folders here</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -45,6 +45,16 @@ TEST(RunSummary, SaysEachCountInTheUsersLanguage)
         {QLocale(QLocale::English), {1, 0, 0, 4}, false,
          "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
          "before 4 files."},
+        {QLocale(QLocale::English), {2, 3, 4, 0}, false,
+         "2 files corrected, 3 needed no correction or had no usable Exif date, 4 could not be treated."},
+        {QLocale(QLocale::English), {0, 2, 1, 1}, true,
+         "0 files would be corrected, 2 would need no correction or have no usable Exif date, 1 could not be treated; "
+         "stopped before 1 file."},
+        {QLocale(QLocale::English), {1, 0, 3, 0}, true,
+         "1 file would be corrected, 0 would need no correction or have no usable Exif date, 3 could not be treated."},
+        {QLocale(QLocale::English), {5, 0, 0, 7}, false,
+         "5 files corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
+         "before 7 files."},
         {QLocale(QLocale::Japanese), {3, 5, 1, 0}, false,
          "修正 3 件、修正不要または使える Exif 日時なし 5 件、処理できず 1 件。"},
     };
