@@ -86,6 +86,7 @@ private:
 MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWidget *parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindowController>()),
+      _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
@@ -137,7 +138,15 @@ void MainWindowController::setUpTable()
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The path takes what the dates and the status leave.
+    QHeaderView &header = *table->horizontalHeader();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(FileListModel::PathColumn, QHeaderView::Stretch);
+    const QFontMetrics metrics = table->fontMetrics();
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00 UTC")) + 16;
+    header.resizeSection(FileListModel::TimeColumn, dateWidth);
+    header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
+    header.resizeSection(FileListModel::StatusColumn, dateWidth);
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -254,6 +263,7 @@ void MainWindowController::addFilePaths(const QStringList &paths)
     resetProgressDisplay();
     const QStringList selected = selectedPaths();
     _model->insertSorted(paths);
+    _inspector.inspect(paths);
     if (!selected.isEmpty())
         selectPaths(selected);
     // A walk may end during a run, which Change must wait for.
@@ -276,6 +286,7 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
         return;
     if (atEnd) {
         _model->moveToEnd(found.paths);
+        _inspector.inspect(found.paths);
         resetProgressDisplay();
         ui->changeButton->setEnabled(!isConvThreadWorking());
     } else {
@@ -290,6 +301,7 @@ void MainWindowController::removePaths(const QStringList &paths)
     if (current.isValid() && paths.contains(_pathArray.at(current.row())))
         selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     _model->removePaths(paths);
+    _inspector.forget(paths);
 }
 
 void MainWindowController::removePath(const QString &path)
@@ -304,11 +316,14 @@ void MainWindowController::removePath(const QString &path)
     if (selection->currentIndex().row() == row)
         selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     _model->removePathAt(row);
+    _inspector.forget({path});
 }
 
 void MainWindowController::setPathArray(const QStringList &paths)
 {
     _model->replacePaths(paths);
+    _inspector.forgetAll();
+    _inspector.inspect(_pathArray);
     // A reset clears the selection without a selectionChanged signal.
     filenameTableViewSelectChanged();
 }
@@ -363,6 +378,7 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
         QStringList x3fFiles;
         std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
         _model->moveToEnd(x3fFiles);
+        _inspector.inspect(x3fFiles);
         resetProgressDisplay();
     }
     ui->changeButton->setEnabled(!_pathArray.isEmpty());
@@ -434,6 +450,8 @@ void MainWindowController::changeButtonPushed()
     _runCounts = {};
     _runTotal = _pathArray.size();
     statusBar()->clearMessage();
+    // The run has the disk to itself.
+    _inspector.setPaused(true);
     _worker.start(_pathArray);
 }
 
@@ -442,6 +460,7 @@ void MainWindowController::runFinished()
     ui->changeButton->setEnabled(true);
     setAddEnabled(true);
     setWindowTitle(_title);
+    _inspector.setPaused(false);
     _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
     const QString summary = runSummary(_runCounts);
     addLog(summary);

@@ -3,6 +3,7 @@
 #include "batch/conversion_worker.h"
 #include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
+#include "ui/file_inspector.h"
 #include "ui/folder_walks.h"
 
 #include <QMainWindow>
@@ -42,6 +43,8 @@ public:
     // Whether folders named by addFolders or Add Folder… are still being
     // walked.
     bool isWalkingFolders() const { return _folderWalks.busy(); }
+    // The background look at the listed files, for the status column.
+    const FileInspector &inspector() const { return _inspector; }
     // The user's selection stays on its path, or goes away with it; no
     // other row becomes selected.
     void removePath(const QString &path);
@@ -109,6 +112,7 @@ private:
     FileListModel *_model = nullptr;
     disk::PosixFileServices _files;
     FolderWalks _folderWalks;
+    FileInspector _inspector;
     // While Remove takes rows away, the selection empties for a moment; the
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.

@@ -1,5 +1,6 @@
 #include "window_test.h"
 #include "batch/path_order.h"
+#include "ui/file_list_model.h"
 #include "ui/window_translations.h"
 
 #include <QAbstractItemModelTester>
@@ -403,6 +404,10 @@ TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
         {"Remove", [&] { window->removeButtonPushed(); }},
         {"removePath", [&] { window->removePath("/p/d.X3F"); }},
         {"setPathArray", [&] { window->setPathArray({"/p/x.X3F", "/p/y.X3F"}); }},
+        {"the status column filled in", [&] {
+             const auto &model = static_cast<const FileListModel &>(*c.filenameTableView->model());
+             EXPECT_TRUE(waitUntil([&] { return model.isInspected("/p/x.X3F") && model.isInspected("/p/y.X3F"); }));
+         }},
         {"remove the rest", [&] {
              window->removePath("/p/x.X3F");
              window->removePath("/p/y.X3F");
