@@ -277,6 +277,37 @@ void MainWindowController::addFolders(const QStringList &names)
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
 }
 
+void MainWindowController::addNamedPaths(const QStringList &names)
+{
+    QStringList files;
+    QStringList others;
+    for (const QString &name : names)
+        (hasX3FExtension(name) ? files : others).append(name);
+    if (const QStringList x3fFiles = x3fFilesAmong(files); !x3fFiles.isEmpty())
+        addFilePaths(x3fFiles);
+    if (!others.isEmpty())
+        addFolders(others);
+}
+
+void MainWindowController::namesFromAnotherStart(const QStringList &names)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (names.isEmpty())
+        return;
+    if (isConvThreadWorking()) {
+        // No English catalogue gives the window's texts plural forms.
+        addLog(tr("Not added, as a run is in progress: what was opened with the program meanwhile (%1 names). "
+                  "Open it again once the run is over.")
+                   .arg(names.size()));
+        return;
+    }
+    addNamedPaths(names);
+}
+
 void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
 {
     // The run would not be able to open these by their names.

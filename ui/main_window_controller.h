@@ -40,6 +40,12 @@ public:
     // background, then added as addFilePaths adds them; names of other
     // files are left out. During a run, nothing is added.
     void addFolders(const QStringList &names);
+    // The X3F files and folders among `names` (absolute paths), as the
+    // command line names them: the files added at once, the folders walked.
+    void addNamedPaths(const QStringList &names);
+    // What another start of the program was given: the window comes to the
+    // front, and takes the files as a drop unless a run is in progress.
+    void namesFromAnotherStart(const QStringList &names);
     // Whether folders named by addFolders or Add Folder… are still being
     // walked.
     bool isWalkingFolders() const { return _folderWalks.busy(); }
