@@ -15,7 +15,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -39,6 +42,7 @@ namespace {
 constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
 constexpr char addFolderKey[] = "AddDialog/folder";
+constexpr char firstRunNoteKey[] = "FirstRunNote/seen";
 } // namespace
 
 // The worker's reports, carried to the UI thread. A call made on the UI
@@ -97,8 +101,26 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
     connectDropTarget();
     setUpTable();
     setUpActions();
+    setUpFirstRunNote();
     setInitialStates();
     connectControls();
+}
+
+void MainWindowController::setUpFirstRunNote()
+{
+    QLabel &note = *ui->firstRunNote;
+    note.setText(tr("<b>Before the first Change:</b> each file that is corrected goes, as it was, to your Trash, "
+                    "and with <i>Make a backup</i> a copy named like IMG0001.old is made beside it. To go back, "
+                    "restore the file from the Trash in your file manager, or rename the .old copy to the file's "
+                    "name. <a href=\"hide\">Got it</a>"));
+    note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
+}
+
+void MainWindowController::firstRunNoteSeen()
+{
+    ui->firstRunNote->hide();
+    QSettings().setValue(QLatin1String(firstRunNoteKey), true);
 }
 
 MainWindowController::~MainWindowController()
@@ -110,8 +132,35 @@ MainWindowController::~MainWindowController()
 void MainWindowController::restoreWindowGeometry()
 {
     const QSettings settings;
-    restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+    if (restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray()))
+        fitToScreen();
     ui->listAndLogSplitter->restoreState(settings.value(QLatin1String(splitterKey)).toByteArray());
+}
+
+void MainWindowController::showEvent(QShowEvent *event)
+{
+    // Only now does the window know the frame its desktop draws round it.
+    if (!std::exchange(_shownOnce, true))
+        fitToScreen();
+    QMainWindow::showEvent(event);
+}
+
+void MainWindowController::fitToScreen()
+{
+    // Saved at another scale or on a larger screen, the window could come
+    // back with its Quit button off the screen.
+    const QScreen *shown = QGuiApplication::screenAt(geometry().center());
+    if (!shown)
+        shown = screen();
+    const QRect available = shown->availableGeometry();
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QRect room = available - frame;
+    QRect fitted(geometry().topLeft(), geometry().size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    if (fitted != geometry())
+        setGeometry(fitted);
 }
 
 void MainWindowController::connectDropTarget()
@@ -189,6 +238,8 @@ void MainWindowController::connectControls()
     connect(ui->addAction, &QAction::triggered, this, &MainWindowController::addButtonPushed);
     connect(ui->addFolderAction, &QAction::triggered, this, &MainWindowController::addFolderActionTriggered);
     connect(ui->clearListAction, &QAction::triggered, this, &MainWindowController::clearListActionTriggered);
+    connect(ui->aboutAction, &QAction::triggered, this, &MainWindowController::aboutActionTriggered);
+    connect(ui->manualAction, &QAction::triggered, this, &MainWindowController::manualActionTriggered);
     connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
             &MainWindowController::filenameTableViewMenuRequested);
     connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
@@ -469,6 +520,29 @@ void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)
     menu->popup(table.viewport()->mapToGlobal(at));
 }
 
+void MainWindowController::aboutActionTriggered()
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("About X3F Time Fix"),
+                                tr("<p><b>X3F Time Fix</b> %1</p>"
+                                   "<p>Corrects the capture time (TIME) recorded in X3F raw files from the Exif "
+                                   "date of their embedded preview.</p>"
+                                   "<p>Released under the MIT licence.</p>")
+                                    .arg(QCoreApplication::applicationVersion().toHtmlEscaped()),
+                                QMessageBox::Ok, this);
+    box->setIconPixmap(windowIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void MainWindowController::manualActionTriggered()
+{
+    // The manual page is installed with the program; the desktop's help
+    // viewer shows man: addresses.
+    if (!QDesktopServices::openUrl(QUrl(QStringLiteral("man:x3f-timefix(1)"))))
+        statusBar()->showMessage(tr("No help viewer is set up for manual pages; run \"man x3f-timefix\" in a "
+                                    "terminal."));
+}
+
 void MainWindowController::openContainingFolder(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -492,6 +566,9 @@ void MainWindowController::runFinished()
     setAddEnabled(true);
     setWindowTitle(_title);
     _inspector.setPaused(false);
+    // Shown during the first run, the note has done its work.
+    if (ui->firstRunNote->isVisible())
+        QSettings().setValue(QLatin1String(firstRunNoteKey), true);
     _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
     const QString summary = runSummary(_runCounts);
     addLog(summary);

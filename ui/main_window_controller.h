@@ -78,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Files dropped anywhere on the window go to the list.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -88,6 +89,7 @@ private:
     class WorkerReports;
 
     void restoreWindowGeometry();
+    void fitToScreen();
     void connectDropTarget();
     void setUpTable();
     void setUpActions();
@@ -97,6 +99,10 @@ private:
     void filenameTableViewSelectChanged();
     void filenameTableViewMenuRequested(const QPoint &at);
     void openContainingFolder(const QString &path);
+    void setUpFirstRunNote();
+    void firstRunNoteSeen();
+    void aboutActionTriggered();
+    void manualActionTriggered();
     void listChanged();
     // What a walk found: `atEnd` puts the files at the end of the list in
     // their order, as the open dialog does, rather than sorted in.
@@ -123,6 +129,7 @@ private:
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.
     bool _removingRows = false;
+    bool _shownOnce = false;
     std::unique_ptr<WorkerReports> _reports;
     // The window's own title, which a run prefixes with its progress.
     QString _title;

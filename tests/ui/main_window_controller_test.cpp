@@ -17,9 +17,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QMimeData>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -578,7 +582,8 @@ TEST_F(MainWindowTest, GeometryAndDividerRestoredInANewWindow)
     const auto divider = [this] { return window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter")); };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const QRect chosen(137, 91, 811, 533);
+    // Within the screen: a larger window comes back fitted to it.
+    const QRect chosen(window->screen()->availableGeometry().topLeft() + QPoint(37, 41), QSize(611, 433));
     window->setGeometry(chosen);
     ASSERT_TRUE(waitUntil([&] { return window->geometry() == chosen; }));
     ASSERT_NE(divider(), nullptr);
@@ -969,6 +974,109 @@ TEST_F(MainWindowTest, AnEmptyListSaysWhatToDropOnIt)
     EXPECT_EQ(inkInTheMiddle(viewport), 0) << "a listed file takes its place";
     window->removePath(QStringLiteral("/p/a.X3F"));
     EXPECT_GT(inkInTheMiddle(viewport), 0);
+}
+
+} // namespace
+} // namespace x3f::testing
+
+
+namespace x3f::testing {
+namespace {
+
+// The note on where the originals go is shown until it has been read: the
+// user hid it, or a run was made with it in sight.
+struct NoteCase {
+    const char *name;
+    std::function<void(MainWindowController &, QLabel &, Controls &)> meanwhile;
+    bool shownAgain;
+};
+
+void PrintTo(const NoteCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class FirstRunNoteTest : public WindowTest, public ::testing::WithParamInterface<NoteCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FirstRunNoteTest,
+    ::testing::Values(NoteCase{"Untouched", [](MainWindowController &, QLabel &, Controls &) {}, true},
+                      NoteCase{"Hidden",
+                               [](MainWindowController &, QLabel &note, Controls &) {
+                                   emit note.linkActivated(QStringLiteral("hide"));
+                                   EXPECT_FALSE(note.isVisible());
+                               },
+                               false},
+                      NoteCase{"AfterARun",
+                               [](MainWindowController &window, QLabel &, Controls &c) {
+                                   window.openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
+                                   c.changeButton->click();
+                                   EXPECT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+                               },
+                               false}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    for (const char *part : {"Trash", ".old", "restore"})
+        EXPECT_TRUE(note->text().contains(QLatin1String(part))) << part;
+    EXPECT_EQ(note->focusPolicy(), Qt::NoFocus) << "Tab does not stop at the note";
+    GetParam().meanwhile(*window, *note, c);
+    buildWindow();
+    window->show();
+    note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    EXPECT_EQ(note->isVisible(), GetParam().shownAgain);
+}
+
+// Seen at 2× scale: a window saved larger than the screen it comes back
+// on, with Quit out of reach. It comes back fitted to the screen.
+TEST_F(MainWindowTest, ARestoredWindowFitsTheScreen)
+{
+    const QRect available = window->screen()->availableGeometry();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->setGeometry(QRect(available.topLeft() + QPoint(200, 150), available.size() * 2));
+    QSettings().setValue(QStringLiteral("MainWindow/geometry"), window->saveGeometry());
+    window.reset();
+
+    buildWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " on " << available.width() << "x"
+        << available.height();
+}
+
+TEST_F(MainWindowTest, AboutSaysWhatTheProgramIsAndF1OpensTheManual)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *about = window->findChild<QAction *>(QStringLiteral("aboutAction"));
+    auto *manual = window->findChild<QAction *>(QStringLiteral("manualAction"));
+    ASSERT_TRUE(about && manual);
+    EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
+    about->trigger();
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes.front()->text();
+    for (const char *part : {"X3F Time Fix", "1.2.3", "MIT", "capture time"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part << " in " << text.toStdString();
+    EXPECT_TRUE(boxes.front()->isVisible());
+    boxes.front()->accept();
+    QCoreApplication::setApplicationVersion({});
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("man"), &catcher, "open");
+    manual->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("man"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("man:x3f-timefix(1)"))});
 }
 
 } // namespace
