@@ -195,7 +195,7 @@ void MainWindowController::setUpTable()
     const int dateWidth = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00 UTC")) + 16;
     header.resizeSection(FileListModel::TimeColumn, dateWidth);
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
-    header.resizeSection(FileListModel::StatusColumn, dateWidth);
+    header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -15,7 +15,7 @@ void describeWindowArguments(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QCoreApplication::translate("x3f::WindowArguments", "An X3F file to put on the list."),
+                                 QCoreApplication::translate("x3f::WindowArguments", "An X3F file, or a folder of them, to put on the list."),
                                  QStringLiteral("[FILE...]"));
 }
 
