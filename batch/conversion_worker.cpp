@@ -57,6 +57,11 @@ void RunObserver::backupChanged(const QString &path, bool enabled)
     logLine(fileMessage(shownPath(path), MessageCatalogue::text(enabled ? keys::BackupTurnedOn : keys::BackupTurnedOff)));
 }
 
+void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
+{
+    fileFinished(path, outcome.result);
+}
+
 void RunObserver::fileInspected(const QString &path, const Inspection &found)
 {
     fileFinished(path, found.result);
@@ -127,6 +132,10 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
     _probePausesTaken.store(0);
     const auto total = static_cast<double>(paths.size());
     int done = 0;
+    // What a name that does not survive the trip through text comes to.
+    ConversionOutcome notText;
+    notText.result = ConversionResult::NotReadable;
+    notText.cause = FailureCause::refusedBy(FailureCause::Rule::NameNotText);
     std::optional<std::string> native = paths.isEmpty() ? std::nullopt : nativePath(paths.front());
     // The setting is read again at each file's backup step; a change is
     // reported at the first file started after it was seen, from which on
@@ -155,19 +164,16 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         if (mode == Mode::Inspect) {
-            Inspection found;
-            if (native)
-                found = converter.inspectX3FDate(*native, _propListDict);
-            else
-                found.result = ConversionResult::NotReadable;
+            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict) : notText;
             _probePausesTaken.fetch_add(pausesTaken);
             _observer.fileInspected(path, found);
         } else {
-            const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
-                                                   : ConversionResult::NotReadable;
+            ConversionOutcome outcome = notText;
+            if (native)
+                converter.convertX3FDate(*native, _propListDict, _backupEnabled, outcome);
             _probePausesTaken.fetch_add(pausesTaken);
-            _observer.fileFinished(path, result);
-            if (reactionTo(result).removeFromList)
+            _observer.fileTreated(path, outcome);
+            if (reactionTo(outcome.result).removeFromList)
                 _observer.removePath(path);
         }
         ++done;

@@ -43,6 +43,11 @@ public:
     // started since, so the first of the files treated with `enabled`.
     // Comes before that file's fileStarted.
     virtual void backupChanged(const QString &path, bool enabled);
+    // What became of a file a run corrected or tried to: its result, why it
+    // was not corrected, the old and the new TIME, the backup kept. By
+    // default reported as fileFinished() reports its result; a front end
+    // that says more takes the outcome as it is.
+    virtual void fileTreated(const QString &path, const ConversionOutcome &outcome);
     // What an inspecting run found in a file, the change it would make
     // included. By default reported as fileFinished() reports its result.
     virtual void fileInspected(const QString &path, const Inspection &found);

@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-#include <cstdint>
-
 namespace x3f {
 
 std::chrono::local_seconds currentLocalTime()
@@ -40,16 +38,6 @@ QString logLine(const QString &timestamp, const QString &message)
 QString timestampedLogLine(const QString &message)
 {
     return logLine(logTimestamp(currentLocalTime()), message);
-}
-
-std::optional<QString> utcDate(double seconds)
-{
-    // The last moment that a four-digit year can show.
-    constexpr double lastShown = 253402300799.0;
-    if (!(seconds >= 0 && seconds <= lastShown))
-        return std::nullopt;
-    const CivilTimeFields f = civilTimeFields(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
-    return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 QString fileMessage(const QString &path, const QString &text)

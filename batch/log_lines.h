@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <chrono>
-#include <optional>
 
 namespace x3f {
 
@@ -27,10 +26,6 @@ QString logLine(const QString &timestamp, const QString &message);
 
 // A line as written now.
 QString timestampedLogLine(const QString &message);
-
-// "2008-01-01 00:00:00 UTC" for a count of seconds since 1970; nullopt
-// when it is no moment that a four-digit year can show.
-std::optional<QString> utcDate(double seconds);
 
 // "<path> <text>".
 QString fileMessage(const QString &path, const QString &text);

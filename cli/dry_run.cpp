@@ -7,11 +7,6 @@
 
 namespace x3f::cli {
 
-QString utcDateText(double seconds)
-{
-    return utcDate(seconds).value_or(CommandLine::notADate());
-}
-
 QString wouldCorrectLine(const QString &path, const Inspection &found)
 {
     const QString oldValue = QString::fromStdString(found.currentValue);
@@ -25,7 +20,7 @@ void DryRunObserver::fileInspected(const QString &path, const Inspection &found)
         _console.wouldCorrect(wouldCorrectLine(path, found));
         return;
     }
-    _console.result(path, found.result);
+    _console.result(path, found);
 }
 
 } // namespace x3f::cli

@@ -121,6 +121,14 @@
         <source>Status</source>
         <translation>状態</translation>
     </message>
+    <message>
+        <source>Cannot be read: %1</source>
+        <translation>読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>No usable Exif date: %1</source>
+        <translation>使用できるExifの日時なし: %1</translation>
+    </message>
 </context>
 <context>
     <name>x3f::LogTextView</name>

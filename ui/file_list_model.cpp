@@ -1,7 +1,7 @@
 #include "ui/file_list_model.h"
 
+#include "batch/cause_text.h"
 #include "batch/conversion_worker.h"
-#include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/path_order.h"
 
@@ -44,15 +44,6 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-namespace {
-
-QString dateOrDash(double seconds)
-{
-    return utcDate(seconds).value_or(QStringLiteral("—"));
-}
-
-} // namespace
-
 QVariant FileListModel::statusData(const QString &path, int column, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -67,13 +58,13 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     case TimeColumn:
         if (role == Qt::ToolTipRole)
             return hasTime ? tr("TIME %1").arg(QString::fromStdString(inspection.currentValue)) : QString();
-        return hasTime ? dateOrDash(time) : QStringLiteral("—");
+        return hasTime ? utcDateText(time) : QStringLiteral("—");
     case ExifDateColumn:
         if (inspection.result == ConversionResult::Converted && inspection.patch)
-            return dateOrDash(inspection.patch->newTime);
+            return utcDateText(inspection.patch->newTime);
         // Equal, so the TIME value is the Exif date.
         if (inspection.result == ConversionResult::AlreadyCorrect)
-            return dateOrDash(time);
+            return utcDateText(time);
         return QStringLiteral("—");
     default:
         break;
@@ -83,13 +74,16 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
         return tr("Will be corrected");
     case ConversionResult::AlreadyCorrect:
         return tr("Already right");
-    case ConversionResult::NoUsableExifDate:
-        return tr("No usable Exif date");
     default:
-        // The catalogue's text follows a path.
-        return tr("Cannot be read: the file %1")
-            .arg(MessageCatalogue::text(reactionTo(inspection.result).keys.front()));
+        break;
     }
+    // Why, in words; else the result's own text, which follows a path.
+    const QString cause = causeText(inspection.cause);
+    if (inspection.result == ConversionResult::NoUsableExifDate)
+        return cause.isEmpty() ? tr("No usable Exif date") : tr("No usable Exif date: %1").arg(cause);
+    if (!cause.isEmpty())
+        return tr("Cannot be read: %1").arg(cause);
+    return tr("Cannot be read: the file %1").arg(MessageCatalogue::text(reactionTo(inspection.result).keys.front()));
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const

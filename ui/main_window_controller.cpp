@@ -1,6 +1,7 @@
 #include "ui/main_window_controller.h"
 
 #include "ui/file_list_model.h"
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -63,6 +64,13 @@ public:
     {
         RunObserver::fileFinished(path, result);
         post([w = &_window, result] { w->_runCounts.count(result); });
+    }
+    // The result's lines, then one that says what became of the file and why.
+    void fileTreated(const QString &path, const ConversionOutcome &outcome) override
+    {
+        RunObserver::fileTreated(path, outcome);
+        if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
+            logLine(message);
     }
     void removePath(const QString &path) override
     {

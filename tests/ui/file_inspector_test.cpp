@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                        builder.exifDate.reset();
                        builder.write(path);
                    },
-                   "2008-01-01 00:00:00 UTC", "—", QStringLiteral("No usable Exif date")},
+                   "2008-01-01 00:00:00 UTC", "—",
+                   QStringLiteral("No usable Exif date: no Exif date (DateTimeDigitized) in the preview")},
         StatusCase{"NoPropertyList",
                    [](const std::string &path) {
                        X3FBuilder builder;
@@ -65,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                        builder.write(path);
                    },
                    "—", "—",
-                   QStringLiteral("Cannot be read: the file could not be read as an X3F file, or could not be written.")},
+                   QStringLiteral("Cannot be read: no PROP entry in the section directory")},
         StatusCase{"Missing", [](const std::string &) {}, "—", "—",
-                   QStringLiteral("Cannot be read: the file cannot be read.")}),
+                   QStringLiteral("Cannot be read: no such file or folder while opening the file")}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(StatusColumnTest, SaysWhatARunWouldDoAndChangesNothing)
@@ -86,7 +87,7 @@ TEST_P(StatusColumnTest, SaysWhatARunWouldDoAndChangesNothing)
     EXPECT_EQ(cell(model, 0, FileListModel::PathColumn), path);
     EXPECT_EQ(cell(model, 0, FileListModel::TimeColumn).toStdString(), p.time);
     EXPECT_EQ(cell(model, 0, FileListModel::ExifDateColumn).toStdString(), p.exifDate);
-    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), p.status);
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn).toStdString(), p.status.toStdString());
     if (QFile::exists(path)) {
         EXPECT_EQ(readBytes(native(path)), before) << "the look only reads";
     }
