@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QThread>
 
@@ -40,6 +41,21 @@
 namespace x3f {
 
 namespace {
+
+// A status too long for its cell keeps its start, which says what will
+// happen; the whole of it is in the tooltip.
+class StatusDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
+
 constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
 constexpr char addFolderKey[] = "AddDialog/folder";
@@ -204,6 +220,7 @@ void MainWindowController::setUpTable()
     header.resizeSection(FileListModel::TimeColumn, dateWidth);
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
     header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
+    table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
