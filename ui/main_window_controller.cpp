@@ -437,43 +437,40 @@ void MainWindowController::setPathArray(const QStringList &paths)
 
 void MainWindowController::addButtonPushed()
 {
-    ui->filenameTableView->clearSelection();
-    auto *panel = new QFileDialog(this, tr("Add X3F Files"), lastAddFolder());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's own dialog matches the pattern in any letter case, as .X3F, .x3f
-    // and .X3f all occur; a native one might not.
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setNameFilter(tr("X3F files (*.X3F)"));
-    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
-        if (result == QDialog::Accepted)
-            QSettings().setValue(QLatin1String(addFolderKey), panel->directory().absolutePath());
-        openPanelDidEnd(result, panel->selectedFiles());
-    });
-    panel->open();
-}
-
-QString MainWindowController::lastAddFolder()
-{
-    return QSettings().value(QLatin1String(addFolderKey)).toString();
+    openPanel(tr("Add X3F Files"), QFileDialog::ExistingFiles,
+              [this](int result, const QStringList &chosen) { openPanelDidEnd(result, chosen); });
 }
 
 void MainWindowController::addFolderActionTriggered()
 {
-    ui->filenameTableView->clearSelection();
-    auto *panel = new QFileDialog(this, tr("Add the X3F Files of a Folder"), lastAddFolder());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+    openPanel(tr("Add the X3F Files of a Folder"), QFileDialog::Directory, [this](int result, const QStringList &chosen) {
         if (result != QDialog::Accepted || isConvThreadWorking())
             return;
-        QSettings().setValue(QLatin1String(addFolderKey), panel->directory().absolutePath());
         // Like files chosen in the open dialog, the folder's go to the end.
-        _folderWalks.start(panel->selectedFiles(), this,
-                           [this](const FileSelection &found) { foldersWalked(found, true); });
+        _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
+    });
+}
+
+void MainWindowController::openPanel(const QString &title, QFileDialog::FileMode mode,
+                                     std::function<void(int, const QStringList &)> ended)
+{
+    ui->filenameTableView->clearSelection();
+    // In the folder that one of the dialogs was last accepted in.
+    auto *panel = new QFileDialog(this, title, QSettings().value(QLatin1String(addFolderKey)).toString());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(mode);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog matches the pattern in any letter case, as .X3F, .x3f
+    // and .X3f all occur; a native one might not.
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    if (mode == QFileDialog::Directory)
+        panel->setOption(QFileDialog::ShowDirsOnly);
+    else
+        panel->setNameFilter(tr("X3F files (*.X3F)"));
+    connect(panel, &QFileDialog::finished, this, [panel, ended = std::move(ended)](int result) {
+        if (result == QDialog::Accepted)
+            QSettings().setValue(QLatin1String(addFolderKey), panel->directory().absolutePath());
+        ended(result, panel->selectedFiles());
     });
     panel->open();
 }

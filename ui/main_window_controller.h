@@ -6,9 +6,11 @@
 #include "ui/file_inspector.h"
 #include "ui/folder_walks.h"
 
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -111,7 +113,10 @@ private:
     bool windowShouldClose();
 
     void setAddEnabled(bool enabled);
-    static QString lastAddFolder();
+    // Qt's open dialog, window-modal; `ended` gets its result and the
+    // chosen paths.
+    void openPanel(const QString &title, QFileDialog::FileMode mode,
+                   std::function<void(int, const QStringList &)> ended);
     void resetProgressDisplay();
     // The paths in the selected rows, top to bottom.
     QStringList selectedPaths() const;
