@@ -1,4 +1,5 @@
 #include "window_test.h"
+#include "ui/window_arguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,28 @@ TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
                                              "/elsewhere/c.X3F", "d.X3F.old"});
     QDir::setCurrent(earlier);
     EXPECT_EQ(files, (QStringList{photo("a.X3F"), photo("b.x3f"), "/elsewhere/c.X3F"}));
+}
+
+// Named on the command line, a folder stands for the X3F files under it,
+// as it does dropped; other files are left out.
+TEST_F(WindowTest, CommandLineFoldersAddTheFilesUnderThem)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("card/100SIGMA")));
+    for (const char *name : {"a.X3F", "notes.jpg", "card/100SIGMA/SDIM0002.X3F", "card/100SIGMA/SDIM0001.x3f",
+                             "card/.hidden.X3F"}) {
+        QFile file(photo(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString earlier = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(photos.path()));
+    window->addNamedPaths(absoluteNames({"card", "a.X3F", "notes.jpg", "./card/100SIGMA/SDIM0002.X3F"}));
+    QDir::setCurrent(earlier);
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("card/100SIGMA/SDIM0002.X3F")}))
+        << "the files at once";
+    ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("card/100SIGMA/SDIM0001.x3f"),
+                                                photo("card/100SIGMA/SDIM0002.X3F")}));
+    EXPECT_TRUE(c.changeButton->isEnabled());
 }
 
 } // namespace
