@@ -1,4 +1,5 @@
 #include "window_test.h"
+#include "batch/message_catalogue.h"
 #include "ui/window_arguments.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <cstdio>
 #include <ostream>
 #include <utility>
 
@@ -220,6 +222,29 @@ TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
                                              "/elsewhere/c.X3F", "d.X3F.old"});
     QDir::setCurrent(earlier);
     EXPECT_EQ(files, (QStringList{photo("a.X3F"), photo("b.x3f"), "/elsewhere/c.X3F"}));
+}
+
+// A name under a dropped folder that the run could not open by its text
+// (bytes that are not UTF-8) is said so in the log, escaped, and not added.
+TEST_F(WindowTest, AFolderFileThatCannotBeNamedIsLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("card")));
+    const std::string bad = QFile::encodeName(photo("card")).toStdString() + "/caf\xe9.X3F";
+    {
+        std::FILE *file = std::fopen(bad.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    QFile good(photo("card/b.X3F"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("card"))});
+    EXPECT_TRUE(dragAndDrop(*c.filenameTableView, data).dropAccepted);
+    ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
+    EXPECT_EQ(window->pathArray(), QStringList{photo("card/b.X3F")});
+    EXPECT_EQ(logMessages(*c.logTextView),
+              QStringList{photo("card") + QStringLiteral("/caf\\xe9.X3F ") +
+                          MessageCatalogue::text(keys::FileX3F_CANNOT_READ)});
 }
 
 // Named on the command line, a folder stands for the X3F files under it,
