@@ -102,7 +102,7 @@ void Console::finish(qsizetype notStarted)
         writeTo(_err, QStringLiteral("\n"));
     _showProgress = false;
     _counts.notStarted = notStarted;
-    writeTo(_err, CommandLine::summary(_counts, _options.dryRun) + QLatin1Char('\n'));
+    writeTo(_err, runSummary(_counts, _options.dryRun) + QLatin1Char('\n'));
 }
 
 bool Console::everyFileSettled() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/run_summary.h"
 #include "cli/texts.h"
 #include "core/conversion_result.h"
 #include "core/converter.h"
@@ -70,7 +71,7 @@ private:
     bool _showProgress;
     qsizetype _done = 0;
     double _percent = 0;
-    CommandLine::Counts _counts;
+    RunCounts _counts;
 };
 
 } // namespace x3f::cli
