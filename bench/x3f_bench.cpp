@@ -9,6 +9,10 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
+//   x3f_bench --write-fixture PATH BYTES
+//                                      writes a file that needs correcting,
+//                                      BYTES long (0: the smallest there is),
+//                                      for the comparison with coreutils
 
 #include "batch/conversion_worker.h"
 #include "core/converter.h"
@@ -42,6 +46,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -359,12 +364,25 @@ void BM_ReadIntoMemory(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-// (a) The floor: the least work a durable correction with a backup can be.
-// Read the file, scan it once (memrchr, as the searches must), copy it
-// in-kernel to the backup, write the patched bytes to a new file and sync it,
-// move the original into the Trash and the new file into its place. With
-// `backupSynced`, the backup is synced as well, as the product does.
-void floorConversion(benchmark::State &state, bool backupSynced)
+// The folders a rename changed, on disk: with them the renames are durable.
+bool syncFolders(std::initializer_list<fs::path> folders)
+{
+    for (const fs::path &folder : folders) {
+        const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd || ::fsync(fd.get()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// (a) The floor: the least work a durable correction with a backup can be,
+// and the same durable work as the product, so that only a better method
+// can beat it. Read the file, scan it once (memrchr, as the searches must),
+// copy it in-kernel to the backup and sync that, write the patched bytes to
+// a new file and sync it, move the original into the Trash and the new file
+// into its place, and sync both folders. Nothing is left for the untimed
+// sync between iterations to write.
+void BM_Floor(benchmark::State &state)
 {
     const Scratch &folder = scratch();
     const fs::path trashed = folder.trashFiles() / "IMG0001.X3F";
@@ -389,7 +407,7 @@ void floorConversion(benchmark::State &state, bool backupSynced)
                 if (n <= 0)
                     break;
             }
-            if (std::size_t(from) != size || (backupSynced && ::fdatasync(backup.get()) != 0)) {
+            if (std::size_t(from) != size || ::fdatasync(backup.get()) != 0) {
                 state.SkipWithError("copying the backup failed");
                 break;
             }
@@ -407,22 +425,17 @@ void floorConversion(benchmark::State &state, bool backupSynced)
             state.SkipWithError("a rename failed");
             break;
         }
+        if (!syncFolders({folder.trashFiles(), folder.photos()})) {
+            state.SkipWithError("syncing the folders failed");
+            break;
+        }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-void BM_Floor(benchmark::State &state)
-{
-    floorConversion(state, false);
-}
-
-void BM_FloorBackupSynced(benchmark::State &state)
-{
-    floorConversion(state, true);
-}
-
-// (b) The same work with nothing but the standard library, and the same sync
-// (the one thing the standard library cannot ask for, made with fdatasync).
+// (b) The same work with nothing but the standard library, and the same
+// syncs as the floor (which the standard library cannot ask for, made with
+// fdatasync and fsync).
 void BM_StandardLibrarySynced(benchmark::State &state)
 {
     const Scratch &folder = scratch();
@@ -454,17 +467,18 @@ void BM_StandardLibrarySynced(benchmark::State &state)
                 break;
             }
         }
+        const UniqueFd syncedBackup(::open(folder.backup().c_str(), O_WRONLY | O_CLOEXEC));
         const UniqueFd synced(::open(folder.newFile().c_str(), O_WRONLY | O_CLOEXEC));
         std::error_code error;
-        if (::fdatasync(synced.get()) != 0) {
-            state.SkipWithError("syncing the new file failed");
+        if (::fdatasync(syncedBackup.get()) != 0 || ::fdatasync(synced.get()) != 0) {
+            state.SkipWithError("syncing the backup or the new file failed");
             break;
         }
         fs::rename(folder.photo(), trashed, error);
         if (!error)
             fs::rename(folder.newFile(), folder.photo(), error);
-        if (error) {
-            state.SkipWithError("a rename failed");
+        if (error || !syncFolders({folder.trashFiles(), folder.photos()})) {
+            state.SkipWithError("a rename or a folder's sync failed");
             break;
         }
     }
@@ -582,7 +596,6 @@ BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->R
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_FloorBackupSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_StandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_CheckOnlyProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
@@ -707,6 +720,29 @@ private:
     std::map<std::string, std::map<std::string, double>> _reportedCounters;
 };
 
+// Which file system the scratch folder (TMPDIR, or /tmp) is on: the figures
+// of the disk benchmarks hold for that one only.
+std::string scratchFileSystem()
+{
+    struct statfs info {};
+    const std::string folder = scratch().photos().string();
+    if (::statfs(folder.c_str(), &info) != 0)
+        return folder;
+    std::string type;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994: type = "tmpfs"; break;
+    case 0xEF53: type = "ext2/3/4"; break;
+    case 0x58465342: type = "xfs"; break;
+    case 0x9123683E: type = "btrfs"; break;
+    default: {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+        type = hex;
+    }
+    }
+    return type + " (" + folder + ")";
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "NOT MET";
@@ -715,7 +751,8 @@ const char *verdict(bool met)
 void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemory> &memory,
                   const std::optional<PeakMemory> &bombMemory)
 {
-    std::printf("\nSummary (medians; file services: %s)\n", fileServicesName);
+    std::printf("\nSummary (medians; file services: %s; scratch folder on %s)\n", fileServicesName,
+                scratchFileSystem().c_str());
     const double fileMiB = double(conversionFileBytes) / double(MiB);
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
@@ -738,12 +775,8 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
                     "ratio %.2f (target <= 1.25): %s\n",
                     ms(*product), ms(*floor), ratio, verdict(ratio <= 1.25));
     }
-    if (const auto syncedFloor = reporter.medianSeconds("BM_FloorBackupSynced"); product && syncedFloor)
-        std::printf("    the floor with its backup synced too, as the product syncs it: %.1f ms; "
-                    "product / that %.2f\n",
-                    ms(*syncedFloor), *product / *syncedFloor);
     if (product && stdlib)
-        std::printf("    standard-library I/O with the same sync: %.1f ms; product / that %.2f\n", ms(*stdlib),
+        std::printf("    standard-library I/O with the same syncs: %.1f ms; product / that %.2f\n", ms(*stdlib),
                     *product / *stdlib);
 
     const auto check = reporter.medianSeconds("BM_CheckOnlyProduct");
@@ -803,10 +836,30 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
 
 } // namespace
 
+// A file that needs correcting, `bytes` long, or as small as the builder
+// makes one.
+int writeFixture(const char *path, const char *bytes)
+{
+    char *end = nullptr;
+    const unsigned long long size = std::strtoull(bytes, &end, 10);
+    if (end == bytes || *end != '\0')
+        return 2;
+    const X3FBuilder builder = X3FBuilder::needingCorrection();
+    X3FBuilder bare = builder;
+    bare.rawDataBytes = 0;
+    if (size != 0 && (size < bare.build().bytes.size() || size > (std::uint64_t(1) << 30)))
+        return 2;
+    const X3FBuilder sized = size == 0 ? builder : sizedTo(builder, std::size_t(size));
+    sized.write(path);
+    return size == 0 || fs::file_size(path) == size ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--write-fixture") == 0)
+        return writeFixture(argv[2], argv[3]);
 
     // Interleaved at random unless the flags say otherwise, so that a slow
     // spell of the machine does not fall on one benchmark alone.
