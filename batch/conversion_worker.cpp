@@ -50,6 +50,11 @@ void RunObserver::fileFinished(const QString &path, ConversionResult result)
         logLine(fileMessage(path, MessageCatalogue::text(key)));
 }
 
+void RunObserver::fileInspected(const QString &path, const Inspection &found)
+{
+    fileFinished(path, found.result);
+}
+
 void useLeastTimerSlack()
 {
 #ifdef __linux__
@@ -74,15 +79,16 @@ ConversionWorker::~ConversionWorker()
     wait();
 }
 
-void ConversionWorker::start(QStringList paths)
+void ConversionWorker::start(QStringList paths, Mode mode)
 {
     // The previous worker may still be between its last report and its end.
     wait();
     _stopped.store(false);
     _isConvThreadWorking.store(true);
     _observer.logLine(MessageCatalogue::text(keys::ConvertStart));
-    _thread = std::jthread([this](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list)); },
-                           std::move(paths));
+    _thread = std::jthread(
+        [this, mode](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list), mode); },
+        std::move(paths));
 }
 
 void ConversionWorker::requestStop()
@@ -107,7 +113,7 @@ void ConversionWorker::pauseAfterFile(const std::stop_token &stop)
     _pauseWake.wait_for(lock, stop, _timing.afterEachFile, [] { return false; });
 }
 
-void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
+void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mode mode)
 {
     useLeastTimerSlack();
     _probePausesTaken.store(0);
@@ -132,12 +138,22 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths)
                                                                 : Pauses::none());
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
-        const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
-                                               : ConversionResult::NotReadable;
-        _probePausesTaken.fetch_add(pausesTaken);
-        _observer.fileFinished(path, result);
-        if (reactionTo(result).removeFromList)
-            _observer.removePath(path);
+        if (mode == Mode::Inspect) {
+            Inspection found;
+            if (native)
+                found = converter.inspectX3FDate(*native, _propListDict);
+            else
+                found.result = ConversionResult::NotReadable;
+            _probePausesTaken.fetch_add(pausesTaken);
+            _observer.fileInspected(path, found);
+        } else {
+            const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
+                                                   : ConversionResult::NotReadable;
+            _probePausesTaken.fetch_add(pausesTaken);
+            _observer.fileFinished(path, result);
+            if (reactionTo(result).removeFromList)
+                _observer.removePath(path);
+        }
         ++done;
         _observer.progress(done / total * 100.0);
         pauseAfterFile(stop);

@@ -38,6 +38,9 @@ public:
     // differently takes the path and the result as they are.
     virtual void fileStarted(const QString &path);
     virtual void fileFinished(const QString &path, ConversionResult result);
+    // What an inspecting run found in a file, the change it would make
+    // included. By default reported as fileFinished() reports its result.
+    virtual void fileInspected(const QString &path, const Inspection &found);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.
@@ -71,10 +74,15 @@ public:
     ConversionWorker(const ConversionWorker &) = delete;
     ConversionWorker &operator=(const ConversionWorker &) = delete;
 
+    // Correct changes the files. Inspect reads each one and reports what
+    // the correction would do (fileInspected), with the same order, stops
+    // and progress, and changes nothing: no file leaves the list.
+    enum class Mode { Correct, Inspect };
+
     // Raises the running flag, writes the ConvertStart line on the calling
     // thread, then treats `paths` (the caller's copy of its list) on the
     // worker thread.
-    void start(QStringList paths);
+    void start(QStringList paths, Mode mode = Mode::Correct);
 
     // The file being treated is finished; no further file is started. Does
     // not wait.
@@ -93,7 +101,7 @@ public:
     bool backupEnabled() const { return _backupEnabled.load(); }
 
 private:
-    void convertThread(std::stop_token stop, QStringList paths);
+    void convertThread(std::stop_token stop, QStringList paths, Mode mode);
     void pauseAfterFile(const std::stop_token &stop);
 
     FileServices &_files;

@@ -19,9 +19,9 @@
 namespace x3f::disk {
 
 // One file, opened by PosixFileServices, and the steps of its correction.
-// Everything it makes (the backup, the corrected copy) it makes beside the
-// file in the file's folder, under a hidden name, and publishes only once
-// it is on disk and the file at the path is still the one opened.
+// What it makes (the backup, the corrected copy) it makes beside the file,
+// under a hidden name, and gives its name only once it is on disk: a crash
+// at any moment leaves no half-written file under a name a later run trusts.
 class PosixOpenedFile final : public OpenedFile {
 public:
     PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,

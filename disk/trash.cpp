@@ -47,10 +47,10 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         // 2. Reserve the name: O_EXCL makes info/NAME.trashinfo ours alone.
         //    From here on, destroying the entry removes what it made.
         std::unique_ptr<Entry> entry;
-        const Step reserved = Entry::reserve(file, *trash, *name, entry);
-        if (reserved == Step::NameTaken)
+        const Attempt reserved = Entry::reserve(file, *trash, *name, entry);
+        if (reserved == Attempt::NameTaken)
             continue;
-        if (reserved == Step::Failed)
+        if (reserved == Attempt::Failed)
             return nullptr;
         entry->grewIn(madeFolders.grown());
 
@@ -62,10 +62,10 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links. A name taken in files/ by an
         //    entry without its .trashinfo: the next name.
-        const Step filed = entry->fileIn(beforeMoving);
-        if (filed == Step::NameTaken)
+        const Attempt filed = entry->fileIn(beforeMoving);
+        if (filed == Attempt::NameTaken)
             continue;
-        if (filed == Step::Failed)
+        if (filed == Attempt::Failed)
             return nullptr;
 
         // 5. The new entry must be the file that was opened, not whatever

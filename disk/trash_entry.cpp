@@ -106,27 +106,27 @@ std::optional<std::string> trashInfoText(const std::string &pathOfFile)
     return "[Trash Info]\nPath=" + percentEncoded(pathOfFile) + "\nDeletionDate=" + *date + "\n";
 }
 
-Step Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
-                    std::unique_ptr<Entry> &entry)
+Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
+                       std::unique_ptr<Entry> &entry)
 {
     const std::string infoName = name + std::string(kInfoSuffix);
     UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
-        return errno == EEXIST ? Step::NameTaken : Step::Failed;
+        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
     struct stat infoStatus {};
     if (::fstat(infoFile.get(), &infoStatus) != 0) {
-        ::unlinkat(trash.info->get(), infoName.c_str(), 0);
-        return Step::Failed;
+        ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
+        return Attempt::Failed;
     }
     UniqueFd sourceFolder(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
     if (!sourceFolder) {
         ::unlinkat(trash.info->get(), infoName.c_str(), 0);
-        return Step::Failed;
+        return Attempt::Failed;
     }
     entry = std::make_unique<Entry>(file, std::move(sourceFolder), trash, name, std::move(infoFile),
                                     identityOf(infoStatus));
-    return Step::Done;
+    return Attempt::Done;
 }
 
 Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name,
@@ -156,30 +156,30 @@ bool Entry::writeInfo(const std::string &text)
     return writeAll(_infoFile.get(), text.data(), text.size());
 }
 
-Step Entry::fileIn(const std::function<bool()> &beforeMoving)
+Attempt Entry::fileIn(const std::function<bool()> &beforeMoving)
 {
     const int files = _files->get();
     if (::linkat(_sourceFolder.get(), _sourceName.c_str(), files, _name.c_str(), 0) == 0) {
         _kind = Kind::Linked;
         _inFiles = true;
-        return Step::Done;
+        return Attempt::Done;
     }
     if (errno == EEXIST)
-        return Step::NameTaken; // an entry without its .trashinfo
+        return Attempt::NameTaken; // an entry without its .trashinfo
     if (!hasNoHardLinks(errno))
-        return Step::Failed;
+        return Attempt::Failed;
     // Only the file that was opened may leave its name, and only once what
     // the caller needs in place of it, and the entry's .trashinfo, are on
     // disk.
     if ((beforeMoving && !beforeMoving()) || !syncInfo())
-        return Step::Failed;
+        return Attempt::Failed;
     if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity)
-        return Step::Failed;
+        return Attempt::Failed;
     if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name))
-        return errno == EEXIST ? Step::NameTaken : Step::Failed;
+        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
     _kind = Kind::Moved;
     _inFiles = true;
-    return Step::Done;
+    return Attempt::Done;
 }
 
 bool Entry::holdsTheOpenedFile()

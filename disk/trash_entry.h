@@ -24,16 +24,17 @@ std::optional<std::string> entryName(const std::string &fileName, int attempt, s
 // relative to the top folder of a volume's Trash).
 std::optional<std::string> trashInfoText(const std::string &pathOfFile);
 
-// How a step of making the entry ended; NameTaken: try the next name.
-enum class Step { Done, NameTaken, Failed };
+// How a step of making the entry under one name ended; NameTaken: the
+// caller tries the next name.
+enum class Attempt { Done, NameTaken, Failed };
 
 // The file's entry in one Trash, made in the steps moveToTrash() takes in
 // turn. Destroying it without keep() removes what it made.
 class Entry final : public TrashEntry {
 public:
     // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
-    static Step reserve(const FileLocation &file, const Trash &trash, const std::string &name,
-                        std::unique_ptr<Entry> &entry);
+    static Attempt reserve(const FileLocation &file, const Trash &trash, const std::string &name,
+                           std::unique_ptr<Entry> &entry);
 
     Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name, UniqueFd infoFile,
           Identity infoIdentity);
@@ -46,7 +47,7 @@ public:
     // Hard-links the file into files/NAME, or renames it there where the file
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
-    Step fileIn(const std::function<bool()> &beforeMoving);
+    Attempt fileIn(const std::function<bool()> &beforeMoving);
     // Whether files/NAME is the file that was opened; what stands there
     // instead is taken out again (unlinked, or renamed back).
     bool holdsTheOpenedFile();

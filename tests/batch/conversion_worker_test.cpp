@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -387,6 +388,125 @@ TEST_F(ConversionWorkerTest, AStopRequestedMidFileFinishesThatFileAndStartsNoOth
     EXPECT_EQ(ScratchHome::entries(scratch.photos()),
               (std::set<std::string>{"IMG0001.X3F", "IMG0001.old", "IMG0002.X3F", "IMG0002.old", "IMG0003.X3F"}));
     EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()), (std::set<std::string>{"IMG0001.X3F", "IMG0002.X3F"}));
+}
+
+// Records what an inspecting run found in each file.
+class InspectionRecorder final : public RunObserver {
+public:
+    struct Found {
+        std::string path;
+        ConversionResult result;
+        std::optional<std::uint32_t> newTime;
+    };
+
+    void logLine(const QString &message) override { record(message.toStdString()); }
+    void fileStarted(const QString &path) override { record("start " + path.toStdString()); }
+    void fileFinished(const QString &path, ConversionResult) override { record("finished " + path.toStdString()); }
+    void fileInspected(const QString &path, const Inspection &found) override
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back("inspected " + path.toStdString());
+        _found.push_back({path.toStdString(), found.result,
+                          found.patch ? std::optional(found.patch->newTime) : std::nullopt});
+    }
+    void removePath(const QString &path) override { record("remove " + path.toStdString()); }
+    void progress(double) override { record("progress"); }
+    void runFinished() override { record("finished"); }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _events;
+    }
+    std::vector<Found> found() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _found;
+    }
+
+private:
+    void record(std::string event)
+    {
+        const std::lock_guard lock(_mutex);
+        _events.push_back(std::move(event));
+    }
+
+    mutable std::mutex _mutex;
+    std::vector<std::string> _events;
+    std::vector<Found> _found;
+};
+
+// The dry run's loop: the same files in the same order, what each would
+// become, and not one byte changed.
+TEST_F(ConversionWorkerTest, InspectingReportsWhatTheCorrectionWouldDoAndChangesNothing)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path same = scratch.photos() / "IMG0002.X3F";
+    X3FBuilder().write(same);
+    const fs::path broken = scratch.photos() / "IMG0003.X3F";
+    testing::writeBytes(broken, {'F', 'O', 'V'});
+    const fs::path unopened = correctable("IMG0004.X3F");
+    files.fail(Operation::OpenForReading, unopened.string());
+    std::map<fs::path, std::vector<std::uint8_t>> before;
+    for (const fs::path &path : {first, same, broken, unopened})
+        before[path] = testing::readBytes(path);
+
+    InspectionRecorder observer;
+    ConversionWorker worker(files, observer, quick);
+    worker.start({qPath(first), qPath(same), qPath(broken), qPath(unopened)}, ConversionWorker::Mode::Inspect);
+    worker.wait();
+
+    std::vector<std::string> expected{"ConvertStart"};
+    for (const fs::path &path : {first, same, broken, unopened})
+        for (const char *event : {"start ", "inspected "})
+            expected.push_back(event + path.string());
+    // Progress after each file, between its report and the next start.
+    for (std::size_t i = 0; i < 4; ++i)
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(3 + 3 * i), "progress");
+    expected.insert(expected.end(), {"ConvertComplete", "finished"});
+    EXPECT_EQ(observer.events(), expected);
+
+    const std::vector<InspectionRecorder::Found> found = observer.found();
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].result, ConversionResult::Converted);
+    EXPECT_EQ(found[0].newTime, std::optional<std::uint32_t>(1199145600));
+    EXPECT_EQ(found[1].result, ConversionResult::AlreadyCorrect);
+    EXPECT_EQ(found[1].newTime, std::nullopt);
+    EXPECT_EQ(found[2].result, ConversionResult::NoSectionDirectory);
+    EXPECT_EQ(found[3].result, ConversionResult::NotReadable);
+
+    for (const auto &[path, bytes] : before)
+        EXPECT_EQ(testing::readBytes(path), bytes) << path;
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()),
+              (std::set<std::string>{"IMG0001.X3F", "IMG0002.X3F", "IMG0003.X3F", "IMG0004.X3F"}));
+    EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+}
+
+TEST_F(ConversionWorkerTest, AStopRequestedWhileInspectingStartsNoFurtherFile)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const fs::path second = correctable("IMG0002.X3F");
+    const fs::path third = correctable("IMG0003.X3F");
+    Gate gate;
+    files.setHook([&](Operation operation, const std::string &path) {
+        if (operation == Operation::OpenForReading && path == second.string())
+            gate.holdHere();
+    });
+
+    InspectionRecorder observer;
+    ConversionWorker worker(files, observer, quick);
+    worker.start({qPath(first), qPath(second), qPath(third)}, ConversionWorker::Mode::Inspect);
+    gate.waitUntilHeld();
+    worker.requestStop();
+    gate.release();
+    worker.wait();
+
+    const std::vector<std::string> expected{
+        "ConvertStart",        "start " + first.string(),      "inspected " + first.string(), "progress",
+        "start " + second.string(), "inspected " + second.string(), "progress",                    "finished",
+    };
+    EXPECT_EQ(observer.events(), expected);
+    EXPECT_TRUE(worker.wasStopped());
 }
 
 TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cli/texts.h"
+#include "core/conversion_result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace x3f::cli {
+
+// Writes `text` in the locale's encoding, at once.
+void writeTo(std::FILE *stream, const QString &text);
+
+// Whether standard error is a terminal that a progress line can be drawn on.
+bool progressWanted(bool quiet);
+
+// Where each line goes. The log of the run goes to standard output; the
+// lines about a file that was not treated, and the summary, go to standard
+// error. On a terminal, a progress line on standard error is drawn below the
+// log and cleared around each line. Safe to call from any thread.
+class Console {
+public:
+    struct Options {
+        bool quiet = false;
+        bool dryRun = false;
+        qsizetype total = 0; // files in the run
+        bool showProgress = false;
+    };
+    explicit Console(Options options, std::FILE *out = stdout, std::FILE *err = stderr);
+
+    void logLine(const QString &message);
+    void fileLine(const QString &path, const QString &text);
+
+    // The window's lines for a result; a failure's first line also names
+    // the cause.
+    void result(const QString &path, ConversionResult result);
+    void wouldCorrect(const QString &line);
+    void refused(const std::string &path);
+    void unreadable(const std::string &path);
+
+    // What the disk layer noticed about a file beyond its result.
+    void note(const QString &message);
+
+    void progress(double percent);
+    // Ends the progress line and writes the summary; `notStarted` files
+    // were left when the run was stopped.
+    void finish(qsizetype notStarted);
+    bool everyFileSettled() const;
+
+private:
+    void failed(const QString &shown, const std::vector<const char *> &keys, const QString &cause,
+                const QString &firstText = {});
+    void write(std::FILE *stream, const QStringList &messages);
+    void clearProgress();
+    void drawProgress();
+
+    mutable std::mutex _mutex;
+    const Options _options;
+    std::FILE *const _out;
+    std::FILE *const _err;
+    bool _showProgress;
+    qsizetype _done = 0;
+    double _percent = 0;
+    CommandLine::Counts _counts;
+};
+
+} // namespace x3f::cli

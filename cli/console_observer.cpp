@@ -1,0 +1,36 @@
+#include "cli/console_observer.h"
+
+#include "batch/message_catalogue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace x3f::cli {
+
+void ConsoleObserver::logLine(const QString &message)
+{
+    _console.logLine(message);
+}
+
+void ConsoleObserver::fileStarted(const QString &path)
+{
+    _console.fileLine(path, MessageCatalogue::text(keys::FileStart));
+}
+
+void ConsoleObserver::fileFinished(const QString &path, ConversionResult result)
+{
+    _console.result(path, result);
+}
+
+void ConsoleObserver::progress(double percent)
+{
+    _console.progress(percent);
+    countDone();
+}
+
+void ConsoleObserver::runFinished()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace x3f::cli

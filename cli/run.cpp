@@ -1,0 +1,56 @@
+#include "cli/run.h"
+
+#include "batch/conversion_worker.h"
+#include "batch/file_selection.h"
+#include "batch/shown_path.h"
+#include "cli/console.h"
+#include "cli/console_observer.h"
+#include "cli/dry_run.h"
+#include "cli/exit_status.h"
+#include "cli/texts.h"
+#include "disk/posix_file_services.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace x3f::cli {
+
+int run(const Request &request, StopSignals &stopSignals)
+{
+    const FileSelection selection(request.paths);
+    Console console({.quiet = request.quiet,
+                     .dryRun = request.dryRun,
+                     .total = selection.paths.size(),
+                     .showProgress = progressWanted(request.quiet)});
+    for (const std::string &path : selection.refused)
+        console.refused(path);
+    for (const std::string &path : selection.unreadable)
+        console.unreadable(path);
+
+    disk::PosixFileServices files({
+        .preserveModificationTime = request.preserveTime,
+        .observer =
+            [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
+                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+            },
+    });
+    const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
+                                                                     : std::make_unique<ConsoleObserver>(console);
+    // Without a window there is no desktop to keep responsive: the same
+    // correction, without the window's pauses. The worker's thread leaves
+    // the event loop free for the stop signals.
+    ConversionWorker worker(files, *observer, ConversionWorker::Timing::unpaced());
+    worker.setBackupEnabled(request.backup);
+    stopSignals.watch([&worker] { worker.requestStop(); });
+    worker.start(selection.paths, request.dryRun ? ConversionWorker::Mode::Inspect : ConversionWorker::Mode::Correct);
+    QCoreApplication::exec();
+    worker.wait();
+    console.finish(selection.paths.size() - observer->done());
+
+    if (stopSignals.received())
+        return Interrupted;
+    return console.everyFileSettled() ? EveryFileSettled : SomeFileLeft;
+}
+
+} // namespace x3f::cli

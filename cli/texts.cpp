@@ -1,0 +1,191 @@
+#include "cli/texts.h"
+
+#include "batch/message_catalogue.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace x3f::cli {
+
+QString CommandLine::usageLine()
+{
+    return tr("Usage: x3f-timefix-cli [OPTION]... PATH...");
+}
+
+QString CommandLine::tryHelp()
+{
+    return tr("Try 'x3f-timefix-cli --help' for more information.");
+}
+
+QString CommandLine::noPath()
+{
+    return tr("No PATH given.");
+}
+
+QString CommandLine::description()
+{
+    return tr("Sets the capture time (TIME) of X3F raw files to the date in their Exif\n"
+              "preview. A folder stands for every X3F file under it; hidden files and\n"
+              "folders are left out.");
+}
+
+QString CommandLine::helpDetails()
+{
+    return tr("Each file is corrected in place. Unless --no-backup is given, a copy of it\n"
+              "is made beside it first, with the extension replaced by \"old\" (an existing\n"
+              "one is never overwritten). The file as it was goes to your Trash, from where\n"
+              "a file manager can restore it.\n"
+              "\n"
+              "Standard output gets the log of the run, one timestamped line per event.\n"
+              "The lines about a file that could not be treated, with the cause, go to\n"
+              "standard error instead, and so does the summary at the end. Control\n"
+              "characters and bytes that are not UTF-8 in a path are shown escaped (\\n,\n"
+              "\\xe9); a backslash is shown as \\\\.\n"
+              "\n"
+              "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,\n"
+              "starts no other, and leaves every file either corrected or as it was.\n"
+              "\n"
+              "Exit status:\n"
+              "  0    every file was corrected or needed no correction\n"
+              "  1    a file could not be treated, or a PATH is not an X3F file or a folder\n"
+              "  2    the command line is wrong\n"
+              "  130  stopped by Ctrl+C or a signal\n");
+}
+
+QString CommandLine::quietOption()
+{
+    return tr("Show only the files that could not be treated, and the summary.");
+}
+
+QString CommandLine::noBackupOption()
+{
+    return tr("Make no backup copy (the file's name with the extension old).");
+}
+
+QString CommandLine::dryRunOption()
+{
+    return tr("Only report what would be done; change nothing on disk.");
+}
+
+QString CommandLine::helpOption()
+{
+    return tr("Show this help and exit.");
+}
+
+QString CommandLine::preserveTimeOption()
+{
+    return tr("Keep the file's modification time instead of setting it to the time of the correction.");
+}
+
+QString CommandLine::diskNote(const QString &path, disk::DiskNote note, const QString &detail)
+{
+    using disk::DiskNote;
+    switch (note) {
+    case DiskNote::OtherNamesKeepOldBytes:
+        return tr("%1 has other names (hard links); they still show the file as it was.").arg(path);
+    case DiskNote::OwnerNotKept:
+        return tr("%1 could not be given the original's owner and group.").arg(path);
+    case DiskNote::ModeNotKept:
+        return tr("%1 could not be given the original's permissions.").arg(path);
+    case DiskNote::AttributeNotKept:
+        return tr("%1 could not be given the original's extended attribute %2.").arg(path, detail);
+    case DiskNote::TimesNotKept:
+        return tr("%1 could not be given the original's times.").arg(path);
+    case DiskNote::LinkOfAnotherUser:
+        return tr("%1 passes through a link that another user made in a folder not theirs; it is not followed.")
+            .arg(path);
+    case DiskNote::TooLargeToRead:
+        return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
+    }
+    return path;
+}
+
+QString CommandLine::pathArgument()
+{
+    return tr("An X3F file or a folder.");
+}
+
+QString CommandLine::notTreated()
+{
+    return tr("is not an X3F file or a folder, and is not treated.");
+}
+
+QString CommandLine::progressLine(qsizetype done, qsizetype total, const QString &percentText)
+{
+    return tr("%1 of %2 files, %3").arg(QString::number(done), QString::number(total), percentText);
+}
+
+QString CommandLine::wouldCorrect(const QString &path, const QString &oldValue, const QString &oldDate,
+                                  const QString &newValue, const QString &newDate)
+{
+    // A single multi-argument arg(): a "%1" inside the path stays as it is.
+    return tr("%1 would be corrected: TIME %2 (%3) becomes %4 (%5).")
+        .arg(path, oldValue, oldDate, newValue, newDate);
+}
+
+QString CommandLine::notADate()
+{
+    return tr("not a date");
+}
+
+QString CommandLine::withCause(const QString &line, const QString &cause)
+{
+    return tr("%1 (%2)", "a failure line and its cause").arg(line, cause);
+}
+
+QString CommandLine::causeOf(ConversionResult result)
+{
+    switch (result) {
+    case ConversionResult::BackupOrTrashFailed:
+        return tr("the backup or the move to the Trash failed");
+    case ConversionResult::NoSectionDirectory:
+        return tr("no section directory");
+    case ConversionResult::NoProperties:
+        return tr("no property list");
+    case ConversionResult::NoTimeProperty:
+        return tr("no TIME property");
+    case ConversionResult::NoExifPointer:
+        return tr("no Exif IFD pointer in the preview");
+    case ConversionResult::ExifDateInvalid:
+        return tr("the Exif date is not a date");
+    case ConversionResult::TimeValueMalformed:
+        return tr("the TIME value is not ten characters");
+    case ConversionResult::WriteFailed:
+        return tr("the corrected file could not be written");
+    case ConversionResult::Converted:
+    case ConversionResult::AlreadyCorrect:
+    case ConversionResult::NoUsableExifDate:
+    case ConversionResult::NotWritable:
+    case ConversionResult::NotReadable:
+        break;
+    }
+    return {};
+}
+
+QString CommandLine::summary(const Counts &n, bool dryRun)
+{
+    const QString corrected = dryRun ? tr("%n file(s) would be corrected", "summary", int(n.corrected))
+                                     : tr("%n file(s) corrected", "summary", int(n.corrected));
+    const QString unchanged =
+        dryRun ? tr("%n would need no correction or have no usable Exif date", "summary", int(n.unchanged))
+               : tr("%n needed no correction or had no usable Exif date", "summary", int(n.unchanged));
+    const QString failed = tr("%n could not be treated", "summary", int(n.failed));
+    if (n.notStarted == 0)
+        return tr("%1, %2, %3.", "summary").arg(corrected, unchanged, failed);
+    return tr("%1, %2, %3; stopped before %4.", "summary")
+        .arg(corrected, unchanged, failed, tr("%n file(s)", "summary: not started", int(n.notStarted)));
+}
+
+void installCommandLineTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+    MessageCatalogue::install(app);
+}
+
+} // namespace x3f::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/conversion_result.h"
+#include "disk/posix_file_services.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace x3f::cli {
+
+// The command line's own texts, in the user's language. The log's texts
+// come from the message catalogue, as the window's do.
+class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+public:
+    static QString usageLine();
+    static QString tryHelp();
+    static QString noPath();
+    static QString description();
+    static QString helpDetails();
+    static QString quietOption();
+    static QString noBackupOption();
+    static QString dryRunOption();
+    static QString helpOption();
+    static QString preserveTimeOption();
+    // What the disk layer noticed about a file beyond its result.
+    static QString diskNote(const QString &path, disk::DiskNote note, const QString &detail);
+    static QString pathArgument();
+    // Follows a path and a space, as the catalogue's file texts do.
+    static QString notTreated();
+    static QString progressLine(qsizetype done, qsizetype total, const QString &percentText);
+    static QString wouldCorrect(const QString &path, const QString &oldValue, const QString &oldDate,
+                                const QString &newValue, const QString &newDate);
+    static QString notADate();
+
+    // A failure's line, then what caused it.
+    static QString withCause(const QString &line, const QString &cause);
+    // The causes that one catalogue text stands for, in words. Empty when the
+    // text says it all.
+    static QString causeOf(ConversionResult result);
+
+    struct Counts {
+        qsizetype corrected = 0;
+        qsizetype unchanged = 0; // needed no correction, or had no usable Exif date
+        qsizetype failed = 0;
+        qsizetype notStarted = 0;
+    };
+    static QString summary(const Counts &n, bool dryRun);
+};
+
+// Qt's own texts (the parser's "Options:", "Unknown option") from the
+// catalogues that Qt installs, and ours, in the user's language.
+void installCommandLineTranslations(QCoreApplication &app);
+
+} // namespace x3f::cli

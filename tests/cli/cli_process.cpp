@@ -1,0 +1,78 @@
+#include "tests/cli/cli_process.h"
+
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace x3f::testing {
+
+namespace {
+
+QProcessEnvironment cliEnvironment(const ScratchHome &scratch, const QString &language)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(scratch.home().string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(scratch.dataHome().string()));
+    environment.insert(QStringLiteral("LANG"), language);
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    return environment;
+}
+
+} // namespace
+
+void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments, const QString &language)
+{
+    process.setProgram(QStringLiteral(X3F_CLI_PATH));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QString::fromStdString(scratch.root().string()));
+    process.setProcessEnvironment(cliEnvironment(scratch, language));
+}
+
+Outcome runCli(const ScratchHome &scratch, const QStringList &arguments, const QString &language)
+{
+    QProcess process;
+    prepare(process, scratch, arguments, language);
+    process.start();
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
+std::vector<std::string> messages(const std::string &out)
+{
+    static const QRegularExpression stamped(QStringLiteral(R"(^\d{4}/\d\d/\d\d/ \d\d:\d\d:\d\d > (.*)$)"));
+    std::vector<std::string> found;
+    const QStringList lines = QString::fromStdString(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = stamped.match(line);
+        found.push_back(match.hasMatch() ? match.captured(1).toStdString() : "unstamped: " + line.toStdString());
+    }
+    return found;
+}
+
+std::size_t countContaining(const std::vector<std::string> &lines, const std::string &part)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; }));
+}
+
+Errors errors(const std::string &err)
+{
+    Errors found;
+    std::string rest = err;
+    if (rest.ends_with('\n'))
+        rest.pop_back();
+    const std::size_t last = rest.rfind('\n');
+    found.summary = last == rest.npos ? rest : rest.substr(last + 1);
+    found.failures = messages(last == rest.npos ? std::string() : rest.substr(0, last + 1));
+    return found;
+}
+
+} // namespace x3f::testing

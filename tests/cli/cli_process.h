@@ -1,0 +1,66 @@
+#pragma once
+
+// Runs x3f-timefix-cli as a real process on scratch folders.
+
+#include "tests/support/scratch_home.h"
+#include "tests/support/x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace x3f::testing {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// No catalogue is made for the C locale: the English one is used.
+void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments,
+             const QString &language = QStringLiteral("C.UTF-8"));
+
+Outcome runCli(const ScratchHome &scratch, const QStringList &arguments,
+               const QString &language = QStringLiteral("C.UTF-8"));
+
+// The messages of the log lines in `out`, each checked for its timestamp.
+std::vector<std::string> messages(const std::string &out);
+
+std::size_t countContaining(const std::vector<std::string> &lines, const std::string &part);
+
+inline const std::string usageLine = "Usage: x3f-timefix-cli [OPTION]... PATH...";
+
+// Standard error after a run: the failures' stamped lines, then the summary.
+struct Errors {
+    std::vector<std::string> failures;
+    std::string summary;
+};
+Errors errors(const std::string &err);
+
+// A folder with one file of each kind a run meets.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        timeOffset = X3FBuilder::needingCorrection().write(photos / "good.X3F").timeValueOffset;
+        X3FBuilder().write(photos / "same.X3F");
+        testing::writeBytes(photos / "broken.X3F", {'F', 'O', 'V'});
+        testing::writeBytes(photos / "notes.txt", {'h', 'i'});
+    }
+
+    QString path(const char *name) const { return QString::fromStdString((photos / name).string()); }
+
+    ScratchHome scratch;
+    const std::filesystem::path photos = scratch.photos();
+    std::uint64_t timeOffset = 0;
+};
+
+} // namespace x3f::testing

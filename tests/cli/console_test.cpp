@@ -1,0 +1,288 @@
+// Where the lines go and how paths and progress are shown, as a process.
+
+#include "cli/console.h"
+
+#include "tests/cli/cli_process.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliTest;
+using testing::Errors;
+using testing::Outcome;
+using testing::X3FBuilder;
+using testing::correctedDigits;
+using testing::countContaining;
+using testing::errors;
+using testing::messages;
+using testing::prepare;
+using testing::runCli;
+using testing::timeDigitsAt;
+
+// The log stays whole on standard output, but for the lines about files that
+// were not treated: those go to standard error, with what caused them, so
+// that a run whose log is redirected still shows its failures.
+TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
+{
+    const auto changed = [](auto change) {
+        X3FBuilder b = X3FBuilder::needingCorrection();
+        change(b);
+        return b;
+    };
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }), "no section directory"},
+        {"no properties", changed([](X3FBuilder &b) { b.properties.clear(); }), "no property list"},
+        {"no TIME", changed([](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; }), "no TIME property"},
+        {"no Exif pointer", changed([](X3FBuilder &b) { b.withExifPointer = false; }),
+         "no Exif IFD pointer in the preview"},
+        {"date that does not exist", changed([](X3FBuilder &b) { b.exifDate = "2008:02:30 00:00:00"; }),
+         "the Exif date is not a date"},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), "the TIME value is not ten characters"},
+    };
+    for (const bool dryRun : {false, true}) {
+        for (const Case &c : cases) {
+            const fs::path file = photos / "bad.X3F";
+            c.builder.write(file);
+            const std::vector<std::uint8_t> before = testing::readBytes(file);
+            QStringList arguments{QStringLiteral("photos/bad.X3F"), QStringLiteral("photos/good.X3F")};
+            if (dryRun)
+                arguments.prepend(QStringLiteral("--dry-run"));
+            const Outcome outcome = runCli(scratch, arguments);
+            const std::string name = std::string(c.name) + (dryRun ? " (dry run)" : "");
+            EXPECT_EQ(outcome.exitCode, 1) << name;
+            const std::vector<std::string> expected{
+                file.string() + " could not be read as an X3F file, or could not be written. (" + c.cause + ")",
+                file.string() + " was left unchanged."};
+            const Errors err = errors(outcome.err);
+            EXPECT_EQ(err.failures, expected) << name;
+            EXPECT_EQ(err.summary, dryRun ? "1 file would be corrected, 0 would need no correction or have no "
+                                            "usable Exif date, 1 could not be treated."
+                                          : "1 file corrected, 0 needed no correction or had no usable Exif date, "
+                                            "1 could not be treated.")
+                << name;
+            // Standard output has only the start of the failed file, and the
+            // good file's lines.
+            const std::vector<std::string> out = messages(outcome.out);
+            EXPECT_EQ(countContaining(out, file.string()), dryRun ? 0u : 1u) << name << ": " << outcome.out;
+            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 2u) << name << ": " << outcome.out;
+            EXPECT_EQ(testing::readBytes(file), before) << name;
+            SetUp();
+        }
+    }
+}
+
+TEST_F(CliTest, QuietShowsOnlyTheFailuresAndTheSummary)
+{
+    X3FBuilder::needingCorrection().write(photos / "second.X3F");
+    const Outcome outcome = runCli(scratch, {QStringLiteral("-q"), QStringLiteral("photos"),
+                                             QStringLiteral("photos/notes.txt")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    const Errors err = errors(outcome.err);
+    const std::vector<std::string> expected{
+        (photos / "notes.txt").string() + " is not an X3F file or a folder, and is not treated.",
+        (photos / "broken.X3F").string() +
+            " could not be read as an X3F file, or could not be written. (no section directory)",
+        (photos / "broken.X3F").string() + " was left unchanged."};
+    EXPECT_EQ(err.failures, expected);
+    EXPECT_EQ(err.summary, "2 files corrected, 1 needed no correction or had no usable Exif date, "
+                           "2 could not be treated.");
+    // Quiet is about the output only.
+    EXPECT_EQ(timeDigitsAt(photos / "second.X3F", timeOffset), correctedDigits);
+}
+
+// A name may hold any byte but '/' and NUL. Shown as it is, a line feed in
+// it would print a line of its own that could pass for the program's.
+TEST_F(CliTest, ControlCharactersInNamesAreShownEscaped)
+{
+    fs::remove(photos / "broken.X3F");
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a\nforged line\nb.X3F", "a\\nforged line\\nb.X3F"},
+        {"tab\tand\rreturn.X3F", "tab\\tand\\rreturn.X3F"},
+        {"\x1b[2Kescape.X3F", "\\x1b[2Kescape.X3F"},
+        {"next\u0085line.X3F", "next\\xc2\\x85line.X3F"},
+        {"back\\slash.X3F", "back\\\\slash.X3F"},
+        {"caf\u00e9 \u5199\u771f.X3F", "caf\u00e9 \u5199\u771f.X3F"},
+    };
+    for (const Case &c : cases)
+        X3FBuilder::needingCorrection().write(photos / c.name);
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos")});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::vector<std::string> lines = messages(outcome.out);
+    EXPECT_EQ(countContaining(lines, "unstamped"), 0u) << outcome.out;
+    for (const Case &c : cases) {
+        EXPECT_EQ(countContaining(lines, (photos / c.shown).string() + " was corrected."), 1u) << c.shown;
+        EXPECT_EQ(timeDigitsAt(photos / c.name, timeOffset), correctedDigits) << c.shown;
+    }
+    EXPECT_EQ(countContaining(lines, " was corrected."), std::size(cases) + 1);
+}
+
+TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+
+    QProcess process;
+    prepare(process, scratch, {QStringLiteral("photos/good.X3F"), QStringLiteral("photos/same.X3F")});
+    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ::close(terminal);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    std::string shown;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    EXPECT_NE(shown.find("1 of 2 files, 50% finished"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 of 2 files, 100% finished"), std::string::npos) << shown;
+    // The log itself stays on standard output, free of progress.
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(countContaining(messages(out), "files,"), 0u);
+    EXPECT_EQ(messages(out).size(), 7u) << out;
+}
+
+
+// A stream in memory, read back as text with each log line's timestamp
+// replaced by "<t>".
+class MemoryStream {
+public:
+    MemoryStream() : _file(::open_memstream(&_buffer, &_size)) {}
+    ~MemoryStream()
+    {
+        std::fclose(_file);
+        std::free(_buffer);
+    }
+    MemoryStream(const MemoryStream &) = delete;
+    MemoryStream &operator=(const MemoryStream &) = delete;
+
+    std::FILE *file() const { return _file; }
+    std::string text()
+    {
+        std::fflush(_file);
+        static const QRegularExpression stamp(QStringLiteral(R"(\d{4}/\d\d/\d\d/ \d\d:\d\d:\d\d > )"));
+        return QString::fromUtf8(_buffer, static_cast<qsizetype>(_size))
+            .replace(stamp, QStringLiteral("<t> "))
+            .toStdString();
+    }
+
+private:
+    char *_buffer = nullptr;
+    std::size_t _size = 0;
+    std::FILE *_file;
+};
+
+// On a terminal the progress line sits below the log: it is cleared before
+// each line and drawn again after it, and ended before the summary, so that
+// no line is written over or into it.
+TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
+{
+    struct Case {
+        bool showProgress;
+        std::string err;
+    };
+    const std::string failed = "<t> /p/b.X3F cannot be read.\n<t> /p/b.X3F was left unchanged.\n";
+    const std::string summary =
+        "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.\n";
+    const Case cases[] = {
+        {true, "\r1 of 2 files, 50% finished\r\x1b[K\r1 of 2 files, 50% finished\r\x1b[K" + failed +
+                   "\r1 of 2 files, 50% finished\r2 of 2 files, 100% finished\n" + summary},
+        {false, failed + summary},
+    };
+    for (const Case &c : cases) {
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress},
+                             out.file(), err.file());
+        console.logLine(QStringLiteral("Conversion started."));
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.progress(50);
+        console.logLine(QStringLiteral("between"));
+        console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
+        console.progress(100);
+        console.finish(0);
+        EXPECT_EQ(err.text(), c.err) << c.showProgress;
+        EXPECT_EQ(out.text(), "<t> Conversion started.\n<t> /p/a.X3F was corrected.\n<t> between\n")
+            << c.showProgress;
+    }
+}
+
+TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
+{
+    using R = ConversionResult;
+    struct Case {
+        std::vector<R> results;
+        qsizetype notStarted;
+        const char *summary;
+        bool settled;
+    };
+    const Case cases[] = {
+        {{R::Converted, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
+         "1 file corrected, 2 needed no correction or had no usable Exif date, 0 could not be treated.", true},
+        {{R::NotWritable, R::BackupOrTrashFailed, R::WriteFailed, R::NoExifPointer}, 0,
+         "0 files corrected, 0 needed no correction or had no usable Exif date, 4 could not be treated.", false},
+        {{R::Converted}, 3,
+         "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
+         "before 3 files.",
+         false},
+    };
+    for (const Case &c : cases) {
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.total = 4}, out.file(), err.file());
+        for (const R result : c.results)
+            console.result(QStringLiteral("/p/a.X3F"), result);
+        console.finish(c.notStarted);
+        const std::string shown = err.text();
+        EXPECT_TRUE(shown.ends_with(std::string(c.summary) + "\n")) << shown;
+        EXPECT_EQ(console.everyFileSettled(), c.settled) << c.summary;
+    }
+}
+
+TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
+{
+    MemoryStream out;
+    MemoryStream err;
+    cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.file(), err.file());
+    console.logLine(QStringLiteral("Conversion started."));
+    console.wouldCorrect(QStringLiteral("/p/a.X3F would be corrected"));
+    console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
+    console.refused("/p/notes.txt");
+    console.finish(0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "<t> /p/notes.txt is not an X3F file or a folder, and is not treated.\n"
+                          "1 file would be corrected, 1 would need no correction or have no usable Exif date, 1 "
+                          "could not be treated.\n");
+}
+
+} // namespace
+} // namespace x3f

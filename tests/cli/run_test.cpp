@@ -1,0 +1,319 @@
+// The run as a whole, as a process: what it treats, what it leaves, its exit status.
+
+#include "tests/cli/cli_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliTest;
+using testing::Errors;
+using testing::Outcome;
+using testing::ScratchHome;
+using testing::X3FBuilder;
+using testing::correctedDigits;
+using testing::countContaining;
+using testing::errors;
+using testing::messages;
+using testing::prepare;
+using testing::runCli;
+using testing::timeDigitsAt;
+using testing::usageLine;
+
+TEST_F(CliTest, ExitStatusSaysWhetherEveryFileWasSettled)
+{
+    struct Case {
+        QStringList arguments; // names relative to the scratch folder
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"photos/good.X3F"}, 0},
+        {{"photos/same.X3F"}, 0},
+        {{"photos/good.X3F", "photos/same.X3F"}, 0},
+        {{"--no-backup", "photos/good.X3F"}, 0},
+        {{"photos/broken.X3F"}, 1},
+        {{"photos/good.X3F", "photos/broken.X3F"}, 1},
+        {{"photos/missing.X3F"}, 1},
+        {{"photos/notes.txt", "photos/same.X3F"}, 1},
+        {{"--dry-run", "photos/good.X3F"}, 0},
+        {{"--dry-run", "photos/broken.X3F"}, 1},
+        {{}, 2},
+        {{"--no-backup"}, 2},
+        {{"--frobnicate", "photos/good.X3F"}, 2},
+    };
+    for (const Case &c : cases) {
+        SetUp(); // the files as they were
+        const Outcome outcome = runCli(scratch, c.arguments);
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << name;
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(outcome.out.empty()) << name;
+            EXPECT_NE(outcome.err.find(usageLine), std::string::npos) << name << ": " << outcome.err;
+        } else {
+            // Standard error is no terminal here, so it shows no progress:
+            // only the failures, if any, and the summary.
+            const Errors err = errors(outcome.err);
+            EXPECT_EQ(err.failures.empty(), c.exitCode == 0) << name << ": " << outcome.err;
+            EXPECT_TRUE(err.summary.ends_with(c.exitCode == 0 ? ", 0 could not be treated." : " could not be treated."))
+                << name << ": " << outcome.err;
+        }
+    }
+}
+
+TEST_F(CliTest, CorrectsAFileAndMakesTheBackupUnlessToldNot)
+{
+    for (const bool backup : {true, false}) {
+        SetUp();
+        fs::remove(photos / "good.old");
+        QStringList arguments{QStringLiteral("photos/good.X3F")};
+        if (!backup)
+            arguments.prepend(QStringLiteral("--no-backup"));
+        const Outcome outcome = runCli(scratch, arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const std::string good = (photos / "good.X3F").string();
+        const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
+                                                good + " was corrected.", "Conversion complete."};
+        EXPECT_EQ(messages(outcome.out), expected);
+        EXPECT_EQ(timeDigitsAt(photos / "good.X3F", timeOffset), correctedDigits);
+        EXPECT_EQ(fs::exists(photos / "good.old"), backup);
+        EXPECT_TRUE(fs::exists(scratch.trashFiles() / "good.X3F"));
+        fs::remove_all(scratch.dataHome() / "Trash");
+    }
+}
+
+TEST_F(CliTest, KeepsTheModificationTimeWhenToldAndNotesOtherNames)
+{
+    const fs::path good = photos / "good.X3F";
+    const fs::path otherName = photos / "elsewhere.X3F.keep";
+    fs::create_hard_link(good, otherName);
+    const auto longAgo = fs::last_write_time(good) - std::chrono::hours(24 * 365);
+    for (const bool preserve : {false, true}) {
+        SCOPED_TRACE(preserve ? "--preserve-time" : "default");
+        fs::remove_all(scratch.dataHome() / "Trash");
+        fs::remove(photos / "good.old");
+        if (preserve) {
+            fs::remove(good);
+            fs::copy_file(otherName, good);
+            fs::create_hard_link(good, photos / "again.X3F.keep");
+        }
+        fs::last_write_time(good, longAgo);
+        QStringList arguments{QStringLiteral("photos/good.X3F")};
+        if (preserve)
+            arguments.prepend(QStringLiteral("--preserve-time"));
+        const Outcome outcome = runCli(scratch, arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(timeDigitsAt(good, timeOffset), correctedDigits);
+        EXPECT_EQ(fs::last_write_time(good) == longAgo, preserve);
+        // Said on standard error, so that the log on standard output stays
+        // the window's.
+        EXPECT_NE(outcome.err.find(good.string() + " has other names (hard links); they still show the file as it "
+                                                   "was."),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("hard links"), std::string::npos);
+    }
+    EXPECT_EQ(timeDigitsAt(otherName, timeOffset), "1199149999");
+}
+
+TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)
+{
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos/notes.txt"), QStringLiteral("photos/good.X3F")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string good = (photos / "good.X3F").string();
+    const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
+                                            good + " was corrected.", "Conversion complete."};
+    EXPECT_EQ(messages(outcome.out), expected);
+    const Errors err = errors(outcome.err);
+    EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
+                                                     " is not an X3F file or a folder, and is not treated."});
+    EXPECT_EQ(err.summary, "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.");
+    EXPECT_EQ(testing::readBytes(photos / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+}
+
+// Removes a tree too deep for paths, one folder at a time from its end.
+void removeDeepTree(int parent, const std::string &name, int levels, const std::string &file)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    if (levels > 1)
+        removeDeepTree(fd, name, levels - 1, file);
+    else
+        ::unlinkat(fd, file.c_str(), 0);
+    ::close(fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// Every name under a folder is seen: one that is not UTF-8 is reported as
+// not readable (the run works on text, and the text would name another
+// file), as is a path too long to open; neither is skipped in silence.
+TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
+{
+    fs::remove(photos / "broken.X3F");
+    const std::string latin1 = "caf\xe9.X3F";
+    const std::string folder = "F\xe9te";
+    X3FBuilder::needingCorrection().write(photos / latin1);
+    fs::create_directory(photos / folder);
+    X3FBuilder::needingCorrection().write(photos / folder / "IMG1.X3F");
+
+    // A chain of folders whose path passes PATH_MAX, with a file at its end.
+    const std::string level(250, 'd');
+    constexpr int levels = 17;
+    const int photosFd = ::open(photos.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(photosFd, 0);
+    int fd = ::dup(photosFd);
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    const std::vector<std::uint8_t> deepBytes = X3FBuilder::needingCorrection().build().bytes;
+    const int deep = ::openat(fd, "deep.X3F", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(deep, 0);
+    ASSERT_EQ(::write(deep, deepBytes.data(), deepBytes.size()), static_cast<ssize_t>(deepBytes.size()));
+    ::close(deep);
+    ::close(fd);
+
+    const std::map<std::string, std::vector<std::uint8_t>> before{
+        {latin1, testing::readBytes(photos / latin1)}, {folder, testing::readBytes(photos / folder / "IMG1.X3F")}};
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos")});
+    // The bytes can be given on the command line too; the shell passes
+    // them as they are.
+    QProcess shell;
+    prepare(shell, scratch, {});
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'photos/caf\\351.X3F')\""),
+                        QStringLiteral(X3F_CLI_PATH)});
+    shell.start();
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const std::string namedErr = shell.readAllStandardError().toStdString();
+    removeDeepTree(photosFd, level, levels, "deep.X3F");
+    ::close(photosFd);
+
+    EXPECT_EQ(outcome.exitCode, 1);
+    const Errors err = errors(outcome.err);
+    std::string tooLong = photos.string();
+    while (tooLong.size() < PATH_MAX)
+        tooLong += "/" + level;
+    const std::vector<std::string> expected{
+        (photos / "F\\xe9te/IMG1.X3F").string() + " cannot be read.",
+        (photos / "F\\xe9te/IMG1.X3F").string() + " was left unchanged.",
+        (photos / "caf\\xe9.X3F").string() + " cannot be read.",
+        (photos / "caf\\xe9.X3F").string() + " was left unchanged.",
+        tooLong + " cannot be read.",
+        tooLong + " was left unchanged.",
+    };
+    EXPECT_EQ(err.failures, expected) << outcome.err;
+    EXPECT_EQ(err.summary, "1 file corrected, 1 needed no correction or had no usable Exif date, "
+                           "3 could not be treated.");
+    EXPECT_EQ(testing::readBytes(photos / latin1), before.at(latin1));
+    EXPECT_EQ(testing::readBytes(photos / folder / "IMG1.X3F"), before.at(folder));
+
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_EQ(errors(namedErr).failures,
+              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + " cannot be read.",
+                                        (photos / "caf\\xe9.X3F").string() + " was left unchanged."}))
+        << namedErr;
+}
+
+TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
+{
+    fs::create_directories(photos / "sub" / "deeper");
+    fs::create_directories(photos / ".hidden");
+    fs::remove(photos / "broken.X3F");
+    for (const char *name : {"sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F", ".hidden/h.X3F"})
+        X3FBuilder::needingCorrection().write(photos / name);
+    const std::vector<std::uint8_t> hiddenBefore = testing::readBytes(photos / ".hidden" / "h.X3F");
+
+    // The file named on its own as well is treated once.
+    const Outcome outcome =
+        runCli(scratch, {QStringLiteral("photos"), QStringLiteral("./photos/sub/../sub/a.x3f")});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    std::vector<std::string> started;
+    for (const std::string &message : messages(outcome.out))
+        if (message.ends_with(" is being checked."))
+            started.push_back(message.substr(0, message.size() - std::string(" is being checked.").size()));
+    const std::vector<std::string> expected{(photos / "good.X3F").string(), (photos / "same.X3F").string(),
+                                            (photos / "sub/Z.X3F").string(), (photos / "sub/a.x3f").string(),
+                                            (photos / "sub/deeper/c.X3F").string()};
+    EXPECT_EQ(started, expected);
+    for (const char *name : {"good.X3F", "sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F"})
+        EXPECT_EQ(timeDigitsAt(photos / name, timeOffset), correctedDigits) << name;
+    EXPECT_EQ(testing::readBytes(photos / ".hidden" / "h.X3F"), hiddenBefore);
+}
+
+TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ScratchHome scratch;
+        constexpr int count = 100;
+        std::uint64_t timeOffset = 0;
+        std::map<std::string, std::vector<std::uint8_t>> original;
+        for (int i = 0; i < count; ++i) {
+            const fs::path file = scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F");
+            timeOffset = X3FBuilder::needingCorrection().write(file).timeValueOffset;
+            original[file.filename().string()] = testing::readBytes(file);
+        }
+
+        QProcess process;
+        prepare(process, scratch, {QStringLiteral("photos")});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+        std::string out;
+        // Each file takes at least the product's pause after it, so the run
+        // is still going after the third.
+        while (countContaining(messages(out), " was corrected.") < 3 && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        out += process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(process.exitCode(), 130) << signal;
+        const std::string summary = errors(process.readAllStandardError().toStdString()).summary;
+        EXPECT_NE(summary.find(" could not be treated; stopped before "), std::string::npos) << summary;
+
+        // Every file is either corrected with its backup, or untouched with
+        // none; nothing else is left in the folder.
+        const std::vector<std::string> lines = messages(out);
+        std::size_t corrected = 0;
+        std::set<std::string> expectedEntries;
+        for (const auto &[name, bytes] : original) {
+            const fs::path file = scratch.photos() / name;
+            expectedEntries.insert(name);
+            if (testing::readBytes(file) == bytes) {
+                EXPECT_EQ(countContaining(lines, file.string() + " "), 0u) << name;
+                continue;
+            }
+            ++corrected;
+            EXPECT_EQ(timeDigitsAt(file, timeOffset), correctedDigits) << name;
+            expectedEntries.insert(file.stem().string() + ".old");
+        }
+        EXPECT_EQ(ScratchHome::entries(scratch.photos()), expectedEntries);
+        EXPECT_GE(corrected, 3u);
+        EXPECT_LT(corrected, static_cast<std::size_t>(count));
+        EXPECT_EQ(countContaining(lines, " is being checked."), corrected);
+        EXPECT_EQ(countContaining(lines, " was corrected."), corrected);
+        EXPECT_EQ(countContaining(lines, "Conversion complete."), 0u);
+        EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()).size(), corrected);
+    }
+}
+
+} // namespace
+} // namespace x3f

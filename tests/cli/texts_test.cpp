@@ -1,0 +1,75 @@
+// The command line's texts in the user's language.
+
+#include "cli/texts.h"
+
+#include "tests/cli/cli_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+using testing::CliTest;
+using testing::Errors;
+using testing::Outcome;
+using testing::errors;
+using testing::messages;
+using testing::runCli;
+
+TEST_F(CliTest, SpeaksTheUsersLanguage)
+{
+    const Outcome outcome = runCli(scratch, {QStringLiteral("photos/notes.txt"), QStringLiteral("photos/same.X3F")},
+                                   QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string same = (photos / "same.X3F").string();
+    const std::vector<std::string> expected{
+        "変換を開始しました。",
+        same + " を確認しています。",
+        same + " は修正の必要がないか、使用できるExifの日時がありません。",
+        same + " は変更しませんでした。",
+        "変換が完了しました。"};
+    EXPECT_EQ(messages(outcome.out), expected);
+    const Errors err = errors(outcome.err);
+    EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
+                                                     " は X3F ファイルでもフォルダーでもないため、処理しません。"});
+    EXPECT_EQ(err.summary, "修正 0 件、修正不要または使える Exif 日時なし 1 件、処理できず 1 件。");
+
+    // Qt's own texts too, from Qt's catalogue.
+    const std::string help = runCli(scratch, {QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8")).out;
+    for (const char *part : {"使い方: x3f-timefix-cli [オプション]... PATH...", "\nオプション:\n", "\n引数:\n",
+                             "このヘルプを表示して終了します。", "バージョン情報を表示する。", "終了ステータス:"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
+    const Outcome unknown = runCli(scratch, {QStringLiteral("--frobnicate")}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("'frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
+}
+
+
+TEST(CommandLineSummary, CountsEachKindInTheRightNumber)
+{
+    struct Case {
+        cli::CommandLine::Counts counts;
+        bool dryRun;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 0}, false, "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be "
+                              "treated."},
+        {{2, 3, 4, 0}, false, "2 files corrected, 3 needed no correction or had no usable Exif date, 4 could not be "
+                              "treated."},
+        {{0, 2, 1, 1}, true, "0 files would be corrected, 2 would need no correction or have no usable Exif date, 1 "
+                             "could not be treated; stopped before 1 file."},
+        {{1, 0, 3, 0}, true, "1 file would be corrected, 0 would need no correction or have no usable Exif date, 3 "
+                             "could not be treated."},
+        {{5, 0, 0, 7}, false, "5 files corrected, 0 needed no correction or had no usable Exif date, 0 could not be "
+                              "treated; stopped before 7 files."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cli::CommandLine::summary(c.counts, c.dryRun).toStdString(), c.expected);
+}
+
+} // namespace
+} // namespace x3f
