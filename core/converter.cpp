@@ -145,7 +145,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
-        if (!file->prepareReplacement(image.bytes()))
+        if (!file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, timePatchBytes}))
             return ConversionResult::WriteFailed;
     }
 

@@ -1,6 +1,7 @@
 #include "disk/posix_opened_file.h"
 
 #include "core/converter.h"
+#include "disk/corrected_copy.h"
 #include "disk/temporary_file.h"
 
 #include <fcntl.h>
@@ -74,6 +75,10 @@ FileImage PosixOpenedFile::read()
             _options.observer(_absolutePath, DiskNote::TooLargeToRead, std::to_string(size));
         return {};
     }
+    // Before the read, so that a change while it reads shows too.
+    _readStamp = stampBeforeReading(_file.get());
+    if (_readStamp && _readStamp->size != _status.st_size)
+        _readStamp.reset();
     try {
         FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
         if (!bytes)
@@ -145,7 +150,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup()
     return Backup::Made;
 }
 
-bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
+bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     if (!_forWriting || _temporary)
         return false;
@@ -159,7 +164,9 @@ bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
         return false;
     };
 
-    if (!writeAll(out.get(), bytes.data(), bytes.size()))
+    // The kernel copies the file and only the changed bytes come from
+    // memory, unless the file changed since it was read.
+    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, changed))
         return discard();
     _pendingNotes = copyMetadata(_file.get(), _status, out.get());
     // The content changed, so by default the time of the correction is

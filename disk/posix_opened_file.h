@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_services.h"
+#include "disk/corrected_copy.h"
 #include "disk/file_calls.h"
 #include "disk/file_copy.h"
 #include "disk/path_resolution.h"
@@ -30,7 +31,7 @@ public:
 
     FileImage read() override;
     Backup makeBackup() override;
-    bool prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    bool prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
     bool moveToTrash() override;
     bool commit() override;
 
@@ -61,6 +62,7 @@ private:
     const std::string _absolutePath;
     const struct stat _status;
     const bool _forWriting;
+    std::optional<ReadStamp> _readStamp; // what the file was when read() began
 
     std::optional<Made> _backup;    // made by this object
     std::string _backupName;        // what the backup is called once it is on disk

@@ -16,7 +16,8 @@ struct Temporary {
     Identity identity;
 };
 
-// Made in `folder` with O_EXCL, mode 0600, as ".NAME.x3f-timefix-XXXXXX":
+// Made in `folder` with O_EXCL, mode 0600, open for reading and writing (a
+// copy can be read back), as ".NAME.x3f-timefix-XXXXXX":
 // hidden from file managers and the folder walk. NAME is shortened (at a
 // character boundary) when the whole would exceed what the folder's file
 // system takes.

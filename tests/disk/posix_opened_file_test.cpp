@@ -88,6 +88,60 @@ TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
     }
 }
 
+TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfterTheRead)
+{
+    // The corrected copy is made by the kernel from the open file, with only
+    // the TIME digits written from memory; a file written to after the read
+    // must still give what was read, corrected, and nothing of the later
+    // bytes.
+    struct Case {
+        const char *name;
+        std::ptrdiff_t sizeChange; // of the rewrite after the read; none when absent
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, false},
+        {"rewritten, same size", 0, true},
+        {"rewritten, grown", 1, true},
+        {"rewritten, shrunk", -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path path = scratch.photos() / fileName;
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = 3 << 20;
+        const auto original = builder.build();
+        testing::writeBytes(path, original.bytes);
+        builder.fillerSeed = 7;
+        std::vector<std::uint8_t> later = builder.build().bytes;
+        later.resize(std::size_t(std::ptrdiff_t(later.size()) + c.sizeChange), 0x5A);
+
+        PosixFileServices files;
+        auto opened = files.open(path.string());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenedFile>>(opened));
+        const auto file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
+        FileImage image = file->read();
+        ASSERT_EQ(image.length(), original.bytes.size());
+        if (c.rewritten)
+            testing::writeBytes(path, later);
+
+        PropertyList properties;
+        const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
+        ASSERT_EQ(decision.result, ConversionResult::Converted);
+        const auto patch = planTimePatch(decision, image);
+        ASSERT_TRUE(patch);
+        applyTimePatch(image, *patch);
+        ASSERT_TRUE(file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, 22}));
+        ASSERT_TRUE(file->moveToTrash());
+        ASSERT_TRUE(file->commit());
+
+        const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
+        EXPECT_TRUE(testing::readBytes(path) == corrected);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+    }
+}
+
 TEST(PosixFileServices, AFileLargerThanAnyX3FFileIsNotReadIntoMemory)
 {
     // A sparse file costs its maker no disk space, whatever its length.

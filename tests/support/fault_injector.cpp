@@ -18,9 +18,10 @@ public:
         return _owner.enter(Operation::MakeBackup, _path) ? Backup::Failed : _real->makeBackup();
     }
 
-    bool prepareReplacement(std::span<const std::uint8_t> bytes) override
+    bool prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override
     {
-        return !_owner.enter(Operation::PrepareReplacement, _path) && _real->prepareReplacement(bytes);
+        _owner.recordChanged(changed);
+        return !_owner.enter(Operation::PrepareReplacement, _path) && _real->prepareReplacement(bytes, changed);
     }
 
     bool moveToTrash() override { return !_owner.enter(Operation::MoveToTrash, _path) && _real->moveToTrash(); }
@@ -32,6 +33,12 @@ private:
     std::string _path;
     std::unique_ptr<OpenedFile> _real;
 };
+
+void FaultInjector::recordChanged(ChangedRange changed)
+{
+    const std::lock_guard lock(_changedMutex);
+    _lastChanged = changed;
+}
 
 void FaultInjector::fail(Operation operation, std::string path)
 {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,6 +63,13 @@ public:
 
     // How many times `operation` was asked for, failed or not.
     int calls(Operation operation) const { return _calls[static_cast<std::size_t>(operation)].load(); }
+    // Where the last PrepareReplacement was told its bytes differ from the
+    // file; nullopt before the first.
+    std::optional<ChangedRange> lastChangedRange() const
+    {
+        const std::lock_guard lock(_changedMutex);
+        return _lastChanged;
+    }
 
     std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) override;
     std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) override;
@@ -75,12 +84,15 @@ private:
 
     // Counts the call, runs the hook and says whether to fail it.
     bool enter(Operation operation, const std::string &path);
+    void recordChanged(ChangedRange changed);
 
     FileServices &_real;
     Hook _hook;
     ConversionResult _openRefusal = ConversionResult::NotReadable;
     std::set<std::pair<Operation, std::string>> _faults; // an empty path stands for every path
     std::array<std::atomic<int>, operationCount> _calls{};
+    mutable std::mutex _changedMutex;
+    std::optional<ChangedRange> _lastChanged;
 };
 
 } // namespace x3f::testing
