@@ -92,6 +92,23 @@ bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::ui
 
 } // namespace
 
+std::optional<ReadStamp> stampBeforeReading(int fd)
+{
+    constexpr unsigned long tmpfsMagic = 0x01021994, ext4Magic = 0xEF53, xfsMagic = 0x58465342,
+                            btrfsMagic = 0x9123683E;
+    struct statfs volume {};
+    struct stat status {};
+    if (::fstatfs(fd, &volume) != 0 || ::fstat(fd, &status) != 0)
+        return std::nullopt;
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    const bool localDisk = type == tmpfsMagic || type == ext4Magic || type == xfsMagic || type == btrfsMagic;
+    // Whole seconds (one in a billion fine times is too, and is taken for
+    // coarse) may be all the file system keeps.
+    const bool fineTimes = status.st_ctim.tv_nsec != 0;
+    return stampBeforeReading(fd, localDisk && fineTimes ? std::chrono::nanoseconds(unsettledChangeOnLocalDisk)
+                                                         : std::chrono::nanoseconds(unsettledChange));
+}
+
 std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled)
 {
     // The clock first: a change the stat sees is then never later than it.

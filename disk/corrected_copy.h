@@ -26,12 +26,20 @@ struct ReadStamp {
 };
 
 // How long before the stamp a file must have last changed for its change
-// time to tell a later write: FAT's two seconds and then some.
+// time to tell a later write. A local file system of the kernel's (tmpfs,
+// ext4, XFS, btrfs) with times finer than a second takes them from a clock
+// that ticks at least every 10 ms: five ticks. Anywhere else (FAT's two
+// seconds, an ext4 with small inodes and whole seconds, a file server's
+// clock) three seconds.
+inline constexpr std::chrono::milliseconds unsettledChangeOnLocalDisk{50};
 inline constexpr std::chrono::seconds unsettledChange{3};
 
-// The stamp of the open file `fd`, taken now; a change less than `unsettled`
-// ago leaves it unsettled. nullopt when the file cannot be asked.
-std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled = unsettledChange);
+// The stamp of the open file `fd`, taken now; a change less than the time
+// above for its file system ago leaves it unsettled. nullopt when the file
+// cannot be asked.
+std::optional<ReadStamp> stampBeforeReading(int fd);
+// The same with the unsettled time given.
+std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled);
 
 // Fills `out`, a new empty file open for reading and writing, with exactly
 // `bytes`. When `bytes` are as long as the file `in` was at `stamp` and

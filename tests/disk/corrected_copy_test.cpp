@@ -1,6 +1,7 @@
 #include "disk/corrected_copy.h"
 
 #include "disk/unique_fd.h"
+#include "tests/disk/scratch_volume.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 
@@ -157,7 +158,7 @@ TEST(CorrectedCopy, AChangeMadeLessThanTheUnsettledTimeAgoLeavesTheStampUnsettle
     testing::writeBytes(path, noise(64, 1));
     const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(in);
-    const auto fresh = disk::stampBeforeReading(in.get());
+    const auto fresh = disk::stampBeforeReading(in.get(), disk::unsettledChange);
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->settled);
     EXPECT_EQ(fresh->size, 64);
@@ -168,6 +169,45 @@ TEST(CorrectedCopy, AChangeMadeLessThanTheUnsettledTimeAgoLeavesTheStampUnsettle
     ASSERT_TRUE(asked);
     EXPECT_TRUE(asked->settled);
     EXPECT_TRUE(sameChangeTime(asked->changed, fresh->changed));
+}
+
+TEST(CorrectedCopy, TheUnsettledTimeIsShortOnlyWhereTheFileSystemTicksFast)
+{
+    // A file changed 200 ms ago: settled on a local file system with fine
+    // times, not on a camera card, whose times are whole seconds, nor behind
+    // FUSE, where a daemon keeps them.
+    struct Case {
+        const char *name;
+        bool card;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"a tmpfs", false, true},
+        {"a FAT card", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path folder = scratch.root() / "volume";
+        const testing::ScratchVolume volume = c.card
+            ? testing::ScratchVolume::fatCard(scratch.root() / "card.img", folder)
+            : testing::ScratchVolume::tmpfs(folder, "size=1m,mode=0755");
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.error();
+        const fs::path path = folder / "IMG0001.X3F";
+        testing::writeBytes(path, noise(64, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(in);
+        struct stat status {};
+        ASSERT_EQ(::fstat(in.get(), &status), 0);
+        if (!c.card) {
+            ASSERT_NE(status.st_ctim.tv_nsec, 0) << "one in a billion: a tmpfs change on a whole second";
+        }
+        const auto stamp = disk::stampBeforeReading(in.get());
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->settled, c.settled);
+    }
 }
 
 } // namespace
