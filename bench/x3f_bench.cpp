@@ -18,6 +18,7 @@
 #include "core/converter.h"
 #include "core/exif_reader.h"
 #include "core/pauses.h"
+#include "core/property_list.h"
 #include "disk/posix_file_services.h"
 #include "tests/support/scratch_home.h"
 #include "disk/unique_fd.h"
@@ -37,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +67,7 @@ constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t searchBufferBytes = 64 * MiB;
 constexpr std::size_t conversionFileBytes = 40 * MiB;
 constexpr std::size_t bombFileBytes = 50 * MiB;
+constexpr std::size_t noDirectoryFileBytes = 1024 * MiB;
 constexpr int smallFileCount = 1000;
 constexpr int windowRunFileCount = 100;
 // The yardstick's memrchr looks for a byte that the buffer never holds, so
@@ -90,14 +93,51 @@ std::vector<std::uint8_t> makeSearchBuffer()
         state ^= state >> 27;
         auto byte = static_cast<std::uint8_t>((state * 0x2545F4914F6CDD1Du) >> 56);
         buffer[i] = byte == absentByte ? std::uint8_t(absentByte + 1) : byte;
+        // No section directory either, so that its search, too, walks all of it.
+        if (i >= 3 && buffer[i] == 'd' && buffer[i - 1] == 'C' && buffer[i - 2] == 'E' && buffer[i - 3] == 'S')
+            buffer[i] = 'e';
     }
     return buffer;
 }
+
+// Bytes that keep a screening search busiest: near misses everywhere, each
+// failing only at its last compared byte, and the one real match at offset 0.
+std::vector<std::uint8_t> makeNearMisses(std::span<const std::uint8_t> nearMiss, std::span<const std::uint8_t> match)
+{
+    std::vector<std::uint8_t> buffer(searchBufferBytes);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = nearMiss[i % nearMiss.size()];
+    std::copy(match.begin(), match.end(), buffer.begin());
+    return buffer;
+}
+
+const std::vector<std::uint8_t> &hostileExifBuffer()
+{
+    static const std::uint8_t nearMiss[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'g'};
+    static const std::uint8_t match[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f'};
+    static const std::vector<std::uint8_t> buffer = makeNearMisses(nearMiss, match);
+    return buffer;
+}
+
+const x3f::FileImage &hostileDirectoryImage()
+{
+    static const std::uint8_t nearMiss[] = {'S', 'E', 'C', 'c'};
+    static const std::uint8_t match[] = {'x', 'S', 'E', 'C', 'd'};
+    static const x3f::FileImage image(makeNearMisses(nearMiss, match));
+    return image;
+}
+
 
 const std::vector<std::uint8_t> &searchBuffer()
 {
     static const std::vector<std::uint8_t> buffer = makeSearchBuffer();
     return buffer;
+}
+
+const x3f::FileImage &noDirectoryImage()
+{
+    static const x3f::FileImage image(searchBuffer());
+    return image;
 }
 
 void BM_FindExifSignature(benchmark::State &state)
@@ -112,6 +152,45 @@ void BM_FindExifSignature(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+}
+
+void BM_FindExifSignatureNearMisses(benchmark::State &state)
+{
+    const auto &buffer = hostileExifBuffer();
+    if (x3f::findExifSignature(buffer) != std::optional<std::uint64_t>(0)) {
+        state.SkipWithError("the search did not find the preview at offset 0");
+        return;
+    }
+    for (auto _ : state) {
+        auto found = x3f::findExifSignature(buffer);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+}
+
+// The section directory's search, without the window's pauses: in noise
+// that holds none, and in near misses with the one directory at offset 1.
+void directorySearch(benchmark::State &state, const x3f::FileImage &image, std::optional<std::uint64_t> expected)
+{
+    if (x3f::findSectionDirectory(image, x3f::Pauses::none()) != expected) {
+        state.SkipWithError("the directory search gave another answer");
+        return;
+    }
+    for (auto _ : state) {
+        auto found = x3f::findSectionDirectory(image, x3f::Pauses::none());
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(image.length()));
+}
+
+void BM_FindSectionDirectoryInNoise(benchmark::State &state)
+{
+    directorySearch(state, noDirectoryImage(), std::nullopt);
+}
+
+void BM_FindSectionDirectoryNearMisses(benchmark::State &state)
+{
+    directorySearch(state, hostileDirectoryImage(), 1);
 }
 
 void BM_Memrchr(benchmark::State &state)
@@ -345,6 +424,63 @@ void patchDigits(std::uint8_t *bytes, std::uint64_t at)
         bytes[at + 2 * i] = std::uint8_t(digits[i]);
         bytes[at + 2 * i + 1] = 0;
     }
+}
+
+// A 1 GiB file without a section directory, the largest one that is read,
+// made once: its check is a read and a search that finds nothing.
+const fs::path &noDirectoryFile()
+{
+    static const fs::path path = [] {
+        const fs::path made = scratch().photos() / "NODIR.X3F";
+        std::ofstream out(made, std::ios::binary);
+        for (std::size_t written = 0; written < noDirectoryFileBytes; written += searchBufferBytes)
+            out.write(reinterpret_cast<const char *>(searchBuffer().data()), std::streamsize(searchBufferBytes));
+        if (!out)
+            throw std::runtime_error("cannot write the 1 GiB file");
+        return made;
+    }();
+    return path;
+}
+
+void BM_CheckWithoutDirectoryProduct(benchmark::State &state)
+{
+    const std::string path = noDirectoryFile().string();
+    const auto files = makeFileServices();
+    x3f::X3FDateConverter converter(*files, x3f::Pauses::none());
+    const std::atomic<bool> backupEnabled{true};
+    x3f::PropertyList properties;
+    for (auto _ : state) {
+        const auto result = converter.convertX3FDate(path, properties, backupEnabled);
+        if (result != x3f::ConversionResult::NoSectionDirectory) {
+            state.SkipWithError(("the check returned " + std::to_string(x3f::toInt(result))).c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(noDirectoryFileBytes));
+}
+
+// Reading it, and nothing else: into one buffer, its pages touched before
+// the first iteration, as the product reuses its own.
+void BM_ReadOneGiBIntoMemory(benchmark::State &state)
+{
+    const fs::path &path = noDirectoryFile();
+    std::vector<std::uint8_t> buffer(noDirectoryFileBytes);
+    for (auto _ : state) {
+        const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::read(in.get(), buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        if (done != buffer.size()) {
+            state.SkipWithError("reading the file failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(noDirectoryFileBytes));
 }
 
 // Reading the file into memory: the least the check-only path must do.
@@ -593,12 +729,17 @@ void BM_WindowRun(benchmark::State &state)
 }
 
 BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindExifSignatureNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindSectionDirectoryInNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindSectionDirectoryNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_StandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_CheckOnlyProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_CheckWithoutDirectoryProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ReadOneGiBIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_ProbePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_ProbePauseDefaultSlack)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_CommandLineRunOfSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
@@ -756,14 +897,25 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
     const double fileMiB = double(conversionFileBytes) / double(MiB);
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
-    const auto search = reporter.medianSeconds("BM_FindExifSignature");
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
-    if (search && yardstick) {
+    const struct {
+        const char *benchmark;
+        const char *what;
+    } searches[] = {
+        {"BM_FindExifSignature", "Exif signature search, 64 MiB of noise"},
+        {"BM_FindExifSignatureNearMisses", "Exif signature search, 64 MiB of near misses"},
+        {"BM_FindSectionDirectoryInNoise", "Section directory search, 64 MiB of noise"},
+        {"BM_FindSectionDirectoryNearMisses", "Section directory search, 64 MiB of near misses"},
+    };
+    for (const auto &search : searches) {
+        const auto seconds = reporter.medianSeconds(search.benchmark);
+        if (!seconds || !yardstick)
+            continue;
         const double GiB = 1024.0 * 1024.0 * 1024.0;
-        const double ours = double(searchBufferBytes) / *search / GiB;
+        const double ours = double(searchBufferBytes) / *seconds / GiB;
         const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-        std::printf("Exif signature search, 64 MiB: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n",
-                    ours, memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
+        std::printf("%s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n", search.what, ours,
+                    memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
     }
 
     const auto product = reporter.medianSeconds("BM_ConvertProduct");
@@ -786,6 +938,15 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
         std::printf("Checking a 40 MiB file that needs nothing: %.1f ms; reading it into memory %.1f ms; "
                     "ratio %.2f (target <= 3): %s\n",
                     ms(*check), ms(*read), ratio, verdict(ratio <= 3));
+    }
+
+    const auto withoutDirectory = reporter.medianSeconds("BM_CheckWithoutDirectoryProduct");
+    const auto readOneGiB = reporter.medianSeconds("BM_ReadOneGiBIntoMemory");
+    if (withoutDirectory && readOneGiB) {
+        const double ratio = *withoutDirectory / *readOneGiB;
+        std::printf("Checking a 1 GiB file without a section directory: %.0f ms; reading it into memory %.0f ms; "
+                    "ratio %.2f (target <= 2): %s\n",
+                    ms(*withoutDirectory), ms(*readOneGiB), ratio, verdict(ratio <= 2));
     }
 
     if (memory) {
