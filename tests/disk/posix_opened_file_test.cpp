@@ -1,5 +1,7 @@
 #include "disk/posix_opened_file.h"
 
+#include "disk/corrected_copy.h"
+
 #include "tests/disk/posix_file_services_support.h"
 #include "tests/support/scratch_home.h"
 #include "tests/disk/scratch_volume.h"
@@ -7,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -139,6 +146,82 @@ TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfte
         const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
         EXPECT_TRUE(testing::readBytes(path) == corrected);
         EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+    }
+}
+
+// How many of the file's bytes lie in extents it shares with another file.
+std::uint64_t sharedBytes(const fs::path &path)
+{
+    constexpr unsigned most = 256;
+    std::vector<std::uint8_t> room(sizeof(fiemap) + most * sizeof(fiemap_extent));
+    auto *map = reinterpret_cast<fiemap *>(room.data());
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = most;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    std::uint64_t shared = 0;
+    for (unsigned i = 0; mapped && i < map->fm_mapped_extents; ++i) {
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED)
+            shared += map->fm_extents[i].fe_length;
+    }
+    return shared;
+}
+
+TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFileAreClones)
+{
+    // On XFS and btrfs the kernel's copy shares the file's blocks: the
+    // backup takes no room, and the corrected file only the block its TIME
+    // digits were written into. Their bytes are exactly those of a copy and
+    // of a full write all the same, for a file changed just before (whose
+    // copy is compared) and for one changed a while ago (whose is not).
+    if (!runningAsRoot())
+        GTEST_SKIP() << "mounting an image needs root";
+    struct Case {
+        const char *name;
+        const char *mkfs;
+        std::uintmax_t size;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"XFS, just written", "mkfs.xfs -q -f -m reflink=1", 512u << 20, false},
+        {"XFS, written a while ago", "mkfs.xfs -q -f -m reflink=1", 512u << 20, true},
+        {"btrfs, just written", "mkfs.btrfs -q -f", 256u << 20, false},
+        {"btrfs, written a while ago", "mkfs.btrfs -q -f", 256u << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path volume = scratch.root() / "volume";
+        const ScratchVolume mounted = ScratchVolume::loopImage(scratch.root() / "image", volume, c.mkfs, c.size);
+        if (!mounted.mounted())
+            GTEST_SKIP() << mounted.error();
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = 4 << 20;
+        const auto original = builder.build();
+        const fs::path path = volume / fileName;
+        testing::writeBytes(path, original.bytes);
+        if (c.settled)
+            std::this_thread::sleep_for(disk::unsettledChangeOnLocalDisk * 4);
+
+        PosixFileServices files;
+        ASSERT_EQ(convert(files, path, true), ConversionResult::Converted);
+
+        std::vector<std::uint8_t> corrected = original.bytes;
+        for (std::size_t i = 0; i < 10; ++i)
+            corrected[original.layout.timeValueOffset + 2 * i] = std::uint8_t(testing::correctedDigits[i]);
+        corrected[original.layout.timeValueOffset + 20] = 0;
+        corrected[original.layout.timeValueOffset + 21] = 0;
+        EXPECT_TRUE(testing::readBytes(path) == corrected);
+        EXPECT_TRUE(testing::readBytes(volume / backupName) == original.bytes);
+        // All but the block (of at most 64 KiB) that took the digits.
+        const std::uint64_t size = original.bytes.size();
+        EXPECT_GE(sharedBytes(volume / backupName) + 65536, size);
+        EXPECT_GE(sharedBytes(path) + 2 * 65536, size);
     }
 }
 
