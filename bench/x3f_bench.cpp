@@ -140,9 +140,10 @@ const x3f::FileImage &noDirectoryImage()
     return image;
 }
 
-void BM_FindExifSignature(benchmark::State &state)
+// The Exif signature's search through `buffer`, whose only preview is at
+// offset 0.
+void exifSearch(benchmark::State &state, const std::vector<std::uint8_t> &buffer)
 {
-    const auto &buffer = searchBuffer();
     if (x3f::findExifSignature(buffer) != std::optional<std::uint64_t>(0)) {
         state.SkipWithError("the search did not find the preview at offset 0");
         return;
@@ -154,18 +155,14 @@ void BM_FindExifSignature(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
 }
 
+void BM_FindExifSignature(benchmark::State &state)
+{
+    exifSearch(state, searchBuffer());
+}
+
 void BM_FindExifSignatureNearMisses(benchmark::State &state)
 {
-    const auto &buffer = hostileExifBuffer();
-    if (x3f::findExifSignature(buffer) != std::optional<std::uint64_t>(0)) {
-        state.SkipWithError("the search did not find the preview at offset 0");
-        return;
-    }
-    for (auto _ : state) {
-        auto found = x3f::findExifSignature(buffer);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+    exifSearch(state, hostileExifBuffer());
 }
 
 // The section directory's search, without the window's pauses: in noise
