@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/texts.h"
+#include "cli/undo.h"
 
 #include <QCoreApplication>
 
@@ -29,5 +30,14 @@ int main(int argc, char *argv[])
         x3f::cli::writeTo(answer->onStandardOutput ? stdout : stderr, answer->text);
         return answer->exitStatus;
     }
-    return x3f::cli::run(std::get<x3f::cli::Request>(parsed), stopSignals);
+    const auto &request = std::get<x3f::cli::Request>(parsed);
+    switch (request.action) {
+    case x3f::cli::Request::Action::Undo:
+        return x3f::cli::undo(request, stopSignals);
+    case x3f::cli::Request::Action::ListRuns:
+        return x3f::cli::listRuns();
+    case x3f::cli::Request::Action::Correct:
+        break;
+    }
+    return x3f::cli::run(request, stopSignals);
 }

@@ -8,7 +8,9 @@
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/texts.h"
+#include "disk/leftovers.h"
 #include "disk/posix_file_services.h"
+#include "disk/run_record.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +20,12 @@ namespace x3f::cli {
 
 int run(const Request &request, StopSignals &stopSignals)
 {
-    const FileSelection selection(request.paths);
+    // A run that changes files first finishes, in each folder it walks,
+    // what an interrupted one left there; a dry run touches nothing.
+    const FileSelection selection(request.paths, request.dryRun ? FileSelection::BeforeListing()
+                                                                : [](const std::string &folder) {
+                                                                      disk::settleFolder(folder);
+                                                                  });
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
@@ -28,12 +35,19 @@ int run(const Request &request, StopSignals &stopSignals)
     for (const std::string &path : selection.unreadable)
         console.unreadable(path);
 
+    // Made with the first corrected file, for --undo.
+    disk::RunRecord record;
     disk::PosixFileServices files({
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
-                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+                // A path in the detail is escaped as the file's own is.
+                const QString shownDetail = note == disk::DiskNote::ReplacedByAnotherFile
+                    ? shownPath(detail)
+                    : QString::fromStdString(detail);
+                console.note(CommandLine::diskNote(shownPath(path), note, shownDetail));
             },
+        .record = request.dryRun ? nullptr : &record,
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);

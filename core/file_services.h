@@ -75,6 +75,15 @@ public:
     // that failed nothing is left behind.
     virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) = 0;
 
+    // The new TIME digits the replacement holds, and where (ten UTF-16LE
+    // units from `valueAddress`): what tells the corrected file from the
+    // original when a run is undone.
+    virtual void noteNewTime(std::uint64_t valueAddress, const std::string &digits)
+    {
+        (void)valueAddress;
+        (void)digits;
+    }
+
     // Makes the file's Trash entry (a hard link in the Trash, or, on a file
     // system without hard links, the file moved there, once the temporary
     // file is synced), then syncs the backup and the entry. Fails when the
@@ -85,9 +94,13 @@ public:
     virtual StepResult moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
-    // that was opened, renames the temporary file over it and syncs the
-    // folder. When that failed the Trash entry is undone, so the file as it
-    // was is at its path.
+    // that was opened, puts the temporary file in its place (swapping the
+    // two where the file system can, and checking that what came out is the
+    // file that was opened and what went in the copy this object made) and
+    // syncs the folder. When that failed the Trash entry is undone, so the
+    // file as it was is at its path; or, when another file took the path in
+    // the copy's place, the entry stays, for the file as it was to be
+    // restored from the Trash.
     virtual StepResult commit() = 0;
 
     // For a correction that failed: puts the backup that makeBackup() made

@@ -26,13 +26,14 @@ namespace x3f::disk {
 class PosixOpenedFile final : public OpenedFile {
 public:
     PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
-                    const struct stat &status, bool forWriting);
+                    const struct stat &status, bool forWriting, std::string givenPath = {});
     ~PosixOpenedFile() override;
 
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
     Backup makeBackup(FailureCause &why) override;
     StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
+    void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
     StepResult moveToTrash() override;
     StepResult commit() override;
     std::string keepBackup() override;
@@ -43,11 +44,18 @@ private:
         Identity identity;
         UniqueFd unsynced; // open until the file is on disk
         int writeError = 0; // told by the wait for its contents, and so no longer by its sync
+        UniqueFd held;      // holds it while in use, so that no other run takes it for a leftover
+    };
+
+    enum class Replacement {
+        Done,               // the corrected copy is at the path
+        Refused,            // nothing changed at the path
+        AnotherFileInPlace, // someone else's file took the path; the file as it was is in the Trash
     };
 
     std::string pathOf(const std::string &name) const;
     bool pathStillNamesTheFile() const;
-    bool renameIntoPlace(bool linked);
+    Replacement replace(bool linked, FailureCause &why);
     // The syncs keep the cause of their failure in _syncFailure: one of
     // them runs inside the Trash step, which can only say that it was told
     // to stop.
@@ -59,6 +67,7 @@ private:
     void removeTemporary();
     void abandon();
     void tell(const std::string &path, const NoteList &notes) const;
+    bool writeRecordEntry();
 
     const PosixFileServices::Options &_options;
     UniqueFd _folder;
@@ -69,6 +78,7 @@ private:
     const struct stat _status;
     const bool _forWriting;
     std::optional<ReadStamp> _readStamp; // what the file was when read() began
+    const std::string _givenPath;
 
     std::optional<Made> _backup;    // made by this object
     std::string _backupName;        // what the backup is called once it is on disk
@@ -77,6 +87,8 @@ private:
     std::unique_ptr<TrashEntry> _trash;
     FailureCause _syncFailure;      // the last sync that failed
     bool _committed = false;
+    std::uint64_t _timeAddress = 0; // the new TIME digits and where they stand
+    std::string _timeDigits;
 };
 
 } // namespace x3f::disk

@@ -1,5 +1,7 @@
 #include "disk/trash_entry.h"
 
+#include "disk/percent_encoding.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,29 +17,7 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kInfoFileMode = 0600;
-
-// RFC 2396: everything but the unreserved characters and "/" is escaped.
-std::string percentEncoded(std::string_view path)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || std::string_view("-_.!~*'()/").find(c) != std::string_view::npos;
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
 
 // DeletionDate is local time, without a zone, as the format wants it. The
 // C library's localtime_r: the standard library of Debian 12's compiler has
@@ -114,8 +94,10 @@ Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
         return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    // Held for as long as this run holds the entry: a run that finds it
+    // meanwhile leaves it alone.
     struct stat infoStatus {};
-    if (::fstat(infoFile.get(), &infoStatus) != 0) {
+    if (!holdWhileInUse(infoFile.get()) || ::fstat(infoFile.get(), &infoStatus) != 0) {
         const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
         return Attempt::Failed;
@@ -144,6 +126,7 @@ Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash
     , _infoPath(trash.path + "/info/" + _infoName)
     , _infoIdentity(infoIdentity)
     , _infoFile(std::move(infoFile))
+    , _held(::fcntl(_infoFile.get(), F_DUPFD_CLOEXEC, 0))
 {
 }
 
@@ -238,8 +221,14 @@ bool Entry::undo()
         _inFiles = false;
     // A file that could not be taken back keeps its .trashinfo, so that
     // it can still be restored from the Trash.
-    if (!_inFiles && _infoMade && unlinkIfOurs(_info->get(), _infoName, _infoIdentity))
-        _infoMade = false;
+    if (!_inFiles && _infoMade) {
+        // Closed first: a FUSE file system keeps an open file it is told to
+        // unlink under a hidden name of its own.
+        _infoFile.reset();
+        _held.reset();
+        if (unlinkIfOurs(_info->get(), _infoName, _infoIdentity))
+            _infoMade = false;
+    }
     const bool synced = syncFolder(_files->get()) && syncFolder(_info->get())
         && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
     return !_inFiles && !_infoMade && synced;

@@ -1,6 +1,7 @@
 #include "disk/posix_opened_file.h"
 
 #include "disk/corrected_copy.h"
+#include "disk/run_record.h"
 
 #include "tests/disk/posix_file_services_support.h"
 #include "tests/support/scratch_home.h"
@@ -18,10 +19,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -336,6 +341,256 @@ TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
     EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
     // A card has no owners, modes or attributes to lose, so nothing is said.
     EXPECT_TRUE(notes.told.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The run's record
+
+struct RecordedCase {
+    const char *what;
+    bool backupOn;
+    bool backupThereBefore;
+};
+
+TEST(PosixFileServices, EachCorrectedFileIsRecordedWithWhereItsOriginalWent)
+{
+    const std::vector<RecordedCase> cases = {
+        {"with a backup", true, false},
+        {"without a backup", false, false},
+        {"with another run's backup there", true, true},
+    };
+    for (const RecordedCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        // The data folder reached through a link, and the file through a
+        // relative path: the record holds both resolved, and the path as given.
+        fs::rename(scratch.dataHome(), scratch.root() / "data");
+        fs::create_directory_symlink(scratch.root() / "data", scratch.dataHome());
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        if (c.backupThereBefore)
+            testing::writeBytes(scratch.photos() / backupName, {1, 2, 3});
+        const struct stat before = testing::statusOf(path);
+        const fs::path cwd = fs::current_path();
+        fs::current_path(scratch.root());
+
+        std::string id;
+        {
+            disk::RunRecord record;
+            PosixFileServices::Options options;
+            options.record = &record;
+            PosixFileServices files(options);
+            const ConversionResult result = convert(files, fs::path("photos") / fileName, c.backupOn);
+            fs::current_path(cwd);
+            ASSERT_EQ(result, ConversionResult::Converted);
+            id = record.id();
+        }
+        std::error_code error;
+        const disk::UniqueFd runs = disk::openRunsFolder(false, error);
+        ASSERT_TRUE(runs) << error.message();
+        const auto contents = disk::readRunRecord(runs.get(), id, error);
+        ASSERT_TRUE(contents) << error.message();
+        ASSERT_EQ(contents->entries.size(), 1u);
+        const disk::RunEntry &entry = contents->entries[0];
+        EXPECT_EQ(entry.givenPath, (fs::path("photos") / fileName).string());
+        EXPECT_EQ(entry.folder, fs::canonical(scratch.photos()).string());
+        EXPECT_EQ(entry.name, fileName);
+        EXPECT_EQ(entry.trashFolder, (scratch.root() / "data" / "Trash").string());
+        EXPECT_EQ(entry.trashName, fileName);
+        EXPECT_FALSE(entry.moved);
+        EXPECT_EQ(entry.original, disk::stampOf(before));
+        EXPECT_EQ(entry.corrected, disk::stampOf(testing::statusOf(path)));
+        EXPECT_EQ(entry.digits, testing::correctedDigits);
+        EXPECT_EQ(entry.digitsOffset, original.layout.timeValueOffset);
+        if (c.backupOn && !c.backupThereBefore) {
+            EXPECT_EQ(entry.backupName, backupName);
+            EXPECT_EQ(entry.backup, disk::stampOf(testing::statusOf(scratch.photos() / backupName)));
+        } else {
+            EXPECT_EQ(entry.backupName, "") << "a backup this run did not make was recorded as its own";
+        }
+    }
+}
+
+TEST(PosixFileServices, AFileIsCorrectedEvenWhenItsRecordCannotBeWritten)
+{
+    // The original is still in the Trash, so the correction goes on, and the
+    // user is told, with the cause, that this one cannot be undone.
+    struct Case {
+        const char *what;
+        std::errc cause;
+    };
+    const std::vector<Case> cases = {
+        {"the state folder is a file", std::errc::not_a_directory},
+        {"the state folder is full", std::errc::no_space_on_device},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path state = scratch.root() / "state";
+        std::optional<ScratchVolume> full;
+        if (c.cause == std::errc::not_a_directory) {
+            testing::writeBytes(state, {0});
+        } else {
+            full.emplace(ScratchVolume::tmpfs(state, "size=4k,mode=0700"));
+            if (!full->mounted()) {
+                std::cout << "skipped: " << full->error() << std::endl;
+                continue;
+            }
+            std::vector<std::uint8_t> filler(4096, 0);
+            testing::writeBytes(state / "filler", filler);
+        }
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+
+        disk::RunRecord record;
+        Notes notes;
+        PosixFileServices::Options options;
+        options.observer = notes.observer();
+        options.record = &record;
+        PosixFileServices files(options);
+        EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
+        EXPECT_EQ(record.error(), c.cause) << record.error().message();
+        EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::NotUndoable, record.error().message()}}));
+    }
+}
+
+std::unique_ptr<OpenedFile> opened(PosixFileServices &files, const fs::path &path)
+{
+    auto result = files.open(path.string());
+    if (!std::holds_alternative<std::unique_ptr<OpenedFile>>(result))
+        return nullptr;
+    return std::get<std::unique_ptr<OpenedFile>>(std::move(result));
+}
+
+// The names in `folder` that hold `part`.
+std::vector<std::string> namesHolding(const fs::path &folder, const std::string &part)
+{
+    std::vector<std::string> found;
+    for (const std::string &name : ScratchHome::entries(folder))
+        if (name.find(part) != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "running the other user needs root";
+    // The folder is another user's, who may rename its entries: between
+    // the steps, they put a file of theirs under the hidden name of the
+    // backup or of the corrected copy. Their bytes must end neither at the
+    // path nor as the backup, and the run must not say it corrected the file.
+    enum class After { Backup, Replacement, Trash };
+    struct Case {
+        const char *name;
+        After after;
+        const char *hiddenPart; // of the name they replace
+    };
+    const Case cases[] = {
+        {"the backup's copy, once made", After::Backup, ".old.x3f-timefix-"},
+        {"the corrected copy, once written", After::Replacement, ".X3F.x3f-timefix-"},
+        {"the corrected copy, once the file is in the Trash", After::Trash, ".X3F.x3f-timefix-"},
+    };
+    const std::vector<std::uint8_t> theirs{'t', 'h', 'e', 'i', 'r', 's'};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+        ASSERT_EQ(::chown(scratch.photos().c_str(), testing::otherUser, testing::otherGroup), 0);
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        const auto swapIn = [&] {
+            EXPECT_TRUE(testing::doneByOtherUser([&] {
+                const std::vector<std::string> hidden = namesHolding(scratch.photos(), c.hiddenPart);
+                if (hidden.size() != 1)
+                    return false;
+                const fs::path made = scratch.photos() / "theirs";
+                testing::writeBytes(made, theirs);
+                return ::rename(made.c_str(), (scratch.photos() / hidden.front()).c_str()) == 0;
+            }));
+        };
+
+        PosixFileServices files;
+        const auto file = opened(files, path);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->read().length(), original.bytes.size());
+        FailureCause why;
+        ASSERT_EQ(file->makeBackup(why), OpenedFile::Backup::Made);
+        if (c.after == After::Backup)
+            swapIn();
+        const auto corrected = testing::X3FBuilder().build().bytes;
+        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        if (c.after == After::Replacement)
+            swapIn();
+        const StepResult trashed = file->moveToTrash();
+        if (c.after == After::Trash) {
+            ASSERT_TRUE(trashed);
+            swapIn();
+        }
+        const StepResult committed = trashed ? file->commit() : trashed;
+        EXPECT_FALSE(committed) << "the run vouched for another user's bytes";
+        EXPECT_EQ(committed.cause().rule, FailureCause::Rule::CopyReplaced);
+        EXPECT_EQ(testing::readBytes(path), original.bytes);
+        if (fs::exists(fs::symlink_status(scratch.photos() / backupName))) {
+            EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
+        }
+        EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+    }
+}
+
+TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
+{
+    // Another program saves the file (a new file renamed over the path)
+    // just as the corrected copy takes its place. Whichever comes first, the
+    // save must end at the path: before the check, the correction is
+    // refused; after the replace, it replaces the corrected file; in
+    // between, the exchange brings it back out.
+    ScratchHome scratch;
+    const fs::path volume = scratch.root() / "volume";
+    const ScratchVolume tmpfs = ScratchVolume::tmpfs(volume, "size=8m,mode=0755");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
+    const fs::path path = volume / fileName;
+    const fs::path save = volume / "save.tmp";
+    const auto original = testing::X3FBuilder::needingCorrection().build();
+    const std::vector<std::uint8_t> saved{'s', 'a', 'v', 'e', 'd'};
+    const auto corrected = testing::X3FBuilder().build().bytes;
+
+    int lost = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000 && lost == 0; ++round) {
+        fs::remove_all(volume / (".Trash-" + std::to_string(::geteuid())));
+        testing::writeBytes(path, original.bytes);
+        testing::writeBytes(save, saved);
+        PosixFileServices files;
+        const auto file = opened(files, path);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->read().length(), original.bytes.size());
+        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        ASSERT_TRUE(file->moveToTrash());
+        std::atomic<bool> go{false};
+        const auto delay = std::chrono::nanoseconds(10 * (round % 400));
+        std::thread saver([&] {
+            while (!go.load()) {
+            }
+            const auto until = std::chrono::steady_clock::now() + delay;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ::rename(save.c_str(), path.c_str());
+        });
+        go = true;
+        refused += !file->commit();
+        saver.join();
+        lost += testing::readBytes(path) != saved;
+    }
+    EXPECT_EQ(lost, 0) << "a save was replaced by the corrected copy";
+    EXPECT_GT(refused, 0) << "no save ever landed before the replace";
 }
 
 } // namespace

@@ -22,6 +22,9 @@ public:
     // bytes, mounted through a loop device.
     static ScratchVolume loopImage(const std::filesystem::path &image, const std::filesystem::path &at,
                                    const std::string &mkfs, std::uintmax_t size);
+    // An ext4 file system made at `image` and mounted through a loop device:
+    // a disk of its own, with its own $topdir Trash.
+    static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);
     // `folder` again at `at`, read-only: a volume the user cannot write,
     // whoever the user is, root included.
     static ScratchVolume readOnlyBind(const std::filesystem::path &folder, const std::filesystem::path &at);
