@@ -18,6 +18,32 @@ std::optional<Identity> identityAt(int folder, const std::string &name)
     return identityOf(status);
 }
 
+bool unlinkIfOurs(int folder, const std::string &name, const Identity &ours)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (identityOf(status) != ours)
+        return false;
+    return ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+std::size_t longestNameIn(int folder)
+{
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : 255;
+}
+
+std::size_t cutAtCharacterBoundary(std::string_view name, std::size_t most)
+{
+    if (most >= name.size())
+        return name.size();
+    // A UTF-8 continuation byte (10xxxxxx) is never the first of a character.
+    while (most > 0 && (static_cast<unsigned char>(name[most]) & 0xC0) == 0x80)
+        --most;
+    return most;
+}
+
 bool writeAll(int fd, const void *bytes, std::size_t size)
 {
     const auto *next = static_cast<const std::uint8_t *>(bytes);

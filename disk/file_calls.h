@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace x3f::disk {
 
@@ -27,6 +28,21 @@ inline Identity identityOf(const struct stat &status)
 
 // The entry `name` in `folder` itself, a symbolic link not followed.
 std::optional<Identity> identityAt(int folder, const std::string &name);
+
+// Unlinks `name` only while it is still the file `ours`: another run may
+// have put its own file there since. True when the name is gone, whether
+// this call or someone else removed it; false when another file stands
+// there, or when the entry could not be checked or unlinked.
+bool unlinkIfOurs(int folder, const std::string &name, const Identity &ours);
+
+// The longest name the folder's file system takes, in bytes; 255, the
+// common limit, where it does not say.
+std::size_t longestNameIn(int folder);
+
+// How many bytes of `name`, `most` at the most, end between two UTF-8
+// characters, so that a shortened name is still text a file manager can
+// show. 0 when no character ends within `most` bytes.
+std::size_t cutAtCharacterBoundary(std::string_view name, std::size_t most);
 
 // Writes all `size` bytes, however many calls that takes. False on any
 // error (ENOSPC, EDQUOT, EFBIG, EIO...).

@@ -1,8 +1,9 @@
 #include "disk/trash.h"
 
+#include "tests/disk/scratch_volume.h"
+#include "tests/disk/trash_location.h"
+#include "tests/disk/trash_support.h"
 #include "tests/support/scratch_home.h"
-#include "scratch_volume.h"
-#include "trash_location.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -37,96 +37,17 @@ using x3f::disk::TrashEntry;
 using x3f::testing::OpenedLocation;
 using x3f::testing::ScratchHome;
 using x3f::testing::ScratchVolume;
-
-constexpr uid_t kOtherUser = 65534; // nobody
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-ino_t inodeOf(const fs::path &path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-std::string uidText()
-{
-    return std::to_string(::geteuid());
-}
-
-// Decodes %XX escapes; nullopt for a malformed one.
-std::optional<std::string> percentDecoded(const std::string &text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return std::nullopt;
-        decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-    }
-    return decoded;
-}
-
-struct TrashInfo {
-    std::vector<std::string> lines;
-    std::string path;         // Path=, as written
-    std::string deletionDate; // DeletionDate=
-};
-
-TrashInfo readTrashInfo(const fs::path &path)
-{
-    TrashInfo info;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Path=", 0) == 0)
-            info.path = line.substr(5);
-        if (line.rfind("DeletionDate=", 0) == 0)
-            info.deletionDate = line.substr(13);
-        info.lines.push_back(line);
-    }
-    return info;
-}
-
-// Everything under `root` named *.trashinfo, wherever a move might have left one.
-std::vector<fs::path> trashInfosUnder(const fs::path &root)
-{
-    std::vector<fs::path> found;
-    for (const auto &entry : fs::recursive_directory_iterator(root))
-        if (entry.path().extension() == ".trashinfo")
-            found.push_back(entry.path());
-    return found;
-}
-
-bool isValidUtf8(const std::string &text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
+using x3f::testing::kOtherUser;
+using x3f::testing::readFile;
+using x3f::testing::writeFile;
+using x3f::testing::inodeOf;
+using x3f::testing::uidText;
+using x3f::testing::percentDecoded;
+using x3f::testing::TrashInfo;
+using x3f::testing::readTrashInfo;
+using x3f::testing::trashInfosUnder;
+using x3f::testing::VolumeTest;
+using x3f::testing::makeFolder;
 
 // Sets TZ for one test, so that a date written in UTC shows.
 class ZoneOverride {
@@ -237,114 +158,6 @@ TEST(HomeTrash, LinksTheFileAndRecordsWhereItWasAndWhen)
     entry->keep();
 }
 
-enum class Ending { Undo, Destruction, Keep };
-
-const char *nameOf(Ending ending)
-{
-    return ending == Ending::Undo ? "Undo" : ending == Ending::Keep ? "Keep" : "Destruction";
-}
-
-void PrintTo(Ending ending, std::ostream *out)
-{
-    *out << nameOf(ending);
-}
-
-class HomeTrashEnding : public ::testing::TestWithParam<Ending> {};
-
-TEST_P(HomeTrashEnding, RemovesBothEntriesUnlessKept)
-{
-    ScratchHome home;
-    const fs::path original = home.photos() / "IMG_0001.X3F";
-    writeFile(original, "raw bytes");
-    const OpenedLocation file(original);
-
-    auto entry = moveToTrash(file.get());
-    ASSERT_NE(entry, nullptr);
-    const fs::path inTrash = entry->pathInTrash();
-    const fs::path infoPath = entry->infoPath();
-    switch (GetParam()) {
-    case Ending::Undo:
-        EXPECT_TRUE(entry->undo());
-        break;
-    case Ending::Keep:
-        entry->keep();
-        break;
-    case Ending::Destruction:
-        break;
-    }
-    entry.reset();
-
-    const bool kept = GetParam() == Ending::Keep;
-    EXPECT_EQ(fs::exists(inTrash), kept);
-    EXPECT_EQ(fs::exists(infoPath), kept);
-    EXPECT_EQ(ScratchHome::entries(home.trashFiles()).size(), kept ? 1u : 0u);
-    EXPECT_EQ(ScratchHome::entries(home.dataHome() / "Trash/info").size(), kept ? 1u : 0u);
-    EXPECT_EQ(inodeOf(original), file.get().inode);
-    EXPECT_EQ(readFile(original), "raw bytes");
-}
-
-INSTANTIATE_TEST_SUITE_P(Endings, HomeTrashEnding, ::testing::Values(Ending::Undo, Ending::Destruction, Ending::Keep),
-                         [](const auto &test) { return std::string(nameOf(test.param)); });
-
-// A name already taken in info/ (another entry) or only in files/ (an entry
-// whose .trashinfo was lost) is passed over; neither is touched.
-TEST(HomeTrash, PassesOverTakenNames)
-{
-    for (const char *takenIn : {"info", "files"}) {
-        SCOPED_TRACE(takenIn);
-        ScratchHome home;
-        const fs::path trash = home.dataHome() / "Trash";
-        fs::create_directories(trash / "info");
-        fs::create_directories(trash / "files");
-        const fs::path taken = std::string(takenIn) == "info" ? trash / "info/IMG_0001.X3F.trashinfo"
-                                                              : trash / "files/IMG_0001.X3F";
-        writeFile(taken, "someone else's entry");
-        const fs::path original = home.photos() / "IMG_0001.X3F";
-        writeFile(original, "raw bytes");
-        const OpenedLocation file(original);
-
-        const auto entry = moveToTrash(file.get());
-        ASSERT_NE(entry, nullptr);
-        const fs::path inTrash = entry->pathInTrash();
-        EXPECT_NE(inTrash.filename(), "IMG_0001.X3F");
-        EXPECT_EQ(inTrash.extension(), ".X3F");
-        EXPECT_EQ(fs::path(entry->infoPath()).filename(), inTrash.filename().string() + ".trashinfo");
-        EXPECT_EQ(inodeOf(inTrash), file.get().inode);
-        EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), file.get().absolutePath);
-        EXPECT_EQ(readFile(taken), "someone else's entry");
-        const bool inInfo = std::string(takenIn) == "info";
-        EXPECT_EQ(ScratchHome::entries(trash / "info").size(), inInfo ? 2u : 1u) << "no .trashinfo left for the taken name";
-        EXPECT_EQ(ScratchHome::entries(trash / "files").size(), inInfo ? 1u : 2u);
-        entry->keep();
-    }
-}
-
-// 250 bytes: NAME.trashinfo would exceed the 255 a name may have, so NAME is
-// cut, between characters, keeping its extension.
-TEST(HomeTrash, ShortensANameTooLongForItsTrashinfo)
-{
-    ScratchHome home;
-    // The cut falls inside the first "ü" (bytes 240 and 241).
-    const std::string name = std::string(240, 'a') + "üüü" + ".X3F";
-    ASSERT_EQ(name.size(), 250u);
-    const fs::path original = home.photos() / name;
-    writeFile(original, "raw bytes");
-    const OpenedLocation file(original);
-
-    const auto entry = moveToTrash(file.get());
-    ASSERT_NE(entry, nullptr);
-    const std::string infoName = fs::path(entry->infoPath()).filename().string();
-    const std::string trashName = fs::path(entry->pathInTrash()).filename().string();
-    EXPECT_LE(infoName.size(), 255u);
-    EXPECT_EQ(infoName, trashName + ".trashinfo");
-    EXPECT_TRUE(isValidUtf8(trashName)) << "cut inside a character";
-    EXPECT_EQ(fs::path(trashName).extension(), ".X3F");
-    EXPECT_EQ(trashName.substr(0, 240), std::string(240, 'a'));
-    EXPECT_EQ(inodeOf(entry->pathInTrash()), file.get().inode);
-    EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), file.get().absolutePath);
-    entry->keep();
-}
-
 // Another user swaps the name for a link to (or a copy of) something else
 // after the file was opened: the Trash takes nothing in its place.
 TEST(HomeTrash, RefusesANameThatNoLongerNamesTheOpenedFile)
@@ -438,121 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &test) { return std::string(test.param.label); });
 
 // ---------------------------------------------------------------------------
-// A volume of its own: the Trash in its top folder
-
-class VolumeTest {
-protected:
-    // Mounts a tmpfs (world-writable and sticky, like a shared data disk)
-    // with photos/IMG_0001.X3F on it; false when mounting is not allowed.
-    bool mountVolume(const std::string &options)
-    {
-        volume = home.root() / "volume";
-        tmpfs.emplace(ScratchVolume::tmpfs(volume, "mode=1777," + options));
-        if (!tmpfs->mounted())
-            return false;
-        fs::create_directories(volume / "photos");
-        original = volume / "photos/IMG_0001.X3F";
-        writeFile(original, "raw bytes");
-        return true;
-    }
-
-    ScratchHome home;
-    fs::path volume;
-    fs::path original;
-    std::optional<ScratchVolume> tmpfs;
-};
-
-void makeFolder(const fs::path &path, mode_t mode, uid_t owner = ::geteuid())
-{
-    if (::mkdir(path.c_str(), mode) != 0 || ::chmod(path.c_str(), mode) != 0 || ::chown(path.c_str(), owner, owner) != 0)
-        throw std::runtime_error("cannot make " + path.string());
-}
-
-struct TopdirCase {
-    const char *label;
-    std::function<void(const fs::path &volume)> prepare;
-    const char *chosen;     // the Trash used, relative to the volume; nullptr: none may be
-    const char *untouched;  // a folder the move must not write into
-};
-
-void PrintTo(const TopdirCase &row, std::ostream *out)
-{
-    *out << row.label;
-}
-
-class TopdirTrash : public VolumeTest, public ::testing::TestWithParam<TopdirCase> {};
-
-TEST_P(TopdirTrash, UsesOnlyATrashThatIsSafe)
-{
-    if (!mountVolume("size=1m,nr_inodes=256"))
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs->error() << ")";
-    const TopdirCase &topdirCase = GetParam();
-    fs::create_directories(volume / "elsewhere");
-    topdirCase.prepare(volume);
-    const OpenedLocation file(original);
-
-    const auto entry = moveToTrash(file.get());
-
-    auto resolve = [](std::string text) {
-        if (const auto at = text.find("UID"); at != std::string::npos)
-            text.replace(at, 3, uidText());
-        return text;
-    };
-    EXPECT_TRUE(ScratchHome::entries(home.trashFiles()).empty()) << "the home Trash is on another device";
-    EXPECT_TRUE(ScratchHome::entries(volume / resolve(topdirCase.untouched)).empty());
-    if (!topdirCase.chosen) {
-        EXPECT_EQ(entry, nullptr);
-        EXPECT_EQ(inodeOf(original), file.get().inode);
-        EXPECT_EQ(readFile(original), "raw bytes");
-        EXPECT_TRUE(trashInfosUnder(volume).empty());
-        return;
-    }
-    ASSERT_NE(entry, nullptr);
-    const fs::path trash = volume / resolve(topdirCase.chosen);
-    EXPECT_EQ(entry->pathInTrash(), (trash / "files/IMG_0001.X3F").string());
-    EXPECT_EQ(entry->infoPath(), (trash / "info/IMG_0001.X3F.trashinfo").string());
-    EXPECT_EQ(inodeOf(entry->pathInTrash()), file.get().inode);
-    EXPECT_EQ(percentDecoded(readTrashInfo(entry->infoPath()).path), "photos/IMG_0001.X3F")
-        << "Path= is relative to the volume's top folder";
-    for (const fs::path &folder : {trash, trash / "files", trash / "info"}) {
-        struct stat info {};
-        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISDIR(info.st_mode));
-        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
-        EXPECT_EQ(info.st_uid, ::geteuid());
-    }
-    entry->keep();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TopdirTrash,
-    ::testing::Values(
-        TopdirCase{"NothingThereYet", [](const fs::path &) {}, ".Trash-UID", "elsewhere"},
-        TopdirCase{"ForeignOwnTrash",
-                   [](const fs::path &volume) { makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser); },
-                   nullptr, ".Trash-UID"},
-        TopdirCase{"OwnTrashLinksElsewhere",
-                   [](const fs::path &volume) {
-                       fs::create_directory_symlink(volume / "elsewhere", volume / (".Trash-" + uidText()));
-                   },
-                   nullptr, "elsewhere"},
-        TopdirCase{"StickySharedTrash", [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, 0); },
-                   ".Trash/UID", "elsewhere"},
-        TopdirCase{"SharedTrashWithoutStickyBit",
-                   [](const fs::path &volume) { makeFolder(volume / ".Trash", 0777, 0); }, ".Trash-UID", ".Trash"},
-        TopdirCase{"SharedTrashLinksElsewhere",
-                   [](const fs::path &volume) {
-                       ::chmod((volume / "elsewhere").c_str(), 01777);
-                       fs::create_directory_symlink(volume / "elsewhere", volume / ".Trash");
-                   },
-                   ".Trash-UID", "elsewhere"},
-        TopdirCase{"ForeignFolderInSharedTrash",
-                   [](const fs::path &volume) {
-                       makeFolder(volume / ".Trash", 01777, 0);
-                       makeFolder(volume / ".Trash" / uidText(), 0777, kOtherUser);
-                   },
-                   ".Trash-UID", ".Trash/UID"}),
-    [](const auto &test) { return std::string(test.param.label); });
+// A volume of its own, with no room left
 
 // A volume with no room for the .trashinfo's bytes, or with one inode left
 // (taken by the .trashinfo or a Trash folder, so that the hard link, which

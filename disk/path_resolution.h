@@ -1,0 +1,30 @@
+#pragma once
+
+#include "disk/unique_fd.h"
+
+#include <optional>
+#include <string>
+
+namespace x3f::disk {
+
+// A path with every link resolved: the absolute folder ("/" for the root)
+// and the one component in it.
+struct Resolved {
+    std::string folder;
+    std::string name;
+};
+
+enum class Refusal { None, Unresolved, LinkOfAnotherUser };
+
+// The file a path names: every symbolic link resolved, one component at a
+// time, so the file is worked on in its own folder. `refusal` says why not
+// when nothing is returned.
+std::optional<Resolved> resolve(const std::string &path, Refusal &refusal);
+
+// The folder that resolve() found, opened one component at a time without
+// following a link: resolve() has followed every link there was, so a link
+// met now was put there since, and following it would open another folder
+// than the one the path names (and the log, and the Trash entry, name).
+UniqueFd openResolvedFolder(const std::string &folder);
+
+} // namespace x3f::disk

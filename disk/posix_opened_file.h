@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/file_services.h"
+#include "disk/file_calls.h"
+#include "disk/file_copy.h"
+#include "disk/path_resolution.h"
+#include "disk/posix_file_services.h"
+#include "disk/trash.h"
+#include "disk/unique_fd.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace x3f::disk {
+
+// One file, opened by PosixFileServices, and the steps of its correction.
+// What it makes (the backup, the corrected copy) it makes beside the file,
+// under a hidden name, and gives its name only once it is on disk: a crash
+// at any moment leaves no half-written file under a name a later run trusts.
+class PosixOpenedFile final : public OpenedFile {
+public:
+    PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
+                    const struct stat &status, bool forWriting);
+    ~PosixOpenedFile() override;
+
+    FileImage read() override;
+    Backup makeBackup() override;
+    bool prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    bool moveToTrash() override;
+    bool commit() override;
+
+private:
+    struct Made {
+        std::string name;
+        Identity identity;
+        UniqueFd unsynced; // open until the file is on disk
+        bool writeFailed = false; // told by the wait for its contents, and so no longer by its sync
+    };
+
+    std::string pathOf(const std::string &name) const;
+    bool pathStillNamesTheFile() const;
+    bool renameIntoPlace(bool linked);
+    bool syncMade(std::optional<Made> &made);
+    static void waitForWriteback(std::optional<Made> &made);
+    bool syncBackup();
+    bool syncTemporary();
+    void removeTemporary();
+    void abandon();
+    void tell(const std::string &path, const NoteList &notes) const;
+
+    const PosixFileServices::Options &_options;
+    UniqueFd _folder;
+    UniqueFd _file;
+    const std::string _folderPath;
+    const std::string _name;
+    const std::string _absolutePath;
+    const struct stat _status;
+    const bool _forWriting;
+
+    std::optional<Made> _backup;    // made by this object
+    std::string _backupName;        // what the backup is called once it is on disk
+    std::optional<Made> _temporary; // the corrected copy, not yet in place
+    NoteList _pendingNotes;         // about the corrected copy
+    std::unique_ptr<TrashEntry> _trash;
+    bool _committed = false;
+};
+
+} // namespace x3f::disk

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "disk/file_calls.h"
+#include "disk/unique_fd.h"
+
+#include <optional>
+#include <string>
+
+namespace x3f::disk {
+
+// A new hidden file beside the file, named after `forName`, that no one
+// else can have opened.
+struct Temporary {
+    UniqueFd out;
+    std::string name;
+    Identity identity;
+};
+
+// Made in `folder` with O_EXCL, mode 0600, as ".NAME.x3f-timefix-XXXXXX":
+// hidden from file managers and the folder walk. NAME is shortened (at a
+// character boundary) when the whole would exceed what the folder's file
+// system takes.
+std::optional<Temporary> createTemporary(int folder, const std::string &forName);
+
+} // namespace x3f::disk

@@ -1,0 +1,260 @@
+#include "disk/trash_choice.h"
+
+#include "disk/file_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace x3f::disk {
+
+namespace {
+
+std::optional<Trash> openTrashFolders(int trashFolder, std::string path, std::string pathOfFile, Made &made)
+{
+    Trash trash;
+    trash.files = openOwnFolder(trashFolder, "files", made);
+    trash.info = trash.files ? openOwnFolder(trashFolder, "info", made) : nullptr;
+    if (!trash.info)
+        return std::nullopt;
+    trash.path = std::move(path);
+    trash.pathOfFileInfo = std::move(pathOfFile);
+    return trash;
+}
+
+// Where a folder is: its file system and, where the kernel tells, its mount.
+// A hard link or a rename cannot cross a mount even within one file system.
+struct Place {
+    Identity identity;
+    std::optional<std::uint64_t> mount;
+};
+
+std::optional<Place> placeOf(int folder, const char *name = "", int flags = AT_EMPTY_PATH)
+{
+    struct statx info {};
+    if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, STATX_INO | STATX_MNT_ID, &info) != 0)
+        return std::nullopt;
+    Place place;
+    place.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+    if (info.stx_mask & STATX_MNT_ID)
+        place.mount = info.stx_mnt_id;
+    return place;
+}
+
+bool onSameMount(const Place &a, const Place &b)
+{
+    if (a.identity.device != b.identity.device)
+        return false;
+    return !a.mount || !b.mount || *a.mount == *b.mount;
+}
+
+std::vector<std::string> componentsOf(std::string_view path)
+{
+    std::vector<std::string> components;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const auto component = path.substr(0, slash);
+        if (!component.empty())
+            components.emplace_back(component);
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return components;
+}
+
+std::string joined(const std::vector<std::string> &components, std::size_t from, std::size_t to, bool absolute)
+{
+    std::string path = absolute ? "/" : "";
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from)
+            path += '/';
+        path += components[i];
+    }
+    return path;
+}
+
+std::optional<std::string> homeTrashPath()
+{
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (const char *dataHome = std::getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/Trash";
+    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/share/Trash";
+    return std::nullopt;
+}
+
+enum class HomeTrash { Chosen, OnOtherDevice, Unusable };
+
+// The home Trash serves the files on its own device and mount. On that device
+// it is the only Trash: when it is unusable the move fails rather than
+// dropping the file into a shared folder of the same volume.
+HomeTrash openHomeTrash(const FileLocation &file, const Place &fileFolder, std::optional<Trash> &trash,
+                        Made &made)
+{
+    const auto path = homeTrashPath();
+    if (!path)
+        return HomeTrash::OnOtherDevice;
+    const auto components = componentsOf(*path);
+
+    // Follow the user's own path as far as it exists; the folders above the
+    // Trash may well be links (a home on another disk).
+    UniqueFd deepest(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!deepest)
+        return HomeTrash::Unusable;
+    std::size_t existing = 0;
+    for (; existing + 1 < components.size(); ++existing) {
+        UniqueFd next(::openat(deepest.get(), components[existing].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!next) {
+            if (errno == ENOENT)
+                break;
+            return HomeTrash::Unusable;
+        }
+        deepest = std::move(next);
+    }
+    std::optional<Place> trashPlace;
+    if (existing + 1 == components.size()) {
+        trashPlace = placeOf(deepest.get(), components.back().c_str(), AT_SYMLINK_NOFOLLOW);
+        if (!trashPlace && errno != ENOENT)
+            return HomeTrash::Unusable;
+    }
+    if (!trashPlace)
+        trashPlace = placeOf(deepest.get());
+    if (!trashPlace)
+        return HomeTrash::Unusable;
+    if (trashPlace->identity.device != file.device || !onSameMount(*trashPlace, fileFolder))
+        return HomeTrash::OnOtherDevice;
+
+    // Make what is missing of the data folder, then the Trash, 0700 each.
+    SharedFd folder = share(std::move(deepest));
+    for (std::size_t i = existing; i < components.size(); ++i) {
+        folder = openOwnFolder(folder->get(), components[i], made);
+        if (!folder)
+            return HomeTrash::Unusable;
+    }
+    trash = openTrashFolders(folder->get(), joined(components, 0, components.size(), true), file.absolutePath, made);
+    return trash ? HomeTrash::Chosen : HomeTrash::Unusable;
+}
+
+// The top folder of the file's mount, and the file's path relative to it.
+struct Topdir {
+    UniqueFd folder;
+    std::string path;
+    std::string pathOfFile;
+};
+
+// Walks up from the file's folder through "..", as long as the parent is on
+// the same mount. The walk is bounded by the depth of the file's path, and
+// each step up drops one component of it.
+std::optional<Topdir> findTopdir(const FileLocation &file, const Place &fileFolder)
+{
+    const auto components = componentsOf(file.absolutePath);
+    if (components.empty() || components.back() != file.name)
+        return std::nullopt;
+    const std::size_t folderDepth = components.size() - 1;
+
+    UniqueFd current(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
+    if (!current)
+        return std::nullopt;
+    Place currentPlace = fileFolder;
+    std::size_t levelsUp = 0;
+    while (levelsUp < folderDepth) {
+        UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent)
+            return std::nullopt;
+        const auto parentPlace = placeOf(parent.get());
+        if (!parentPlace)
+            return std::nullopt;
+        const bool isRoot = parentPlace->identity == currentPlace.identity;
+        if (isRoot)
+            return std::nullopt; // the path names more folders than there are
+        if (!onSameMount(*parentPlace, currentPlace))
+            break;
+        current = std::move(parent);
+        currentPlace = *parentPlace;
+        ++levelsUp;
+    }
+    const std::size_t topDepth = folderDepth - levelsUp;
+
+    Topdir topdir;
+    topdir.folder = std::move(current);
+    topdir.path = joined(components, 0, topDepth, true);
+    topdir.pathOfFile = joined(components, topDepth, components.size(), false);
+    return topdir;
+}
+
+std::string inTopdir(const std::string &topdir, const std::string &name)
+{
+    return topdir == "/" ? topdir + name : topdir + "/" + name;
+}
+
+// $topdir/.Trash/$uid: the administrator's shared Trash. Only a real folder
+// with the sticky bit will do, since without it any user could rename the
+// others' folders away and put their own in their place.
+std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Made &made)
+{
+    // O_PATH: the users need not be allowed to list it.
+    UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash", O_PATH);
+    struct stat info {};
+    if (!shared || ::fstat(shared.get(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX))
+        return std::nullopt;
+    const std::string uid = std::to_string(::geteuid());
+    const SharedFd own = openOwnFolder(shared.get(), uid, made);
+    if (!own)
+        return std::nullopt;
+    return openTrashFolders(own->get(), inTopdir(topdir.path, ".Trash/" + uid), topdir.pathOfFile, made);
+}
+
+// $topdir/.Trash-$uid: the user's own Trash on the volume. One that another
+// user made (or a link to elsewhere) would hand them the file.
+std::optional<Trash> openOwnTopdirTrash(const Topdir &topdir, Made &made)
+{
+    const std::string name = ".Trash-" + std::to_string(::geteuid());
+    const SharedFd own = openOwnFolder(topdir.folder.get(), name, made);
+    if (!own)
+        return std::nullopt;
+    return openTrashFolders(own->get(), inTopdir(topdir.path, name), topdir.pathOfFile, made);
+}
+
+} // namespace
+
+std::optional<Trash> chooseTrash(const FileLocation &file, Made &made)
+{
+    const auto fileFolder = placeOf(file.folder);
+    if (!fileFolder)
+        return std::nullopt;
+
+    std::optional<Trash> trash;
+    switch (openHomeTrash(file, *fileFolder, trash, made)) {
+    case HomeTrash::Chosen:
+        return trash;
+    case HomeTrash::Unusable:
+        return std::nullopt;
+    case HomeTrash::OnOtherDevice:
+        break;
+    }
+
+    const auto topdir = findTopdir(file, *fileFolder);
+    if (!topdir)
+        return std::nullopt;
+    // Each candidate removes what it made when it turns out unusable.
+    for (auto *candidate : {&openSharedTopdirTrash, &openOwnTopdirTrash}) {
+        Made attempt;
+        trash = candidate(*topdir, attempt);
+        if (trash) {
+            made.absorb(attempt);
+            return trash;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace x3f::disk

@@ -1,0 +1,246 @@
+#include "disk/trash_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+namespace x3f::disk {
+
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr mode_t kInfoFileMode = 0600;
+
+// RFC 2396: everything but the unreserved characters and "/" is escaped.
+std::string percentEncoded(std::string_view path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || std::string_view("-_.!~*'()/").find(c) != std::string_view::npos;
+        if (unreserved) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+// DeletionDate is local time, without a zone, as the format wants it. The
+// C library's localtime_r: the standard library of Debian 12's compiler has
+// no time zones yet (std::chrono::current_zone).
+std::optional<std::string> deletionDateNow()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    if (!::localtime_r(&now, &local))
+        return std::nullopt;
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text)
+        return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// FAT and exFAT refuse hard links with EPERM, others with EOPNOTSUPP; EMLINK
+// means the file has all the links it may have. A rename works in each case.
+bool hasNoHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+} // namespace
+
+std::optional<std::string> entryName(const std::string &fileName, int attempt, std::size_t nameMax)
+{
+    if (nameMax <= kInfoSuffix.size())
+        return std::nullopt;
+    const std::size_t budget = nameMax - kInfoSuffix.size();
+    // Appended rather than "." + to_string(): GCC 12 warns falsely (-Wrestrict)
+    // on operator+ with a temporary.
+    std::string counter;
+    if (attempt != 1)
+        counter.append(".").append(std::to_string(attempt));
+
+    const auto dot = fileName.rfind('.');
+    std::string_view stem = fileName;
+    std::string_view extension;
+    if (dot != std::string::npos && dot > 0) {
+        stem = std::string_view(fileName).substr(0, dot);
+        extension = std::string_view(fileName).substr(dot);
+    }
+    if (counter.size() + extension.size() >= budget) {
+        // An extension too long to keep is cut with the rest.
+        stem = fileName;
+        extension = {};
+    }
+    if (counter.size() >= budget)
+        return std::nullopt;
+    const std::size_t room = budget - counter.size() - extension.size();
+    if (stem.size() > room) {
+        const std::size_t cut = cutAtCharacterBoundary(stem, room);
+        stem = stem.substr(0, cut > 0 ? cut : room);
+    }
+    return std::string(stem) + counter + std::string(extension);
+}
+
+std::optional<std::string> trashInfoText(const std::string &pathOfFile)
+{
+    const auto date = deletionDateNow();
+    if (!date)
+        return std::nullopt;
+    return "[Trash Info]\nPath=" + percentEncoded(pathOfFile) + "\nDeletionDate=" + *date + "\n";
+}
+
+Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
+                       std::unique_ptr<Entry> &entry)
+{
+    const std::string infoName = name + std::string(kInfoSuffix);
+    UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
+    if (!infoFile)
+        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    struct stat infoStatus {};
+    if (::fstat(infoFile.get(), &infoStatus) != 0) {
+        ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
+        return Attempt::Failed;
+    }
+    UniqueFd sourceFolder(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
+    if (!sourceFolder) {
+        ::unlinkat(trash.info->get(), infoName.c_str(), 0);
+        return Attempt::Failed;
+    }
+    entry = std::make_unique<Entry>(file, std::move(sourceFolder), trash, name, std::move(infoFile),
+                                    identityOf(infoStatus));
+    return Attempt::Done;
+}
+
+Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name,
+             UniqueFd infoFile, Identity infoIdentity)
+    : _sourceFolder(std::move(sourceFolder))
+    , _sourceName(file.name)
+    , _fileIdentity{file.device, file.inode}
+    , _files(trash.files)
+    , _info(trash.info)
+    , _name(std::move(name))
+    , _infoName(_name + std::string(kInfoSuffix))
+    , _pathInTrash(trash.path + "/files/" + _name)
+    , _infoPath(trash.path + "/info/" + _infoName)
+    , _infoIdentity(infoIdentity)
+    , _infoFile(std::move(infoFile))
+{
+}
+
+Entry::~Entry()
+{
+    if (!_kept)
+        undo();
+}
+
+bool Entry::writeInfo(const std::string &text)
+{
+    return writeAll(_infoFile.get(), text.data(), text.size());
+}
+
+Attempt Entry::fileIn(const std::function<bool()> &beforeMoving)
+{
+    const int files = _files->get();
+    if (::linkat(_sourceFolder.get(), _sourceName.c_str(), files, _name.c_str(), 0) == 0) {
+        _kind = Kind::Linked;
+        _inFiles = true;
+        return Attempt::Done;
+    }
+    if (errno == EEXIST)
+        return Attempt::NameTaken; // an entry without its .trashinfo
+    if (!hasNoHardLinks(errno))
+        return Attempt::Failed;
+    // Only the file that was opened may leave its name, and only once what
+    // the caller needs in place of it, and the entry's .trashinfo, are on
+    // disk.
+    if ((beforeMoving && !beforeMoving()) || !syncInfo())
+        return Attempt::Failed;
+    if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity)
+        return Attempt::Failed;
+    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name))
+        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    _kind = Kind::Moved;
+    _inFiles = true;
+    return Attempt::Done;
+}
+
+bool Entry::holdsTheOpenedFile()
+{
+    if (identityAt(_files->get(), _name) == _fileIdentity)
+        return true;
+    // Taken out again, it is no longer the entry's to undo.
+    if (_kind == Kind::Linked) {
+        if (::unlinkat(_files->get(), _name.c_str(), 0) == 0)
+            _inFiles = false;
+    } else if (renameNoReplace(_files->get(), _name, _sourceFolder.get(), _sourceName)) {
+        _inFiles = false;
+    }
+    return false;
+}
+
+bool Entry::syncInfo()
+{
+    if (_infoSynced)
+        return true;
+    // The file first: its sync waits for its contents before it commits
+    // the journal, so that the commit takes the folders too.
+    if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
+        return false;
+    for (const SharedFd &folder : _grown) {
+        if (!syncFolderOf(folder->get()))
+            return false;
+    }
+    _infoSynced = syncFolder(_info->get());
+    return _infoSynced;
+}
+
+bool Entry::undo()
+{
+    // A link already gone leaves the file at its path all the same; another
+    // file at the entry's name is not ours to remove.
+    if (_inFiles && (_kind == Kind::Linked ? unlinkIfOurs(_files->get(), _name, _fileIdentity) : moveBack()))
+        _inFiles = false;
+    // A file that could not be taken back keeps its .trashinfo, so that
+    // it can still be restored from the Trash.
+    if (!_inFiles && _infoMade && unlinkIfOurs(_info->get(), _infoName, _infoIdentity))
+        _infoMade = false;
+    const bool synced = syncFolder(_files->get()) && syncFolder(_info->get())
+        && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
+    return !_inFiles && !_infoMade && synced;
+}
+
+bool Entry::sync()
+{
+    if (_synced)
+        return true;
+    _synced = syncInfo() && syncFolder(_files->get())
+        && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
+    return _synced;
+}
+
+bool Entry::moveBack()
+{
+    if (identityAt(_files->get(), _name) != _fileIdentity)
+        return false;
+    return renameNoReplace(_files->get(), _name, _sourceFolder.get(), _sourceName);
+}
+
+} // namespace x3f::disk

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "disk/file_calls.h"
+#include "disk/trash.h"
+#include "disk/trash_choice.h"
+#include "disk/trash_folders.h"
+#include "disk/unique_fd.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x3f::disk {
+
+// NAME for the nth attempt: the file's name, then "stem.2.ext", "stem.3.ext",
+// each cut so that NAME.trashinfo fits in `nameMax` bytes. The cut keeps the
+// extension and falls between UTF-8 characters.
+std::optional<std::string> entryName(const std::string &fileName, int attempt, std::size_t nameMax);
+
+// The .trashinfo of a file deleted now from `pathOfFile` (absolute, or
+// relative to the top folder of a volume's Trash).
+std::optional<std::string> trashInfoText(const std::string &pathOfFile);
+
+// How a step of making the entry under one name ended; NameTaken: the
+// caller tries the next name.
+enum class Attempt { Done, NameTaken, Failed };
+
+// The file's entry in one Trash, made in the steps moveToTrash() takes in
+// turn. Destroying it without keep() removes what it made.
+class Entry final : public TrashEntry {
+public:
+    // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
+    static Attempt reserve(const FileLocation &file, const Trash &trash, const std::string &name,
+                           std::unique_ptr<Entry> &entry);
+
+    Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name, UniqueFd infoFile,
+          Identity infoIdentity);
+    ~Entry() override;
+
+    // The folders made for the entry, whose parents must be synced with it.
+    void grewIn(std::vector<SharedFd> folders) { _grown = std::move(folders); }
+    // Writes the reserved .trashinfo in full; it stays open until it is synced.
+    bool writeInfo(const std::string &text);
+    // Hard-links the file into files/NAME, or renames it there where the file
+    // system has no hard links: only once `beforeMoving` agrees and the
+    // .trashinfo is on disk, and only while the name is still the file's.
+    Attempt fileIn(const std::function<bool()> &beforeMoving);
+    // Whether files/NAME is the file that was opened; what stands there
+    // instead is taken out again (unlinked, or renamed back).
+    bool holdsTheOpenedFile();
+    // The .trashinfo and the folders made for it: all that must be on disk
+    // before the file may leave its path.
+    bool syncInfo();
+
+    Kind kind() const override { return _kind; }
+    std::string pathInTrash() const override { return _pathInTrash; }
+    std::string infoPath() const override { return _infoPath; }
+    bool undo() override;
+    bool sync() override;
+    void keep() override { _kept = true; }
+
+private:
+    bool moveBack();
+
+    UniqueFd _sourceFolder;
+    std::string _sourceName;
+    Identity _fileIdentity;
+    SharedFd _files;
+    SharedFd _info;
+    std::string _name;
+    std::string _infoName;
+    std::string _pathInTrash;
+    std::string _infoPath;
+    Identity _infoIdentity;
+    UniqueFd _infoFile;
+    std::vector<SharedFd> _grown;
+    Kind _kind = Kind::Linked;
+    bool _inFiles = false;
+    bool _infoMade = true;
+    bool _kept = false;
+    bool _infoSynced = false;
+    bool _synced = false;
+};
+
+} // namespace x3f::disk

@@ -1,0 +1,205 @@
+#include "disk/posix_opened_file.h"
+
+#include "tests/disk/posix_file_services_support.h"
+#include "tests/support/scratch_home.h"
+#include "tests/disk/scratch_volume.h"
+#include "tests/support/x3f_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using disk::DiskNote;
+using disk::PosixFileServices;
+using testing::fileName;
+using testing::backupName;
+using testing::Note;
+using testing::Notes;
+using testing::convert;
+using testing::runningAsRoot;
+using testing::ScratchHome;
+using testing::ScratchVolume;
+
+TEST(PosixFileServices, OtherNamesOfTheFileKeepTheOldBytesAndTheUserIsTold)
+{
+    ScratchHome scratch;
+    const fs::path path = scratch.photos() / fileName;
+    const fs::path otherName = scratch.photos() / "linked" / "SDIM0001.X3F";
+    const auto original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(path, original.bytes);
+    fs::create_directories(otherName.parent_path());
+    fs::create_hard_link(path, otherName);
+
+    Notes notes;
+    PosixFileServices files({.observer = notes.observer()});
+    EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+
+    EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+    EXPECT_EQ(testing::readBytes(otherName), original.bytes);
+    EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::OtherNamesKeepOldBytes, "1"}}));
+}
+
+TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
+{
+    // A file that shrinks or grows between the opening and the read is not
+    // of one moment: its image is empty, so nothing is written from it.
+    ScratchHome scratch;
+    const fs::path path = scratch.photos() / fileName;
+    const std::vector<std::uint8_t> bytes{'r', 'a', 'w', 0, 1, 2, 3, 4};
+    struct Case {
+        const char *name;
+        std::uintmax_t newSize; // after the opening
+        std::uint64_t expectedLength;
+    };
+    const Case cases[] = {
+        {"unchanged", bytes.size(), bytes.size()},
+        {"shrunk", 3, 0},
+        {"grown", bytes.size() + 1, 0},
+        {"emptied", 0, 0},
+    };
+    PosixFileServices files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeBytes(path, bytes);
+        auto opened = files.open(path.string());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenedFile>>(opened));
+        fs::resize_file(path, c.newSize);
+        const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read();
+        EXPECT_EQ(image.length(), c.expectedLength);
+        if (c.expectedLength) {
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.bytes().begin(), image.bytes().end()));
+        }
+    }
+}
+
+TEST(PosixFileServices, AFileLargerThanAnyX3FFileIsNotReadIntoMemory)
+{
+    // A sparse file costs its maker no disk space, whatever its length.
+    ScratchHome scratch;
+    const fs::path path = scratch.photos() / fileName;
+    testing::writeBytes(path, testing::X3FBuilder::needingCorrection().build().bytes);
+    const std::uintmax_t length = (std::uintmax_t(1) << 30) + 1;
+    fs::resize_file(path, length);
+    Notes notes;
+    PosixFileServices files({.observer = notes.observer()});
+    EXPECT_EQ(convert(files, path, true), ConversionResult::NoSectionDirectory);
+    EXPECT_EQ(fs::file_size(path), length);
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
+    EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::TooLargeToRead, std::to_string(length)}}));
+}
+
+TEST(PosixFileServices, AFullDiskFailsTheStepAndLeavesTheFileAsItWas)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    // Room for the file and a little more, not for a second copy of it.
+    struct Case {
+        const char *name;
+        bool backupOn;
+        ConversionResult expected;
+    };
+    const Case cases[] = {
+        {"backup does not fit", true, ConversionResult::BackupOrTrashFailed},
+        {"corrected copy does not fit", false, ConversionResult::WriteFailed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path card = scratch.root() / "card";
+        const ScratchVolume tmpfs = ScratchVolume::tmpfs(card, "size=1m,mode=0755");
+        if (!tmpfs.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = 640 * 1024;
+        const auto original = builder.build();
+        const fs::path path = card / fileName;
+        testing::writeBytes(path, original.bytes);
+
+        PosixFileServices files;
+        EXPECT_EQ(convert(files, path, c.backupOn), c.expected);
+        EXPECT_EQ(testing::readBytes(path), original.bytes);
+        EXPECT_EQ(ScratchHome::entries(card), std::set<std::string>{fileName});
+        EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+    }
+}
+
+TEST(PosixFileServices, ARunEndedWhileTheBackupIsCopiedLeavesNoBackupUnderItsName)
+{
+    // Every later run takes what stands under the backup's name for the
+    // backup, and makes none: a half copy there would be all the user has.
+    ScratchHome scratch;
+    testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+    builder.rawDataBytes = 4 << 20;
+    const auto original = builder.build();
+    const fs::path path = scratch.photos() / fileName;
+    testing::writeBytes(path, original.bytes);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The system ends the process (SIGXFSZ) once the copy reaches half
+        // the file: as a kill or a crash would, in the middle of it.
+        const rlimit none{0, 0};
+        const rlimit half{original.bytes.size() / 2, original.bytes.size() / 2};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &half);
+        PosixFileServices files;
+        convert(files, path, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the run was not ended inside the copy";
+    EXPECT_EQ(testing::readBytes(path), original.bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.photos() / backupName)));
+
+    PosixFileServices files;
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
+}
+
+TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
+{
+    ScratchHome scratch;
+    const fs::path card = scratch.root() / "card";
+    const ScratchVolume fat = ScratchVolume::fatCard(scratch.root() / "card.img", card);
+    if (!fat.mounted())
+        GTEST_SKIP() << fat.error();
+
+    const fs::path path = card / "DCIM" / fileName;
+    fs::create_directories(path.parent_path());
+    const auto original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(path, original.bytes);
+
+    Notes notes;
+    PosixFileServices files({.observer = notes.observer()});
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+
+    EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+    EXPECT_EQ(testing::readBytes(card / "DCIM" / backupName), original.bytes);
+    const fs::path cardTrash = card / (".Trash-" + std::to_string(::geteuid()));
+    EXPECT_EQ(testing::readBytes(cardTrash / "files" / fileName), original.bytes);
+    EXPECT_EQ(ScratchHome::entries(cardTrash / "info"), std::set<std::string>{std::string(fileName) + ".trashinfo"});
+    EXPECT_EQ(ScratchHome::entries(path.parent_path()), (std::set<std::string>{fileName, backupName}));
+    EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+    // A card has no owners, modes or attributes to lose, so nothing is said.
+    EXPECT_TRUE(notes.told.empty());
+}
+
+} // namespace
+} // namespace x3f
