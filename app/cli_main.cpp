@@ -3,18 +3,24 @@
 
 #include "batch/stop_signals.h"
 #include "cli/arguments.h"
-#include "cli/console.h"
+#include "cli/output_stream.h"
 #include "cli/run.h"
 #include "cli/texts.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
 
 int main(int argc, char *argv[])
 {
+    x3f::cli::takeClosedStandardDescriptors();
+    // A reader of standard output that goes away asks for a stop, which the
+    // console sees as EPIPE; SIGPIPE would end the run mid-file.
+    std::signal(SIGPIPE, SIG_IGN);
     // The bytes of the names, which the application's text may have lost.
     const std::vector<std::string> given(argv + 1, argv + argc);
     // Before QCoreApplication, whose threads must inherit the blocked signals.
@@ -24,10 +30,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(X3F_VERSION));
     x3f::cli::installCommandLineTranslations(app);
 
+    x3f::cli::OutputStream out(stdout);
+    x3f::cli::OutputStream err(stderr);
     const auto parsed = x3f::cli::parseArguments(QCoreApplication::arguments(), given);
-    if (const auto *answer = std::get_if<x3f::cli::Answer>(&parsed)) {
-        x3f::cli::writeTo(answer->onStandardOutput ? stdout : stderr, answer->text);
-        return answer->exitStatus;
-    }
-    return x3f::cli::run(std::get<x3f::cli::Request>(parsed), stopSignals);
+    if (const auto *answer = std::get_if<x3f::cli::Answer>(&parsed))
+        return x3f::cli::answer(*answer, out, err);
+    return x3f::cli::run(std::get<x3f::cli::Request>(parsed), stopSignals, out, err);
 }

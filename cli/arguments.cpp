@@ -28,8 +28,11 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
     parser.addOption(noBackup);
     parser.addOption(dryRun);
     parser.addOption(preserveTime);
+    // Not addVersionOption(): its text does not read like the others.
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     CommandLine::versionOption());
     parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
 
     const auto usageError = [](const QString &reason) {
@@ -49,7 +52,8 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
     if (parser.isSet(version))
         return Answer{EveryFileSettled,
                       QCoreApplication::applicationName() + QLatin1Char(' ') +
-                          QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n') +
+                          CommandLine::versionDetails(QStringLiteral(X3F_COPYRIGHT)),
                       true};
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())

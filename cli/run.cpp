@@ -12,17 +12,23 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <memory>
 
 namespace x3f::cli {
 
-int run(const Request &request, StopSignals &stopSignals)
+int run(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
 {
     const FileSelection selection(request.paths);
+    ConversionWorker *running = nullptr;
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
-                     .showProgress = progressWanted(request.quiet)});
+                     .showProgress = progressWanted(request.quiet)},
+                    out, err, [&running] {
+                        if (running)
+                            running->requestStop();
+                    });
     for (const std::string &path : selection.refused)
         console.refused(path);
     for (const std::string &path : selection.unreadable)
@@ -42,6 +48,7 @@ int run(const Request &request, StopSignals &stopSignals)
     // the event loop free for the stop signals.
     ConversionWorker worker(files, *observer, ConversionWorker::Timing::unpaced());
     worker.setBackupEnabled(request.backup);
+    running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
     worker.start(selection.paths, request.dryRun ? ConversionWorker::Mode::Inspect : ConversionWorker::Mode::Correct);
     QCoreApplication::exec();
@@ -50,7 +57,25 @@ int run(const Request &request, StopSignals &stopSignals)
 
     if (stopSignals.received())
         return Interrupted;
+    if (out.error() == EPIPE)
+        return ReaderGone;
+    if (out.error() != 0)
+        return SomeFileLeft;
     return console.everyFileSettled() ? EveryFileSettled : SomeFileLeft;
+}
+
+int answer(const Answer &answer, OutputStream &out, OutputStream &err)
+{
+    if (!answer.onStandardOutput) {
+        err.write(answer.text);
+        return answer.exitStatus;
+    }
+    if (out.write(answer.text))
+        return answer.exitStatus;
+    if (out.error() == EPIPE)
+        return ReaderGone;
+    err.write(QStringLiteral("x3f-timefix-cli: %1\n").arg(CommandLine::writeError(out.error())));
+    return SomeFileLeft;
 }
 
 } // namespace x3f::cli

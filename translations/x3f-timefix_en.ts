@@ -50,29 +50,6 @@ folders are left out.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
-is made beside it first, with the extension replaced by &quot;old&quot; (an existing
-one is never overwritten). The file as it was goes to your Trash, from where
-a file manager can restore it.
-
-Standard output gets the log of the run, one timestamped line per event.
-The lines about a file that could not be treated, with the cause, go to
-standard error instead, and so does the summary at the end. Control
-characters and bytes that are not UTF-8 in a path are shown escaped (\n,
-\xe9); a backslash is shown as \\.
-
-Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
-starts no other, and leaves every file either corrected or as it was.
-
-Exit status:
-  0    every file was corrected or needed no correction
-  1    a file could not be treated, or a PATH is not an X3F file or a folder
-  2    the command line is wrong
-  130  stopped by Ctrl+C or a signal
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show only the files that could not be treated, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -205,6 +182,50 @@ Exit status:
     </message>
     <message>
         <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
+is made beside it first, with the extension replaced by &quot;old&quot; (an existing
+one is never overwritten). The file as it was goes to your Trash, from where
+a file manager can restore it.
+
+Standard output gets the log of the run, one timestamped line per event.
+The lines about a file that could not be treated, with the cause, go to
+standard error instead, and so does the summary at the end. Control
+characters and bytes that are not UTF-8 in a path are shown escaped (\n,
+\xe9); a backslash is shown as \\.
+
+Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
+starts no other, and leaves every file either corrected or as it was.
+So does a pipe on standard output whose reader has gone (as with | head);
+the summary still goes to standard error. If standard output cannot be
+written for another reason (a full disk, a closed descriptor), that is
+said on standard error, and no further file is started either.
+
+Exit status:
+  0    every file was corrected or needed no correction
+  1    a file could not be treated, a PATH is not an X3F file or a folder,
+       or standard output could not be written
+  2    the command line is wrong
+  130  stopped by Ctrl+C or a signal
+  141  stopped because the reader of standard output had gone
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show version information.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write error: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
