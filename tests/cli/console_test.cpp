@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -323,10 +322,8 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
 // error but for a reader that has gone, and nothing more written to it.
 TEST(Console, StandardOutputThatFailsStopsTheRun)
 {
-    ::signal(SIGPIPE, SIG_IGN);
-    int readerGone[2];
-    ASSERT_EQ(::pipe(readerGone), 0);
-    ::close(readerGone[0]);
+    const int readerGone = testing::pipeWithoutReader();
+    ASSERT_GE(readerGone, 0);
     struct Case {
         const char *name;
         std::FILE *file;
@@ -334,7 +331,7 @@ TEST(Console, StandardOutputThatFailsStopsTheRun)
     };
     const Case cases[] = {
         {"full", std::fopen("/dev/full", "w"), "x3f-timefix-cli: write error: No space left on device\n"},
-        {"pipe without reader", ::fdopen(readerGone[1], "w"), ""},
+        {"pipe without reader", ::fdopen(readerGone, "w"), ""},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.file, nullptr) << c.name;

@@ -36,10 +36,8 @@ using testing::timeDigitsAt;
 
 TEST(OutputStream, RemembersTheFirstFailedWriteAndWritesNothingAfterIt)
 {
-    ::signal(SIGPIPE, SIG_IGN);
-    int readerGone[2];
-    ASSERT_EQ(::pipe(readerGone), 0);
-    ::close(readerGone[0]);
+    const int readerGone = testing::pipeWithoutReader();
+    ASSERT_GE(readerGone, 0);
     struct Case {
         const char *name;
         std::FILE *file;
@@ -48,7 +46,7 @@ TEST(OutputStream, RemembersTheFirstFailedWriteAndWritesNothingAfterIt)
     const Case cases[] = {
         {"/dev/null", std::fopen("/dev/null", "w"), 0},
         {"/dev/full", std::fopen("/dev/full", "w"), ENOSPC},
-        {"pipe without reader", ::fdopen(readerGone[1], "w"), EPIPE},
+        {"pipe without reader", ::fdopen(readerGone, "w"), EPIPE},
         {"read-only", std::fopen("/dev/null", "r"), EBADF},
     };
     for (const Case &c : cases) {
@@ -75,15 +73,9 @@ struct RunOutcome {
 RunOutcome runWithOutput(const ScratchHome &scratch, const QStringList &arguments, Output output,
                   const QString &language = QStringLiteral("C.UTF-8"))
 {
-    int readerGone[2] = {-1, -1};
-    if (output == Output::ReaderGone) {
-        if (::pipe(readerGone) != 0)
-            return {};
-        ::close(readerGone[0]);
-    }
+    const int writeEnd = output == Output::ReaderGone ? testing::pipeWithoutReader() : -1;
     QProcess process;
     prepare(process, scratch, arguments, language);
-    const int writeEnd = readerGone[1];
     process.setChildProcessModifier([output, writeEnd] {
         switch (output) {
         case Output::Full: {
@@ -193,16 +185,9 @@ TEST_F(CliTest, AWriteErrorIsSaidInTheUsersLanguage)
 // to standard error, and the status says why the run stopped.
 TEST(CliReaderGone, AReaderThatGoesMidRunStopsItAsASignalWould)
 {
-    ::signal(SIGPIPE, SIG_IGN);
     ScratchHome scratch;
     constexpr int count = 100;
-    std::uint64_t timeOffset = 0;
-    std::map<std::string, std::vector<std::uint8_t>> original;
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F");
-        timeOffset = X3FBuilder::needingCorrection().write(file).timeValueOffset;
-        original[file.filename().string()] = testing::readBytes(file);
-    }
+    const testing::CorrectablePhotos photos = testing::writeCorrectablePhotos(scratch, count);
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     QProcess process;
@@ -234,22 +219,7 @@ TEST(CliReaderGone, AReaderThatGoesMidRunStopsItAsASignalWould)
     EXPECT_EQ(err.find("write error"), std::string::npos) << err;
     EXPECT_NE(errors(err).summary.find(" could not be treated; stopped before "), std::string::npos) << err;
 
-    // Every file is either corrected with its backup, or untouched with
-    // none; nothing else is left in the folder.
-    std::size_t corrected = 0;
-    std::set<std::string> expectedEntries;
-    for (const auto &[name, bytes] : original) {
-        const fs::path file = scratch.photos() / name;
-        expectedEntries.insert(name);
-        if (testing::readBytes(file) == bytes)
-            continue;
-        ++corrected;
-        EXPECT_EQ(timeDigitsAt(file, timeOffset), correctedDigits) << name;
-        expectedEntries.insert(file.stem().string() + ".old");
-    }
-    EXPECT_EQ(ScratchHome::entries(scratch.photos()), expectedEntries);
-    EXPECT_LT(corrected, static_cast<std::size_t>(count));
-    EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()).size(), corrected);
+    EXPECT_LT(testing::correctedOrUntouched(scratch, photos).size(), static_cast<std::size_t>(count));
 }
 
 } // namespace
