@@ -5,7 +5,6 @@
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -163,11 +162,10 @@ void Console::drawProgress()
 {
     if (!_showProgress || _done == 0)
         return;
+    // Drawn over the one before, which is never longer: the counts only grow.
     const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
-    const qsizetype width = columnsOf(line);
-    // A shorter line covers what is left of the longer one before it.
-    _err.write(QStringLiteral("\r") + line + QString(std::max<qsizetype>(_drawnWidth - width, 0), QLatin1Char(' ')));
-    _drawnWidth = width;
+    _err.write(QStringLiteral("\r") + line);
+    _drawnWidth = columnsOf(line);
 }
 
 } // namespace x3f::cli
