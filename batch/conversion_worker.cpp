@@ -50,6 +50,11 @@ void RunObserver::fileFinished(const QString &path, ConversionResult result)
         logLine(fileMessage(path, MessageCatalogue::text(key)));
 }
 
+void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
+{
+    fileFinished(path, outcome.result);
+}
+
 void RunObserver::fileInspected(const QString &path, const Inspection &found)
 {
     fileFinished(path, found.result);
@@ -118,6 +123,10 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
     _probePausesTaken.store(0);
     const auto total = static_cast<double>(paths.size());
     int done = 0;
+    // What a name that does not survive the trip through text comes to.
+    ConversionOutcome notText;
+    notText.result = ConversionResult::NotReadable;
+    notText.cause = FailureCause::refusedBy(FailureCause::Rule::NameNotText);
     std::optional<std::string> native = paths.isEmpty() ? std::nullopt : nativePath(paths.front());
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &path = paths[i];
@@ -138,19 +147,16 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         if (mode == Mode::Inspect) {
-            Inspection found;
-            if (native)
-                found = converter.inspectX3FDate(*native, _propListDict);
-            else
-                found.result = ConversionResult::NotReadable;
+            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict) : notText;
             _probePausesTaken.fetch_add(pausesTaken);
             _observer.fileInspected(path, found);
         } else {
-            const ConversionResult result = native ? converter.convertX3FDate(*native, _propListDict, _backupEnabled)
-                                                   : ConversionResult::NotReadable;
+            ConversionOutcome outcome = notText;
+            if (native)
+                converter.convertX3FDate(*native, _propListDict, _backupEnabled, outcome);
             _probePausesTaken.fetch_add(pausesTaken);
-            _observer.fileFinished(path, result);
-            if (reactionTo(result).removeFromList)
+            _observer.fileTreated(path, outcome);
+            if (reactionTo(outcome.result).removeFromList)
                 _observer.removePath(path);
         }
         ++done;

@@ -38,6 +38,11 @@ public:
     // differently takes the path and the result as they are.
     virtual void fileStarted(const QString &path);
     virtual void fileFinished(const QString &path, ConversionResult result);
+    // What became of a file a run corrected or tried to: its result, why it
+    // was not corrected, the old and the new TIME, the backup kept. By
+    // default reported as fileFinished() reports its result; a front end
+    // that says more takes the outcome as it is.
+    virtual void fileTreated(const QString &path, const ConversionOutcome &outcome);
     // What an inspecting run found in a file, the change it would make
     // included. By default reported as fileFinished() reports its result.
     virtual void fileInspected(const QString &path, const Inspection &found);

@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include "batch/cause_text.h"
 #include "batch/conversion_worker.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
@@ -52,15 +53,27 @@ void Console::fileLine(const QString &path, const QString &text)
 
 void Console::result(const QString &path, ConversionResult result)
 {
-    const Reaction reaction = reactionTo(result);
+    ConversionOutcome outcome;
+    outcome.result = result;
+    this->result(path, outcome);
+}
+
+void Console::result(const QString &path, const ConversionOutcome &outcome)
+{
+    const Reaction reaction = reactionTo(outcome.result);
     if (reaction.removeFromList) {
-        for (const char *key : reaction.keys)
-            fileLine(path, MessageCatalogue::text(key));
+        const QString why =
+            outcome.result == ConversionResult::NoUsableExifDate ? causeText(outcome.cause) : QString();
+        for (const char *key : reaction.keys) {
+            const QString text = MessageCatalogue::text(key);
+            const bool first = key == reaction.keys.front();
+            logLine(fileMessage(shownPath(path), first && !why.isEmpty() ? CommandLine::withCause(text, why) : text));
+        }
         const std::lock_guard lock(_mutex);
-        ++(result == ConversionResult::Converted ? _counts.corrected : _counts.unchanged);
+        ++(outcome.result == ConversionResult::Converted ? _counts.corrected : _counts.unchanged);
         return;
     }
-    failed(shownPath(path), reaction.keys, CommandLine::causeOf(result));
+    failed(shownPath(path), reaction.keys, outcomeText(outcome));
 }
 
 void Console::wouldCorrect(const QString &line)

@@ -3,6 +3,7 @@
 #include "cli/output_stream.h"
 #include "cli/texts.h"
 #include "core/conversion_result.h"
+#include "core/converter.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,8 +40,11 @@ public:
     void logLine(const QString &message);
     void fileLine(const QString &path, const QString &text);
 
-    // The window's lines for a result; a failure's first line also names
-    // the cause.
+    // The window's lines for a result. A failure's first line also names
+    // its cause, and the backup kept beside the file; so does the first line
+    // of a file without a usable Exif date, which says why.
+    void result(const QString &path, const ConversionOutcome &outcome);
+    // The same for a result whose cause is not known.
     void result(const QString &path, ConversionResult result);
     void wouldCorrect(const QString &line);
     void refused(const std::string &path);

@@ -22,6 +22,11 @@ void ConsoleObserver::fileFinished(const QString &path, ConversionResult result)
     _console.result(path, result);
 }
 
+void ConsoleObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
+{
+    _console.result(path, outcome);
+}
+
 void ConsoleObserver::progress(double percent)
 {
     _console.progress(percent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/cause_text.h"
 #include "cli/console_observer.h"
 #include "core/converter.h"
 
@@ -7,9 +8,8 @@
 
 namespace x3f::cli {
 
-// "2008-01-01 00:00:00 UTC" for a count of seconds since 1970, or the text
-// that says it is not a date.
-QString utcDateText(double seconds);
+// The dates are shown as the window's log shows them.
+using x3f::utcDateText;
 
 // The line for a file that a run would correct: its TIME as it is and as it
 // would become, each also as a date.

@@ -150,43 +150,9 @@ QString CommandLine::wouldCorrect(const QString &path, const QString &oldValue, 
         .arg(path, oldValue, oldDate, newValue, newDate);
 }
 
-QString CommandLine::notADate()
-{
-    return tr("not a date");
-}
-
 QString CommandLine::withCause(const QString &line, const QString &cause)
 {
     return tr("%1 (%2)", "a failure line and its cause").arg(line, cause);
-}
-
-QString CommandLine::causeOf(ConversionResult result)
-{
-    switch (result) {
-    case ConversionResult::BackupOrTrashFailed:
-        return tr("the backup or the move to the Trash failed");
-    case ConversionResult::NoSectionDirectory:
-        return tr("no section directory");
-    case ConversionResult::NoProperties:
-        return tr("no property list");
-    case ConversionResult::NoTimeProperty:
-        return tr("no TIME property");
-    case ConversionResult::NoExifPointer:
-        return tr("no Exif IFD pointer in the preview");
-    case ConversionResult::ExifDateInvalid:
-        return tr("the Exif date is not a date");
-    case ConversionResult::TimeValueMalformed:
-        return tr("the TIME value is not ten characters");
-    case ConversionResult::WriteFailed:
-        return tr("the corrected file could not be written");
-    case ConversionResult::Converted:
-    case ConversionResult::AlreadyCorrect:
-    case ConversionResult::NoUsableExifDate:
-    case ConversionResult::NotWritable:
-    case ConversionResult::NotReadable:
-        break;
-    }
-    return {};
 }
 
 QString CommandLine::summary(const Counts &n, bool dryRun)

@@ -39,13 +39,9 @@ public:
     static QString progressLine(qsizetype done, qsizetype total, const QString &percentText);
     static QString wouldCorrect(const QString &path, const QString &oldValue, const QString &oldDate,
                                 const QString &newValue, const QString &newDate);
-    static QString notADate();
 
     // A failure's line, then what caused it.
     static QString withCause(const QString &line, const QString &cause);
-    // The causes that one catalogue text stands for, in words. Empty when the
-    // text says it all.
-    static QString causeOf(ConversionResult result);
 
     struct Counts {
         qsizetype corrected = 0;

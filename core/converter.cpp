@@ -40,49 +40,55 @@ std::string backupPathFor(const std::string &path)
 
 CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propListDict, const Pauses &pauses)
 {
+    using Rule = FailureCause::Rule;
     CorrectionDecision decision;
-    const auto fail = [&](ConversionResult code) {
+    const auto fail = [&](ConversionResult code, Rule rule) {
         decision.result = code;
+        decision.cause = FailureCause::refusedBy(rule);
         return decision;
     };
     if (image.length() <= 4)
-        return fail(ConversionResult::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, Rule::NoSectionDirectory);
 
     const auto directory = findSectionDirectory(image, pauses);
     if (!directory)
-        return fail(ConversionResult::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, Rule::NoSectionDirectory);
 
     const auto prop = findPropSection(image, *directory, pauses);
     if (!prop.secpOffsetAddr)
-        return fail(ConversionResult::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory,
+                    prop.failure == PropSearchFailure::NoPropEntry ? Rule::NoPropEntry : Rule::PropertiesOutside);
 
     const std::uint64_t secp = *prop.secpOffsetAddr;
     const auto entries = image.readU32LE(secp + 8);
     const auto headerLength = image.readU32LE(secp + 20);
     if (!entries || !headerLength)
-        return fail(ConversionResult::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, Rule::PropertiesOutside);
     propListDict.clear();
     if (!setPropListDict(image, propListDict, *prop.secpOffsetAddr, *entries, *headerLength))
-        return fail(ConversionResult::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, Rule::PropertiesOutside);
     if (propListDict.empty())
-        return fail(ConversionResult::NoProperties);
+        return fail(ConversionResult::NoProperties, Rule::NoProperties);
 
     const auto time = propListDict.find("TIME");
     if (time == propListDict.end())
-        return fail(ConversionResult::NoTimeProperty);
+        return fail(ConversionResult::NoTimeProperty, Rule::NoTimeProperty);
     decision.time = time->second;
     decision.propTime = leadingNumber(decision.time.VALUE);
 
-    auto exif = readExifDateTime(image, pauses);
+    Rule exifRule = Rule::None;
+    auto exif = readExifDateTime(image, pauses, &exifRule);
     if (const auto *code = std::get_if<ConversionResult>(&exif))
-        return fail(*code);
+        return fail(*code, exifRule);
     decision.exif = std::get<ExifDateTime>(std::move(exif));
 
     // Plain floating-point comparisons: a NaN TIME value equals nothing.
     if (decision.exif.seconds == 0)
-        return fail(ConversionResult::ExifDateInvalid);
-    if (decision.exif.seconds == decision.propTime)
-        return fail(ConversionResult::AlreadyCorrect);
+        return fail(ConversionResult::ExifDateInvalid, Rule::ExifDateNotADate);
+    if (decision.exif.seconds == decision.propTime) {
+        decision.result = ConversionResult::AlreadyCorrect;
+        return decision;
+    }
     decision.result = ConversionResult::Converted;
     return decision;
 }
@@ -120,23 +126,59 @@ void applyTimePatch(FileImage &image, const TimePatch &patch)
 ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, PropertyList &propListDict,
                                                   const std::atomic<bool> &backupEnabled)
 {
-    auto opened = _files.open(path);
-    if (const auto *denied = std::get_if<ConversionResult>(&opened))
-        return *denied;
+    ConversionOutcome outcome;
+    return convertX3FDate(path, propListDict, backupEnabled, outcome);
+}
+
+ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, PropertyList &propListDict,
+                                                  const std::atomic<bool> &backupEnabled, ConversionOutcome &outcome)
+{
+    outcome = {};
+    auto opened = _files.open(path, outcome.cause);
+    if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
+        outcome.result = *denied;
+        return outcome.result;
+    }
     const std::unique_ptr<OpenedFile> file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
 
-    {
-        FileImage image = file->read();
-        const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
-        if (decision.result != ConversionResult::Converted)
-            return decision.result;
+    bool backupMade = false;
+    const auto fail = [&](ConversionResult code, const FailureCause &cause) {
+        outcome.result = code;
+        outcome.cause = cause;
+        // A backup this run made is a whole copy of the file, which is
+        // still at its path as it was: the very backup a later run would
+        // make again, and, once it has its name, perhaps already another
+        // run's. It stays, and the outcome says where.
+        if (backupMade)
+            outcome.keptBackup = file->keepBackup();
+        return code;
+    };
 
-        if (backupEnabled.load() && file->makeBackup() == OpenedFile::Backup::Failed)
-            return ConversionResult::BackupOrTrashFailed;
+    {
+        FailureCause readFailure;
+        FileImage image = file->read(readFailure);
+        const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
+        outcome.currentValue = decision.time.VALUE;
+        if (decision.result != ConversionResult::Converted) {
+            outcome.result = decision.result;
+            // Bytes that could not be read are no content to judge.
+            outcome.cause = readFailure.known() ? readFailure : decision.cause;
+            return outcome.result;
+        }
+
+        if (backupEnabled.load()) {
+            FailureCause backupFailure;
+            const OpenedFile::Backup backup = file->makeBackup(backupFailure);
+            if (backup == OpenedFile::Backup::Failed)
+                return fail(ConversionResult::BackupOrTrashFailed, backupFailure);
+            backupMade = backup == OpenedFile::Backup::Made;
+        }
 
         const auto patch = planTimePatch(decision, image);
         if (!patch)
-            return ConversionResult::TimeValueMalformed;
+            return fail(ConversionResult::TimeValueMalformed,
+                        FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits));
+        outcome.patch = patch;
 
         // Nothing reads the file as it was from here on, so the loaded image
         // itself takes the patch: a second whole copy would only double the
@@ -145,34 +187,40 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
-        if (!file->prepareReplacement(image.bytes()))
-            return ConversionResult::WriteFailed;
+        if (const StepResult prepared = file->prepareReplacement(image.bytes()); !prepared)
+            return fail(ConversionResult::WriteFailed, prepared.cause());
     }
 
-    if (!file->moveToTrash())
-        return ConversionResult::BackupOrTrashFailed;
-    if (!file->commit())
-        return ConversionResult::WriteFailed;
-    return ConversionResult::Converted;
+    if (const StepResult trashed = file->moveToTrash(); !trashed)
+        return fail(ConversionResult::BackupOrTrashFailed, trashed.cause());
+    if (const StepResult committed = file->commit(); !committed)
+        return fail(ConversionResult::WriteFailed, committed.cause());
+    outcome.result = ConversionResult::Converted;
+    return outcome.result;
 }
 
 Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict)
 {
     Inspection inspection;
-    auto opened = _files.openForReading(path);
+    auto opened = _files.openForReading(path, inspection.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;
         return inspection;
     }
-    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read();
+    FailureCause readFailure;
+    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read(readFailure);
     const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
     inspection.result = decision.result;
+    inspection.cause = readFailure.known() && decision.result != ConversionResult::Converted ? readFailure
+                                                                                              : decision.cause;
     inspection.currentValue = decision.time.VALUE;
     if (decision.result != ConversionResult::Converted)
         return inspection;
     inspection.patch = planTimePatch(decision, image);
-    if (!inspection.patch)
+    if (!inspection.patch) {
         inspection.result = ConversionResult::TimeValueMalformed;
+        inspection.cause = FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits);
+    }
     return inspection;
 }
 

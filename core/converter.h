@@ -2,6 +2,7 @@
 
 #include "core/conversion_result.h"
 #include "core/exif_reader.h"
+#include "core/failure_cause.h"
 #include "core/file_image.h"
 #include "core/file_services.h"
 #include "core/pauses.h"
@@ -21,6 +22,7 @@ struct CorrectionDecision {
     PropertyRecord time;    // the TIME record
     double propTime = 0;    // its value as a number
     ExifDateTime exif;      // DateTimeDigitized
+    FailureCause cause;     // the rule that refused the file, when one did
 };
 
 // The ten digits that replace the TIME value, and where they go.
@@ -48,11 +50,17 @@ std::string backupPathFor(const std::string &path);
 // leading decimal number; 0 when there is none.
 double leadingNumber(const std::string &text);
 
-struct Inspection {
+// What became of one file, or, from inspectX3FDate, what would.
+struct ConversionOutcome {
     ConversionResult result = ConversionResult::NoSectionDirectory; // Converted: a correction is due
-    std::string currentValue;
-    std::optional<TimePatch> patch;
+    std::string currentValue;       // the TIME value as read, once it was
+    std::optional<TimePatch> patch; // the new value, when a correction was due
+    FailureCause cause;             // why the file was not corrected
+    // The path of the backup this run made, when it stays beside a file
+    // that was not corrected after all; empty otherwise.
+    std::string keptBackup;
 };
+using Inspection = ConversionOutcome;
 
 class X3FDateConverter {
 public:
@@ -65,6 +73,9 @@ public:
     // links, for the moment between the Trash step and the final rename).
     ConversionResult convertX3FDate(const std::string &path, PropertyList &propListDict,
                                     const std::atomic<bool> &backupEnabled);
+    // The same, and `outcome` says why and what was left.
+    ConversionResult convertX3FDate(const std::string &path, PropertyList &propListDict,
+                                    const std::atomic<bool> &backupEnabled, ConversionOutcome &outcome);
 
     // What convertX3FDate would do, without touching the disk.
     Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict);

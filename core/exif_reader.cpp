@@ -130,46 +130,59 @@ double exifFieldsToSeconds(const ExifDateTime &f)
     return static_cast<double>(moment.time_since_epoch().count());
 }
 
-ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses)
+ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, FailureCause::Rule *why)
 {
+    using Rule = FailureCause::Rule;
+    const auto refuse = [why](ConversionResult code, Rule rule) -> ExifReading {
+        if (why)
+            *why = rule;
+        return code;
+    };
     const auto signature = findExifSignature(image.bytes());
     if (!signature)
-        return ConversionResult::NoUsableExifDate;
+        return refuse(ConversionResult::NoUsableExifDate, Rule::NoExifBlock);
     const std::uint64_t tiff = *signature + tiffStartOffset;
 
     const std::uint64_t ifd0 = tiff + ifd0Offset;
     const auto count0 = image.readU16BE(ifd0);
     if (!count0)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     bool outside = false;
     const auto pointer = findEntry(image, ifd0, *count0, exifPointerTag, pauses, outside);
     if (!pointer)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, outside ? Rule::ExifOutside : Rule::NoExifPointer);
     const std::uint32_t exifOffset = valueOffsetOf(*pointer);
     if (exifOffset == 0)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, Rule::NoExifPointer);
 
     const std::uint64_t exifIfd = tiff + exifOffset;
     const auto count1 = image.readU16BE(exifIfd);
     if (!count1)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     const auto digitized = findEntry(image, exifIfd, *count1, dateTimeDigitizedTag, pauses, outside);
     if (outside)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     if (!digitized)
-        return ConversionResult::NoUsableExifDate;
+        return refuse(ConversionResult::NoUsableExifDate, Rule::NoDateTimeDigitized);
 
     const auto text = image.block(tiff + valueOffsetOf(*digitized), dateTextLength);
     if (!text)
-        return ConversionResult::NoExifPointer;
+        return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     const auto field = [&](std::size_t from, std::size_t count) {
         return std::string(reinterpret_cast<const char *>(text->data() + from), count);
     };
     ExifDateTime result{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), 0};
     result.seconds = exifFieldsToSeconds(result);
 
-    if (leadingInteger(result.year) < 2008 || leadingInteger(result.month) < 1 || leadingInteger(result.day) < 1)
-        return ConversionResult::NoUsableExifDate;
+    const long year = leadingInteger(result.year), month = leadingInteger(result.month),
+               day = leadingInteger(result.day);
+    if (year < 2008 || month < 1 || day < 1) {
+        // A camera whose clock was never set writes zeros, or leaves the
+        // date blank as Exif allows for an unknown one.
+        if (year == 0 && month == 0 && day == 0)
+            return refuse(ConversionResult::NoUsableExifDate, Rule::CameraClockUnset);
+        return refuse(ConversionResult::NoUsableExifDate, year < 2008 ? Rule::DateBefore2008 : Rule::DateWithoutDay);
+    }
     return result;
 }
 

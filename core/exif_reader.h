@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_result.h"
+#include "core/failure_cause.h"
 #include "core/file_image.h"
 #include "core/pauses.h"
 
@@ -28,8 +29,9 @@ using ExifReading = std::variant<ExifDateTime, ConversionResult>;
 
 // Reads DateTimeDigitized from the Exif JPEG that starts nearest the end of
 // the image. Failures: NoUsableExifDate (301) or NoExifPointer (503); a
-// structure that points outside the image is also 503.
-ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses);
+// structure that points outside the image is also 503. `why`, when given,
+// gets the rule that refused the date.
+ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, FailureCause::Rule *why = nullptr);
 
 // The highest offset p at which the JPEG/APP1/Exif signature starts.
 std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> bytes);

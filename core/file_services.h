@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_result.h"
+#include "core/failure_cause.h"
 #include "core/file_image.h"
 
 #include <cstdint>
@@ -11,17 +12,41 @@
 
 namespace x3f {
 
+// What one step on the disk came to: true when it was done; otherwise
+// cause() says which step failed and why.
+class StepResult {
+public:
+    StepResult() = default;
+    // A failure; an empty cause would read as done, so a step that fails
+    // names itself at least.
+    StepResult(FailureCause cause) : _cause(cause) {}
+
+    explicit operator bool() const { return !_cause.known(); }
+    const FailureCause &cause() const { return _cause; }
+
+private:
+    FailureCause _cause;
+};
+
 // One file, resolved and opened once. Every later step acts on the file that
 // was opened, in its folder, through descriptors: never on the path again.
 // Destroying it undoes whatever it made that was not committed (the
 // temporary file, the Trash entry), so the path holds the file as it was.
+// A step that fails says why: the step and the system's error, or the rule
+// that refused the file.
 class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
 
     // The whole file, read through the open descriptor. An empty image when
-    // it cannot be read or is too large to hold.
-    virtual FileImage read() = 0;
+    // it cannot be read or is too large to hold; `why` then says why (an
+    // empty file is no failure of the read).
+    virtual FileImage read(FailureCause &why) = 0;
+    FileImage read()
+    {
+        FailureCause ignored;
+        return read(ignored);
+    }
 
     enum class Backup { Made, AlreadyThere, Failed };
     // Creates the backup beside the file that was opened (a symbolic link
@@ -29,31 +54,37 @@ public:
     // "old" (backupPathFor), as a copy of the file as it was read, with its
     // owner, group, mode, extended attributes and times. It is made under a
     // hidden name and takes its own once synced: by moveToTrash(), with the
-    // Trash entry, or, when no correction follows, when this object is
-    // destroyed. An entry of any kind already at that name is left alone:
-    // AlreadyThere. Failed: nothing this call made remains.
-    virtual Backup makeBackup() = 0;
+    // Trash entry, or, when no correction follows, by keepBackup() or when
+    // this object is destroyed. An entry of any kind already at that name is
+    // left alone: AlreadyThere. Failed: nothing this call made remains, and
+    // `why` says why.
+    virtual Backup makeBackup(FailureCause &why) = 0;
 
     // Writes `bytes` to a temporary file in the file's folder and gives it
     // the file's owner, group, mode and extended attributes; it is synced
-    // before it replaces the file. False when that failed; nothing is left
-    // behind then.
-    virtual bool prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
+    // before it replaces the file. When that failed nothing is left behind.
+    virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
 
     // Makes the file's Trash entry (a hard link in the Trash, or, on a file
     // system without hard links, the file moved there, once the temporary
-    // file is synced), then syncs the backup and the entry. False when the
+    // file is synced), then syncs the backup and the entry. Fails when the
     // entry could not be made, a sync failed, or the path no longer names
     // the file that was opened; nothing of the entry remains then. The
     // backup stays (a true copy of the file as it was read) unless it is
     // the sync that failed.
-    virtual bool moveToTrash() = 0;
+    virtual StepResult moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
     // that was opened, renames the temporary file over it and syncs the
-    // folder. False when that failed: the Trash entry is undone, so the file
-    // as it was is at its path.
-    virtual bool commit() = 0;
+    // folder. When that failed the Trash entry is undone, so the file as it
+    // was is at its path.
+    virtual StepResult commit() = 0;
+
+    // For a correction that failed: puts the backup that makeBackup() made
+    // on disk under its name, as destruction would, and returns its path.
+    // Empty when there is none: none was made, it could not be synced, or
+    // another run's backup took the name first.
+    virtual std::string keepBackup() = 0;
 };
 
 // Everything the converter needs of the disk.
@@ -63,11 +94,24 @@ public:
 
     // Resolves `path` (a symbolic link is followed once, to the file it
     // names), checks that it is a regular file the user may read and write,
-    // and opens it. NotReadable or NotWritable when it may not be treated.
-    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) = 0;
+    // and opens it. NotReadable or NotWritable when it may not be treated;
+    // `why` then says why.
+    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path,
+                                                                            FailureCause &why) = 0;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path)
+    {
+        FailureCause ignored;
+        return open(path, ignored);
+    }
 
     // Same as open() but needs only read access (the dry run).
-    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) = 0;
+    virtual std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path,
+                                                                                      FailureCause &why) = 0;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path)
+    {
+        FailureCause ignored;
+        return openForReading(path, ignored);
+    }
 
     // A hint that `path` will be read soon; it may start reading it ahead.
     virtual void readAhead(const std::string &path) { (void)path; }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure_cause.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,6 +28,26 @@ inline Identity identityOf(const struct stat &status)
 {
     return {status.st_dev, status.st_ino};
 }
+
+// `step`'s failure with errno as its error: taken right after the call that
+// failed, before a clean-up can change errno.
+inline FailureCause failedAt(FailureCause::Step step)
+{
+    return FailureCause::at(step, errno);
+}
+
+// Keeps errno as it is across a clean-up after a failed call, so that the
+// failure that is told is the one that happened.
+class KeptErrno {
+public:
+    KeptErrno() : _saved(errno) {}
+    ~KeptErrno() { errno = _saved; }
+    KeptErrno(const KeptErrno &) = delete;
+    KeptErrno &operator=(const KeptErrno &) = delete;
+
+private:
+    int _saved;
+};
 
 // The entry `name` in `folder` itself, a symbolic link not followed.
 std::optional<Identity> identityAt(int folder, const std::string &name);

@@ -42,8 +42,10 @@ Copied copyInKernel(std::size_t size, KernelCopy call)
                 continue;
             return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
         }
-        if (n == 0)
-            return Copied::Failed; // the file is shorter than it was
+        if (n == 0) {
+            errno = 0; // the file is shorter than it was: no call failed
+            return Copied::Failed;
+        }
         done += std::size_t(n);
     }
     return Copied::All;
@@ -61,7 +63,11 @@ bool copyWithReadAndWrite(int in, int out, std::size_t size)
                 continue;
             return false;
         }
-        if (n == 0 || !writeAll(out, buffer.data(), std::size_t(n)))
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        if (!writeAll(out, buffer.data(), std::size_t(n)))
             return false;
         done += std::size_t(n);
     }
@@ -127,6 +133,7 @@ bool copyContents(int in, int out, std::size_t size)
     try {
         return copyWithReadAndWrite(in, out, size);
     } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
         return false;
     }
 }

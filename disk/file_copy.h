@@ -17,7 +17,8 @@ using NoteList = std::vector<std::pair<DiskNote, std::string>>;
 // The first `size` bytes of `in` (from offset 0, whatever its position) into
 // `out` at its position. copy_file_range shares the blocks where the file
 // system can (btrfs, XFS), and copies in the kernel elsewhere; sendfile
-// copies in the kernel where that is not offered either.
+// copies in the kernel where that is not offered either. False when it
+// failed; errno then says why, or is 0 when `in` was shorter than `size`.
 bool copyContents(int in, int out, std::size_t size);
 
 // Gives `out` the owner, group, extended attributes (the access ACL with

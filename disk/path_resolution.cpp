@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -32,8 +33,10 @@ constexpr int mostLinksFollowed = 40;
 std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
 {
     refusal = Refusal::Unresolved;
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return std::nullopt;
+    }
     std::string resolved;
     if (path.front() != '/') {
         char *cwd = ::getcwd(nullptr, 0);
@@ -69,8 +72,10 @@ std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
             continue;
         }
         const std::string next = resolved + "/" + component;
-        if (next.size() >= PATH_MAX)
+        if (next.size() >= PATH_MAX) {
+            errno = ENAMETOOLONG;
             return std::nullopt;
+        }
         struct stat entry {};
         if (::lstat(next.c_str(), &entry) != 0)
             return std::nullopt;
@@ -85,20 +90,28 @@ std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
             refusal = Refusal::LinkOfAnotherUser;
             return std::nullopt;
         }
-        if (++links > mostLinksFollowed)
+        if (++links > mostLinksFollowed) {
+            errno = ELOOP;
             return std::nullopt;
+        }
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
-        if (length <= 0 || std::size_t(length) >= target.size())
+        if (length < 0)
             return std::nullopt;
+        if (length == 0 || std::size_t(length) >= target.size()) {
+            errno = length == 0 ? ENOENT : ENAMETOOLONG;
+            return std::nullopt;
+        }
         target.resize(std::size_t(length));
         if (target.front() == '/')
             resolved.clear();
         push(target);
     }
     const std::size_t slash = resolved.rfind('/');
-    if (slash == std::string::npos || slash + 1 == resolved.size())
+    if (slash == std::string::npos || slash + 1 == resolved.size()) {
+        errno = EISDIR; // the root, which is a folder
         return std::nullopt;
+    }
     refusal = Refusal::None;
     return Resolved{slash == 0 ? std::string("/") : resolved.substr(0, slash), resolved.substr(slash + 1)};
 }

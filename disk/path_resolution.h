@@ -18,7 +18,7 @@ enum class Refusal { None, Unresolved, LinkOfAnotherUser };
 
 // The file a path names: every symbolic link resolved, one component at a
 // time, so the file is worked on in its own folder. `refusal` says why not
-// when nothing is returned.
+// when nothing is returned, and, for Unresolved, errno says what failed.
 std::optional<Resolved> resolve(const std::string &path, Refusal &refusal);
 
 // The folder that resolve() found, opened one component at a time without

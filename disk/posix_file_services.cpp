@@ -14,53 +14,72 @@
 
 namespace x3f::disk {
 
-std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::open(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::open(const std::string &path,
+                                                                                    FailureCause &why)
 {
-    return openFile(path, true);
+    return openFile(path, true, why);
 }
 
-std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openForReading(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openForReading(const std::string &path,
+                                                                                              FailureCause &why)
 {
-    return openFile(path, false);
+    return openFile(path, false, why);
 }
 
 std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::openFile(const std::string &path,
-                                                                                        bool forWriting)
+                                                                                        bool forWriting,
+                                                                                        FailureCause &why)
 {
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
+    const auto refuse = [&why](FailureCause cause, ConversionResult result = ConversionResult::NotReadable) {
+        why = cause;
+        return result;
+    };
     Refusal refusal = Refusal::None;
     auto where = resolve(path, refusal);
     if (!where) {
+        const FailureCause cause = refusal == Refusal::LinkOfAnotherUser
+                                       ? FailureCause::refusedBy(Rule::LinkOfAnotherUser, Step::Open)
+                                       : failedAt(Step::Open);
         if (refusal == Refusal::LinkOfAnotherUser && _options.observer)
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
-        return ConversionResult::NotReadable;
+        return refuse(cause);
     }
     UniqueFd folder = openResolvedFolder(where->folder);
     if (!folder)
-        return ConversionResult::NotReadable;
+        return refuse(failedAt(Step::Open));
     // Only a regular file is opened at all: opening a device can have
     // effects of its own.
     struct stat named {};
-    if (::fstatat(folder.get(), where->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
-        return ConversionResult::NotReadable;
+    if (::fstatat(folder.get(), where->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(failedAt(Step::Open));
+    if (!S_ISREG(named.st_mode))
+        return refuse(FailureCause::refusedBy(Rule::NotRegularFile, Step::Open));
 
     // Writable is asked first, then readable (the open itself), and
     // unreadable wins.
-    const bool writable =
-        !forWriting || ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    int notWritable = 0;
+    if (forWriting && ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        notWritable = errno;
     // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
     // nor does a FIFO put there block the open.
     UniqueFd file(::openat(folder.get(), where->name.c_str(),
                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!file)
-        return ConversionResult::NotReadable;
+        return refuse(failedAt(Step::Open));
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || identityOf(status) != identityOf(named))
-        return ConversionResult::NotReadable;
+    if (::fstat(file.get(), &status) != 0)
+        return refuse(failedAt(Step::Open));
+    if (!S_ISREG(status.st_mode))
+        return refuse(FailureCause::refusedBy(Rule::NotRegularFile, Step::Open));
+    if (identityOf(status) != identityOf(named))
+        return refuse(FailureCause::refusedBy(Rule::PathReplaced, Step::Open));
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return ConversionResult::NotReadable;
-    if (!writable)
-        return ConversionResult::NotWritable;
+        return refuse(failedAt(Step::Open));
+    if (notWritable != 0)
+        return refuse(FailureCause::at(Step::Open, notWritable), ConversionResult::NotWritable);
     return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
                                              forWriting);
 }

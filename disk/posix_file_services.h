@@ -41,12 +41,17 @@ public:
     PosixFileServices() = default;
     explicit PosixFileServices(Options options) : _options(std::move(options)) {}
 
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) override;
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) override;
+    using FileServices::open;
+    using FileServices::openForReading;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path,
+                                                                    FailureCause &why) override;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path,
+                                                                              FailureCause &why) override;
     void readAhead(const std::string &path) override;
 
 private:
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting);
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting,
+                                                                        FailureCause &why);
 
     Options _options;
 };

@@ -35,6 +35,15 @@ void startWriteback(int fd)
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+// A failure told by a step that knew no more than that it failed still names
+// the step: an empty cause would read as success.
+FailureCause orStep(FailureCause cause, FailureCause::Step step)
+{
+    if (!cause.known())
+        cause.step = step;
+    return cause;
+}
+
 } // namespace
 
 PosixOpenedFile::PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file,
@@ -64,20 +73,25 @@ PosixOpenedFile::~PosixOpenedFile()
     _trash.reset();
 }
 
-FileImage PosixOpenedFile::read()
+FileImage PosixOpenedFile::read(FailureCause &why)
 {
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
     if (_status.st_size <= 0)
         return {};
     const auto size = static_cast<std::uint64_t>(_status.st_size);
     if (size > largestFileRead || size > std::numeric_limits<std::size_t>::max()) {
+        why = FailureCause::refusedBy(Rule::TooLarge, Step::Read);
         if (_options.observer)
             _options.observer(_absolutePath, DiskNote::TooLargeToRead, std::to_string(size));
         return {};
     }
     try {
         FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
-        if (!bytes)
+        if (!bytes) {
+            why = FailureCause::at(Step::Read, ENOMEM);
             return {};
+        }
         // Large pages: a few hundred times fewer page faults while the
         // read fills the buffer, about half the read's time.
         if (size >= FileImage::hugeAlignment)
@@ -89,50 +103,63 @@ FileImage PosixOpenedFile::read()
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
+                why = failedAt(Step::Read);
                 return {};
             }
-            if (n == 0)
-                return {}; // shrunk while it was read
+            if (n == 0) {
+                why = FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read); // shrunk
+                return {};
+            }
             done += std::size_t(n);
         }
         // Grown while it was read: the bytes are of no one moment, and
         // the corrected copy would drop what was added.
         std::uint8_t more = 0;
-        if (::pread(_file.get(), &more, 1, off_t(size)) != 0)
+        if (const ssize_t n = ::pread(_file.get(), &more, 1, off_t(size)); n != 0) {
+            why = n < 0 ? failedAt(Step::Read) : FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read);
             return {};
+        }
         return FileImage(std::move(bytes), std::size_t(size));
     } catch (const std::bad_alloc &) {
+        why = FailureCause::at(Step::Read, ENOMEM);
         return {};
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup()
+OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
 {
-    if (!_forWriting || _backup)
+    using Step = FailureCause::Step;
+    if (!_forWriting || _backup) {
+        why = FailureCause::at(Step::BackupCopy, EINVAL);
         return Backup::Failed;
+    }
     const std::string name = backupPathFor(_name);
     // An entry already at that name, whoever made it, is left as it is.
     struct stat existing {};
     if (::fstatat(_folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return Backup::AlreadyThere;
-    if (errno != ENOENT)
+    if (errno != ENOENT) {
+        why = failedAt(Step::BackupCopy);
         return Backup::Failed;
+    }
     // Made whole under a hidden name, and given its name only once it is
     // on disk: every later run takes what stands under the backup's name
     // for a complete backup, so a run ended in the middle of the copy
     // must not leave part of one there.
     auto made = createTemporary(_folder.get(), name);
-    if (!made)
+    if (!made) {
+        why = failedAt(Step::BackupCopy);
         return Backup::Failed;
+    }
     auto &[out, temporary, ours] = *made;
-    const auto discard = [&] {
+
+    if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size))) {
+        why = errno == 0 ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
+                         : failedAt(Step::BackupCopy);
         out.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
         return Backup::Failed;
-    };
-
-    if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size)))
-        return discard();
+    }
     NoteList notes = copyMetadata(_file.get(), _status, out.get());
     copyTimes(_status, out.get(), notes);
     // Synced with the corrected copy and the Trash entry before the file
@@ -145,22 +172,22 @@ OpenedFile::Backup PosixOpenedFile::makeBackup()
     return Backup::Made;
 }
 
-bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
+StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
 {
+    using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
-        return false;
+        return FailureCause::at(Step::TemporaryFile, EINVAL);
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
-        return false;
+        return failedAt(Step::TemporaryFile);
     auto &[out, name, ours] = *made;
-    const auto discard = [&] {
+
+    if (!writeAll(out.get(), bytes.data(), bytes.size())) {
+        const FailureCause cause = failedAt(Step::TemporaryFile);
         out.reset();
         unlinkIfOurs(_folder.get(), name, ours);
-        return false;
-    };
-
-    if (!writeAll(out.get(), bytes.data(), bytes.size()))
-        return discard();
+        return cause;
+    }
     _pendingNotes = copyMetadata(_file.get(), _status, out.get());
     // The content changed, so by default the time of the correction is
     // its modification time: backup tools compare it.
@@ -170,24 +197,29 @@ bool PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
     // file; the disk writes it out meanwhile.
     startWriteback(out.get());
     _temporary = Made{name, ours, std::move(out)};
-    return true;
+    return {};
 }
 
-bool PosixOpenedFile::moveToTrash()
+StepResult PosixOpenedFile::moveToTrash()
 {
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
     if (!_forWriting || !_temporary || _trash)
-        return false;
+        return FailureCause::at(Step::TrashEntry, EINVAL);
     if (!pathStillNamesTheFile()) {
         abandon();
-        return false;
+        return FailureCause::refusedBy(Rule::PathReplaced, Step::TrashEntry);
     }
     // Where the file must leave its path for the Trash, what is to take
     // its place is on disk first.
+    _syncFailure = {};
+    FailureCause trashFailure;
     _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
-                               [this] { return syncBackup() && syncTemporary(); });
+                               [this] { return syncBackup() && syncTemporary(); }, &trashFailure);
     if (!_trash) {
         abandon();
-        return false;
+        // A sync before the move stops it; the Trash only knows it was told to.
+        return orStep(_syncFailure.known() ? _syncFailure : trashFailure, Step::TrashEntry);
     }
     // The backup and the entry are on disk before the file is replaced.
     // Their syncs follow one another with nothing written in between, so
@@ -197,31 +229,38 @@ bool PosixOpenedFile::moveToTrash()
     // only once they are written, which would take another commit.
     waitForWriteback(_backup);
     waitForWriteback(_temporary);
-    if (!_trash->sync() || !syncBackup()) {
+    const StepResult entrySynced = _trash->sync();
+    if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
-        return false;
+        return orStep(entrySynced ? _syncFailure : entrySynced.cause(), Step::Sync);
     }
-    return true;
+    return {};
 }
 
-bool PosixOpenedFile::commit()
+StepResult PosixOpenedFile::commit()
 {
+    using Step = FailureCause::Step;
     if (!_temporary || !_trash || _committed)
-        return false;
+        return FailureCause::at(Step::Rename, EINVAL);
     if (!syncTemporary()) {
         _trash.reset();
         abandon();
-        return false;
+        return orStep(_syncFailure, Step::Sync);
     }
     const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
     // Linked: the file is still at its path, and only it may be
     // replaced. Moved: the path must still be empty.
     const bool inPlace = linked ? pathStillNamesTheFile() : nameIsAbsent(_folder.get(), _name);
-    if (!inPlace || !renameIntoPlace(linked)) {
+    FailureCause failure;
+    if (!inPlace)
+        failure = FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::Rename);
+    else if (!renameIntoPlace(linked))
+        failure = failedAt(Step::Rename);
+    if (failure.known()) {
         _trash.reset(); // undoes the entry: the file as it was stays at (or goes back to) its path
         abandon();
-        return false;
+        return failure;
     }
     // The rename is what makes the correction; should the sync fail, the
     // corrected file is still in place and the original in the Trash,
@@ -233,7 +272,16 @@ bool PosixOpenedFile::commit()
     if (_status.st_nlink > 1)
         tell(_absolutePath, {{DiskNote::OtherNamesKeepOldBytes, std::to_string(_status.st_nlink - 1)}});
     tell(_absolutePath, _pendingNotes);
-    return true;
+    return {};
+}
+
+std::string PosixOpenedFile::keepBackup()
+{
+    if (!_backup || !syncBackup())
+        return {};
+    // A backup put in place by this call takes its name in the folder now.
+    ::fsync(_folder.get());
+    return _backup ? pathOf(_backupName) : std::string();
 }
 
 std::string PosixOpenedFile::pathOf(const std::string &name) const
@@ -261,11 +309,18 @@ bool PosixOpenedFile::syncMade(std::optional<Made> &made)
 {
     if (!made || !made->unsynced)
         return true;
-    if (!made->writeFailed && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
+    if (made->writeError == 0 && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
         return true;
+    syncFailed(FailureCause::at(FailureCause::Step::Sync, made->writeError != 0 ? made->writeError : errno));
     made->unsynced.reset();
     unlinkIfOurs(_folder.get(), made->name, made->identity);
     made.reset();
+    return false;
+}
+
+bool PosixOpenedFile::syncFailed(FailureCause cause)
+{
+    _syncFailure = cause;
     return false;
 }
 
@@ -278,7 +333,7 @@ void PosixOpenedFile::waitForWriteback(std::optional<Made> &made)
         && ::sync_file_range(made->unsynced.get(), 0, 0,
                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
             != 0)
-        made->writeFailed = true;
+        made->writeError = errno != 0 ? errno : EIO;
 }
 
 // The backup on disk, then under its name, never over anything: another
@@ -294,6 +349,8 @@ bool PosixOpenedFile::syncBackup()
         return true;
     }
     const bool taken = errno == EEXIST;
+    if (!taken)
+        syncFailed(failedAt(FailureCause::Step::BackupCopy));
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();
     return taken;

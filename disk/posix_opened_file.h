@@ -28,27 +28,33 @@ public:
                     const struct stat &status, bool forWriting);
     ~PosixOpenedFile() override;
 
-    FileImage read() override;
-    Backup makeBackup() override;
-    bool prepareReplacement(std::span<const std::uint8_t> bytes) override;
-    bool moveToTrash() override;
-    bool commit() override;
+    using OpenedFile::read;
+    FileImage read(FailureCause &why) override;
+    Backup makeBackup(FailureCause &why) override;
+    StepResult prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    StepResult moveToTrash() override;
+    StepResult commit() override;
+    std::string keepBackup() override;
 
 private:
     struct Made {
         std::string name;
         Identity identity;
         UniqueFd unsynced; // open until the file is on disk
-        bool writeFailed = false; // told by the wait for its contents, and so no longer by its sync
+        int writeError = 0; // told by the wait for its contents, and so no longer by its sync
     };
 
     std::string pathOf(const std::string &name) const;
     bool pathStillNamesTheFile() const;
     bool renameIntoPlace(bool linked);
+    // The syncs keep the cause of their failure in _syncFailure: one of
+    // them runs inside the Trash step, which can only say that it was told
+    // to stop.
     bool syncMade(std::optional<Made> &made);
     static void waitForWriteback(std::optional<Made> &made);
     bool syncBackup();
     bool syncTemporary();
+    bool syncFailed(FailureCause cause);
     void removeTemporary();
     void abandon();
     void tell(const std::string &path, const NoteList &notes) const;
@@ -67,6 +73,7 @@ private:
     std::optional<Made> _temporary; // the corrected copy, not yet in place
     NoteList _pendingNotes;         // about the corrected copy
     std::unique_ptr<TrashEntry> _trash;
+    FailureCause _syncFailure;      // the last sync that failed
     bool _committed = false;
 };
 

@@ -52,12 +52,14 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
         }
         struct stat made {};
         if (::fstat(out.get(), &made) != 0) {
+            const KeptErrno kept;
             out.reset();
             ::unlinkat(folder, name.c_str(), 0); // just made with O_EXCL: ours
             return std::nullopt;
         }
         return Temporary{std::move(out), std::move(name), identityOf(made)};
     }
+    errno = EEXIST;
     return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ struct Temporary {
 // Made in `folder` with O_EXCL, mode 0600, as ".NAME.x3f-timefix-XXXXXX":
 // hidden from file managers and the folder walk. NAME is shortened (at a
 // character boundary) when the whole would exceed what the folder's file
-// system takes.
+// system takes. nullopt when it could not be made; errno says why.
 std::optional<Temporary> createTemporary(int folder, const std::string &forName);
 
 } // namespace x3f::disk

@@ -5,6 +5,7 @@
 #include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
 
+#include <cerrno>
 #include <string>
 
 namespace x3f::disk {
@@ -23,26 +24,37 @@ bool isSingleComponent(const std::string &name)
 
 } // namespace
 
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving)
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
+                                        FailureCause *why)
 {
+    using Step = FailureCause::Step;
+    // Told from errno, so taken right after the call that failed.
+    const auto fail = [why](FailureCause cause) -> std::unique_ptr<TrashEntry> {
+        if (why)
+            *why = cause;
+        return nullptr;
+    };
     if (file.folder < 0 || !isSingleComponent(file.name) || file.absolutePath.empty()
         || file.absolutePath.front() != '/')
-        return nullptr;
+        return fail(FailureCause::at(Step::TrashEntry, EINVAL));
 
     // 1. The Trash for the file's device, with the folders it was missing.
+    //    A Trash refused as unsafe fails no call, and so says no more than
+    //    that the move failed.
     Made madeFolders;
+    errno = 0;
     const auto trash = chooseTrash(file, madeFolders);
     if (!trash)
-        return nullptr;
+        return fail(failedAt(Step::TrashEntry));
     const auto info = trashInfoText(trash->pathOfFileInfo);
     if (!info)
-        return nullptr;
+        return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
-            return nullptr;
+            return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));
 
         // 2. Reserve the name: O_EXCL makes info/NAME.trashinfo ours alone.
         //    From here on, destroying the entry removes what it made.
@@ -51,38 +63,41 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         if (reserved == Attempt::NameTaken)
             continue;
         if (reserved == Attempt::Failed)
-            return nullptr;
+            return fail(failedAt(Step::TrashInfo));
         entry->grewIn(madeFolders.grown());
 
         // 3. Write it in full: a short or empty .trashinfo could not be
         //    restored from. It is synced with the rest of the entry.
         if (!entry->writeInfo(*info))
-            return nullptr;
+            return fail(failedAt(Step::TrashInfo));
 
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links. A name taken in files/ by an
         //    entry without its .trashinfo: the next name.
-        const Attempt filed = entry->fileIn(beforeMoving);
+        FailureCause filing;
+        const Attempt filed = entry->fileIn(beforeMoving, filing);
         if (filed == Attempt::NameTaken)
             continue;
         if (filed == Attempt::Failed)
-            return nullptr;
+            return fail(filing);
 
         // 5. The new entry must be the file that was opened, not whatever
         //    stood at its name by then.
         if (!entry->holdsTheOpenedFile())
-            return nullptr;
+            return fail(FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::TrashEntry));
 
         // 6. A moved file is synced into its new folder at once: the path
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
-        if (entry->kind() == TrashEntry::Kind::Moved && !entry->sync())
-            return nullptr;
+        if (entry->kind() == TrashEntry::Kind::Moved) {
+            if (const StepResult synced = entry->sync(); !synced)
+                return fail(synced.cause());
+        }
 
         madeFolders.dismiss();
         return entry;
     }
-    return nullptr;
+    return fail(FailureCause::at(Step::TrashInfo, EEXIST));
 }
 
 } // namespace x3f::disk

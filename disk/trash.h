@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/failure_cause.h"
+#include "core/file_services.h"
+
 #include <sys/types.h>
 
 #include <functional>
@@ -41,8 +44,9 @@ public:
     // parents of the folders made for it. A linked entry is left to this
     // call, so that its syncs go with the caller's own just before the file
     // is replaced, and a journalling file system commits them all at once;
-    // a moved entry is on disk already. False when a sync failed.
-    virtual bool sync() = 0;
+    // a moved entry is on disk already. Fails when a sync failed, of a file
+    // (Sync) or of a folder (FolderSync).
+    virtual StepResult sync() = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
 };
@@ -56,7 +60,10 @@ public:
 // renamed into files/NAME instead, which empties its path: `beforeMoving`
 // is called first (false stops the move), and the .trashinfo is synced
 // before the rename and the folders after it. nullptr when any step failed;
-// nothing it made remains then. Never loops without bound and never blocks.
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {});
+// nothing it made remains then, and `why`, when given, says which step
+// failed and why (a `beforeMoving` that said no is the caller's to tell).
+// Never loops without bound and never blocks.
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {},
+                                        FailureCause *why = nullptr);
 
 } // namespace x3f::disk

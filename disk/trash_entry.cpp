@@ -116,11 +116,13 @@ Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::
         return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
     struct stat infoStatus {};
     if (::fstat(infoFile.get(), &infoStatus) != 0) {
+        const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
         return Attempt::Failed;
     }
     UniqueFd sourceFolder(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
     if (!sourceFolder) {
+        const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0);
         return Attempt::Failed;
     }
@@ -156,8 +158,9 @@ bool Entry::writeInfo(const std::string &text)
     return writeAll(_infoFile.get(), text.data(), text.size());
 }
 
-Attempt Entry::fileIn(const std::function<bool()> &beforeMoving)
+Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &why)
 {
+    using Step = FailureCause::Step;
     const int files = _files->get();
     if (::linkat(_sourceFolder.get(), _sourceName.c_str(), files, _name.c_str(), 0) == 0) {
         _kind = Kind::Linked;
@@ -166,17 +169,29 @@ Attempt Entry::fileIn(const std::function<bool()> &beforeMoving)
     }
     if (errno == EEXIST)
         return Attempt::NameTaken; // an entry without its .trashinfo
-    if (!hasNoHardLinks(errno))
+    if (!hasNoHardLinks(errno)) {
+        why = failedAt(Step::TrashEntry);
         return Attempt::Failed;
+    }
     // Only the file that was opened may leave its name, and only once what
     // the caller needs in place of it, and the entry's .trashinfo, are on
     // disk.
-    if ((beforeMoving && !beforeMoving()) || !syncInfo())
+    if (beforeMoving && !beforeMoving())
         return Attempt::Failed;
-    if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity)
+    if (const StepResult synced = syncInfo(); !synced) {
+        why = synced.cause();
         return Attempt::Failed;
-    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name))
-        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    }
+    if (identityAt(_sourceFolder.get(), _sourceName) != _fileIdentity) {
+        why = FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::TrashEntry);
+        return Attempt::Failed;
+    }
+    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name)) {
+        if (errno == EEXIST)
+            return Attempt::NameTaken;
+        why = failedAt(Step::TrashEntry);
+        return Attempt::Failed;
+    }
     _kind = Kind::Moved;
     _inFiles = true;
     return Attempt::Done;
@@ -196,20 +211,23 @@ bool Entry::holdsTheOpenedFile()
     return false;
 }
 
-bool Entry::syncInfo()
+StepResult Entry::syncInfo()
 {
+    using Step = FailureCause::Step;
     if (_infoSynced)
-        return true;
+        return {};
     // The file first: its sync waits for its contents before it commits
     // the journal, so that the commit takes the folders too.
     if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
-        return false;
+        return failedAt(Step::Sync);
     for (const SharedFd &folder : _grown) {
         if (!syncFolderOf(folder->get()))
-            return false;
+            return failedAt(Step::FolderSync);
     }
-    _infoSynced = syncFolder(_info->get());
-    return _infoSynced;
+    if (!syncFolder(_info->get()))
+        return failedAt(Step::FolderSync);
+    _infoSynced = true;
+    return {};
 }
 
 bool Entry::undo()
@@ -227,13 +245,16 @@ bool Entry::undo()
     return !_inFiles && !_infoMade && synced;
 }
 
-bool Entry::sync()
+StepResult Entry::sync()
 {
     if (_synced)
-        return true;
-    _synced = syncInfo() && syncFolder(_files->get())
-        && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
-    return _synced;
+        return {};
+    if (const StepResult info = syncInfo(); !info)
+        return info;
+    if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))
+        return failedAt(FailureCause::Step::FolderSync);
+    _synced = true;
+    return {};
 }
 
 bool Entry::moveBack()

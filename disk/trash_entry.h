@@ -33,6 +33,7 @@ enum class Attempt { Done, NameTaken, Failed };
 class Entry final : public TrashEntry {
 public:
     // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
+    // Failed: errno says why.
     static Attempt reserve(const FileLocation &file, const Trash &trash, const std::string &name,
                            std::unique_ptr<Entry> &entry);
 
@@ -47,19 +48,20 @@ public:
     // Hard-links the file into files/NAME, or renames it there where the file
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
-    Attempt fileIn(const std::function<bool()> &beforeMoving);
+    // Failed: `why` says why, but for a `beforeMoving` that said no.
+    Attempt fileIn(const std::function<bool()> &beforeMoving, FailureCause &why);
     // Whether files/NAME is the file that was opened; what stands there
     // instead is taken out again (unlinked, or renamed back).
     bool holdsTheOpenedFile();
     // The .trashinfo and the folders made for it: all that must be on disk
     // before the file may leave its path.
-    bool syncInfo();
+    StepResult syncInfo();
 
     Kind kind() const override { return _kind; }
     std::string pathInTrash() const override { return _pathInTrash; }
     std::string infoPath() const override { return _infoPath; }
     bool undo() override;
-    bool sync() override;
+    StepResult sync() override;
     void keep() override { _kept = true; }
 
 private:

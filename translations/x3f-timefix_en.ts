@@ -2,6 +2,180 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>CauseText</name>
+    <message>
+        <source>no space left on the disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>your disk quota is used up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the disk reported an input/output error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>opening the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>making the backup copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing the corrected copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>moving the file to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing the Trash&apos;s information file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>saving the copies to the disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>putting the corrected copy in place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>saving the folder to the disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>larger than any X3F file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file changed while it was read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the path passes through a link that another user made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the name is not valid in the file system&apos;s encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another file was put at the path while it was treated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no section directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no PROP entry in the section directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the section directory or the property list runs past the end of the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no property list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no TIME property</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Exif block in the preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Exif IFD pointer in the preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif block of the preview runs past the end of the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Exif date (DateTimeDigitized) in the preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the camera&apos;s clock was not set (the Exif date is blank or zero)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date is before 2008</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date has no month or no day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date is not a date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the TIME value is not ten characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 while %2</source>
+        <comment>an error, and the step it stopped</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <comment>a step</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the backup %1 was kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; the backup %2 was kept</source>
+        <comment>a cause, and the backup left beside the file</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TIME %1 (%2) became %3 (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TIME %1 (%2) already equals the Exif date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a date</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Try &apos;x3f-timefix-cli --help&apos; for more information.</source>
@@ -36,10 +210,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>not a date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -60,38 +230,6 @@ folders are left out.</source>
     <message>
         <source>%1 (%2)</source>
         <comment>a failure line and its cause</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the backup or the move to the Trash failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no section directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no property list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no TIME property</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no Exif IFD pointer in the preview</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the Exif date is not a date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the TIME value is not ten characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the corrected file could not be written</source>
         <translation type="unfinished"></translation>
     </message>
     <message numerus="yes">

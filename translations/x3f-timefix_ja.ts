@@ -2,6 +2,180 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>CauseText</name>
+    <message>
+        <source>no space left on the disk</source>
+        <translation>ディスクの空き容量がなくなりました</translation>
+    </message>
+    <message>
+        <source>your disk quota is used up</source>
+        <translation>ディスクの使用量の上限 (クォータ) に達しました</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>ディスクが読み取り専用でした</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>ファイルまたはフォルダーが見つかりませんでした</translation>
+    </message>
+    <message>
+        <source>the disk reported an input/output error</source>
+        <translation>ディスクで入出力エラーが起きました</translation>
+    </message>
+    <message>
+        <source>opening the file</source>
+        <translation>ファイルを開く処理</translation>
+    </message>
+    <message>
+        <source>reading the file</source>
+        <translation>ファイルの読み込み</translation>
+    </message>
+    <message>
+        <source>making the backup copy</source>
+        <translation>バックアップの作成</translation>
+    </message>
+    <message>
+        <source>writing the corrected copy</source>
+        <translation>修正したコピーの書き込み</translation>
+    </message>
+    <message>
+        <source>moving the file to the Trash</source>
+        <translation>ゴミ箱への移動</translation>
+    </message>
+    <message>
+        <source>writing the Trash&apos;s information file</source>
+        <translation>ゴミ箱の情報ファイルの書き込み</translation>
+    </message>
+    <message>
+        <source>saving the copies to the disk</source>
+        <translation>コピーのディスクへの保存</translation>
+    </message>
+    <message>
+        <source>putting the corrected copy in place</source>
+        <translation>修正したコピーへの置き換え</translation>
+    </message>
+    <message>
+        <source>saving the folder to the disk</source>
+        <translation>フォルダーのディスクへの保存</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>larger than any X3F file</source>
+        <translation>X3F ファイルとしては大きすぎます</translation>
+    </message>
+    <message>
+        <source>the file changed while it was read</source>
+        <translation>読み込み中にファイルが変更されました</translation>
+    </message>
+    <message>
+        <source>the path passes through a link that another user made</source>
+        <translation>パスが他のユーザーの作ったリンクを通っています</translation>
+    </message>
+    <message>
+        <source>the name is not valid in the file system&apos;s encoding</source>
+        <translation>名前がファイルシステムの文字コードとして正しくありません</translation>
+    </message>
+    <message>
+        <source>another file was put at the path while it was treated</source>
+        <translation>処理中にパスの場所へ別のファイルが置かれました</translation>
+    </message>
+    <message>
+        <source>no section directory</source>
+        <translation>セクションディレクトリがありません</translation>
+    </message>
+    <message>
+        <source>no PROP entry in the section directory</source>
+        <translation>セクションディレクトリに PROP エントリがありません</translation>
+    </message>
+    <message>
+        <source>the section directory or the property list runs past the end of the file</source>
+        <translation>セクションディレクトリまたはプロパティリストがファイルの終わりを越えています</translation>
+    </message>
+    <message>
+        <source>no property list</source>
+        <translation>プロパティリストがありません</translation>
+    </message>
+    <message>
+        <source>no TIME property</source>
+        <translation>TIME プロパティがありません</translation>
+    </message>
+    <message>
+        <source>no Exif block in the preview</source>
+        <translation>プレビューに Exif ブロックがありません</translation>
+    </message>
+    <message>
+        <source>no Exif IFD pointer in the preview</source>
+        <translation>プレビューに Exif IFD ポインターがありません</translation>
+    </message>
+    <message>
+        <source>the Exif block of the preview runs past the end of the file</source>
+        <translation>プレビューの Exif ブロックがファイルの終わりを越えています</translation>
+    </message>
+    <message>
+        <source>no Exif date (DateTimeDigitized) in the preview</source>
+        <translation>プレビューに Exif の日時 (DateTimeDigitized) がありません</translation>
+    </message>
+    <message>
+        <source>the camera&apos;s clock was not set (the Exif date is blank or zero)</source>
+        <translation>カメラの時計が設定されていませんでした (Exif の日時が空またはゼロです)</translation>
+    </message>
+    <message>
+        <source>the Exif date is before 2008</source>
+        <translation>Exif の日時が 2008 年より前です</translation>
+    </message>
+    <message>
+        <source>the Exif date has no month or no day</source>
+        <translation>Exif の日時に月または日がありません</translation>
+    </message>
+    <message>
+        <source>the Exif date is not a date</source>
+        <translation>Exif の日時が日時ではありません</translation>
+    </message>
+    <message>
+        <source>the TIME value is not ten characters</source>
+        <translation>TIME の値が 10 文字ではありません</translation>
+    </message>
+    <message>
+        <source>%1 while %2</source>
+        <comment>an error, and the step it stopped</comment>
+        <translation>%2中に、%1</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <comment>a step</comment>
+        <translation>%1に失敗しました</translation>
+    </message>
+    <message>
+        <source>the backup %1 was kept</source>
+        <translation>バックアップ %1 は残してあります</translation>
+    </message>
+    <message>
+        <source>%1; the backup %2 was kept</source>
+        <comment>a cause, and the backup left beside the file</comment>
+        <translation>%1。バックアップ %2 は残してあります</translation>
+    </message>
+    <message>
+        <source>TIME %1 (%2) became %3 (%4)</source>
+        <translation>TIME %1 (%2) を %3 (%4) にしました</translation>
+    </message>
+    <message>
+        <source>TIME %1 (%2) already equals the Exif date</source>
+        <translation>TIME %1 (%2) はすでに Exif の日時と同じです</translation>
+    </message>
+    <message>
+        <source>not a date</source>
+        <translation>日時ではありません</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Try &apos;x3f-timefix-cli --help&apos; for more information.</source>
@@ -36,10 +210,6 @@
         <translation>%1 は修正されます: TIME %2 (%3) → %4 (%5)。</translation>
     </message>
     <message>
-        <source>not a date</source>
-        <translation>日時ではありません</translation>
-    </message>
-    <message>
         <source>Usage: x3f-timefix-cli [OPTION]... PATH...</source>
         <translation>使い方: x3f-timefix-cli [オプション]... PATH...</translation>
     </message>
@@ -63,38 +233,6 @@ folders are left out.</source>
         <source>%1 (%2)</source>
         <comment>a failure line and its cause</comment>
         <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>the backup or the move to the Trash failed</source>
-        <translation>バックアップまたはゴミ箱への移動に失敗しました</translation>
-    </message>
-    <message>
-        <source>no section directory</source>
-        <translation>セクションディレクトリがありません</translation>
-    </message>
-    <message>
-        <source>no property list</source>
-        <translation>プロパティリストがありません</translation>
-    </message>
-    <message>
-        <source>no TIME property</source>
-        <translation>TIME プロパティがありません</translation>
-    </message>
-    <message>
-        <source>no Exif IFD pointer in the preview</source>
-        <translation>プレビューに Exif IFD ポインターがありません</translation>
-    </message>
-    <message>
-        <source>the Exif date is not a date</source>
-        <translation>Exif の日時が日時ではありません</translation>
-    </message>
-    <message>
-        <source>the TIME value is not ten characters</source>
-        <translation>TIME の値が 10 文字ではありません</translation>
-    </message>
-    <message>
-        <source>the corrected file could not be written</source>
-        <translation>修正したファイルを書き込めませんでした</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) would be corrected</source>

@@ -1,6 +1,7 @@
 #include "ui/main_window_controller.h"
 
 #include "ui/file_list_model.h"
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/path_order.h"
 #include "ui_mainwindow.h"
@@ -39,6 +40,13 @@ public:
     void logLine(const QString &message) override
     {
         post([w = &_window, message] { w->addLog(message); });
+    }
+    // The result's lines, then one that says what became of the file and why.
+    void fileTreated(const QString &path, const ConversionOutcome &outcome) override
+    {
+        RunObserver::fileTreated(path, outcome);
+        if (const QString message = outcomeMessage(path, outcome); !message.isEmpty())
+            logLine(message);
     }
     void removePath(const QString &path) override
     {

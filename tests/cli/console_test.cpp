@@ -49,16 +49,18 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
         const char *name;
         X3FBuilder builder;
         std::string cause;
+        bool backupKept = false; // made before the failure, and said to be there
     };
     const Case cases[] = {
-        {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }), "no section directory"},
+        {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }),
+         "no PROP entry in the section directory"},
         {"no properties", changed([](X3FBuilder &b) { b.properties.clear(); }), "no property list"},
         {"no TIME", changed([](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; }), "no TIME property"},
         {"no Exif pointer", changed([](X3FBuilder &b) { b.withExifPointer = false; }),
          "no Exif IFD pointer in the preview"},
         {"date that does not exist", changed([](X3FBuilder &b) { b.exifDate = "2008:02:30 00:00:00"; }),
          "the Exif date is not a date"},
-        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), "the TIME value is not ten characters"},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), "the TIME value is not ten characters", true},
     };
     for (const bool dryRun : {false, true}) {
         for (const Case &c : cases) {
@@ -71,8 +73,9 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
             const Outcome outcome = runCli(scratch, arguments);
             const std::string name = std::string(c.name) + (dryRun ? " (dry run)" : "");
             EXPECT_EQ(outcome.exitCode, 1) << name;
+            const std::string kept = c.backupKept && !dryRun ? "; the backup bad.old was kept" : "";
             const std::vector<std::string> expected{
-                file.string() + " could not be read as an X3F file, or could not be written. (" + c.cause + ")",
+                file.string() + " could not be read as an X3F file, or could not be written. (" + c.cause + kept + ")",
                 file.string() + " was left unchanged."};
             const Errors err = errors(outcome.err);
             EXPECT_EQ(err.failures, expected) << name;

@@ -1,10 +1,12 @@
 // The run as a whole, as a process: what it treats, what it leaves, its exit status.
 
 #include "tests/cli/cli_process.h"
+#include "tests/disk/scratch_volume.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,6 +260,133 @@ TEST_F(CliTest, AFolderStandsForEveryX3FFileUnderItInListOrder)
     for (const char *name : {"good.X3F", "sub/a.x3f", "sub/Z.X3F", "sub/deeper/c.X3F"})
         EXPECT_EQ(timeDigitsAt(photos / name, timeOffset), correctedDigits) << name;
     EXPECT_EQ(testing::readBytes(photos / ".hidden" / "h.X3F"), hiddenBefore);
+}
+
+// Each file's cause, in the user's language: on standard error with the
+// lines of a file that was not treated, and on standard output for one
+// without a usable Exif date.
+struct CliLanguage {
+    const char *name;
+    const char *lang;
+    const char *open, *close; // around the cause
+    const char *cantReadParam, *readOnly, *cannotRead, *cantBackUp, *notNecessary, *cancel;
+    const char *fullDisk, *readOnlyDisk, *gone, *noExif, *permission;
+};
+
+void PrintTo(const CliLanguage &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class CliCausesTest : public CliTest, public ::testing::WithParamInterface<CliLanguage> {
+protected:
+    std::string line(const fs::path &file, const char *text) const { return file.string() + " " + text; }
+    std::string withCause(const fs::path &file, const char *text, const char *cause) const
+    {
+        const CliLanguage &p = GetParam();
+        return file.string() + " " + text + p.open + cause + p.close;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, CliCausesTest,
+    ::testing::Values(
+        CliLanguage{"English", "C.UTF-8", " (", ")",
+                    "could not be read as an X3F file, or could not be written.", "is read-only.", "cannot be read.",
+                    "could not be backed up or moved to the Trash.", "needs no correction, or has no usable Exif date.",
+                    "was left unchanged.",
+                    "no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
+                    "the disk is read-only while opening the file", "no such file or folder while opening the file",
+                    "no Exif block in the preview", "permission denied while making the backup copy"},
+        CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
+                    "は読み出し専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
+                    "は修正の必要がないか、使用できるExifの日時がありません。", "は変更しませんでした。",
+                    "修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "
+                    "は残してあります",
+                    "ファイルを開く処理中に、ディスクが読み取り専用でした",
+                    "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
+                    "プレビューに Exif ブロックがありません", "バックアップの作成中に、アクセスが拒否されました"}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(CliCausesTest, EachFailureSaysWhy)
+{
+    const CliLanguage &p = GetParam();
+    // Room for the file and its backup, not for the corrected copy as well.
+    const fs::path full = scratch.root() / "full";
+    const testing::ScratchVolume fullVolume = testing::ScratchVolume::tmpfs(full, "size=64k,mode=0755");
+    if (!fullVolume.mounted())
+        GTEST_SKIP() << fullVolume.error();
+    X3FBuilder large = X3FBuilder::needingCorrection();
+    large.rawDataBytes = 28 << 10;
+    large.write(full / "IMG0001.X3F");
+    const fs::path writable = scratch.root() / "writable";
+    fs::create_directories(writable);
+    X3FBuilder::needingCorrection().write(writable / "IMG0002.X3F");
+    const fs::path readOnly = scratch.root() / "read-only";
+    const testing::ScratchVolume readOnlyVolume = testing::ScratchVolume::readOnlyBind(writable, readOnly);
+    if (!readOnlyVolume.mounted())
+        GTEST_SKIP() << readOnlyVolume.error();
+    X3FBuilder noPreview = X3FBuilder::needingCorrection();
+    noPreview.withPreview = false;
+    noPreview.write(photos / "no-exif.X3F");
+
+    const Outcome outcome = runCli(scratch,
+                                   {QStringLiteral("full/IMG0001.X3F"), QStringLiteral("read-only/IMG0002.X3F"),
+                                    QStringLiteral("photos/gone.X3F"), QStringLiteral("photos/no-exif.X3F"),
+                                    QStringLiteral("photos/same.X3F")},
+                                   QString::fromLatin1(p.lang));
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::vector<std::string> failures{
+        withCause(full / "IMG0001.X3F", p.cantReadParam, p.fullDisk),
+        line(full / "IMG0001.X3F", p.cancel),
+        withCause(photos / "gone.X3F", p.cannotRead, p.gone),
+        line(photos / "gone.X3F", p.cancel),
+        withCause(readOnly / "IMG0002.X3F", p.readOnly, p.readOnlyDisk),
+        line(readOnly / "IMG0002.X3F", p.cancel),
+    };
+    EXPECT_EQ(errors(outcome.err).failures, failures) << outcome.err;
+    // A file without a usable date says why; one already right has nothing
+    // to add.
+    const std::vector<std::string> out = messages(outcome.out);
+    EXPECT_EQ(countContaining(out, withCause(photos / "no-exif.X3F", p.notNecessary, p.noExif)), 1u) << outcome.out;
+    EXPECT_EQ(countContaining(out, line(photos / "same.X3F", p.notNecessary)), 1u) << outcome.out;
+    EXPECT_EQ(countContaining(out, (photos / "same.X3F").string() + " " + p.notNecessary + p.open), 0u)
+        << outcome.out;
+    EXPECT_TRUE(fs::exists(full / "IMG0001.old"));
+}
+
+// A folder the user may not write, though the file in it is theirs: run as
+// another user, since root may write any folder.
+TEST_P(CliCausesTest, AFolderTheUserMayNotWriteSaysPermissionDenied)
+{
+    const CliLanguage &p = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    constexpr uid_t nobody = 65534;
+    const fs::path folder = scratch.root() / "theirs";
+    fs::create_directories(folder);
+    X3FBuilder::needingCorrection().write(folder / "IMG0003.X3F");
+    const std::vector<std::uint8_t> before = testing::readBytes(folder / "IMG0003.X3F");
+    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), nobody, nobody), 0);
+    // The way there is open to them; the folder itself stays root's, 0755.
+    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+
+    QProcess process;
+    prepare(process, scratch, {}, QString::fromLatin1(p.lang));
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH),
+                          QStringLiteral("theirs/IMG0003.X3F")});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    const std::vector<std::string> failures{withCause(folder / "IMG0003.X3F", p.cantBackUp, p.permission),
+                                            line(folder / "IMG0003.X3F", p.cancel)};
+    EXPECT_EQ(errors(err).failures, failures) << err;
+    EXPECT_EQ(testing::readBytes(folder / "IMG0003.X3F"), before);
+    EXPECT_EQ(ScratchHome::entries(folder), std::set<std::string>{"IMG0003.X3F"});
 }
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)

@@ -3,10 +3,12 @@
 #include "disk/posix_file_services.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
+#include "tests/disk/scratch_volume.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +83,17 @@ struct Conversion {
         X3FDateConverter converter(files, std::move(pauses));
         const std::atomic<bool> backupEnabled(backupOn);
         return converter.convertX3FDate(path.string(), propListDict, backupEnabled);
+    }
+
+    // run(), and what the converter said of the file besides its result.
+    ConversionOutcome outcomeOfRun(bool backupOn)
+    {
+        X3FDateConverter converter(files, Pauses::none());
+        const std::atomic<bool> backupEnabled(backupOn);
+        ConversionOutcome outcome;
+        const ConversionResult result = converter.convertX3FDate(path.string(), propListDict, backupEnabled, outcome);
+        EXPECT_EQ(result, outcome.result);
+        return outcome;
     }
 
     std::set<std::string> trash() const { return ScratchHome::entries(scratch.trashFiles()); }
@@ -639,6 +652,321 @@ TEST(LeadingNumber, ReadsTheLongestLeadingDecimalNumber)
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(leadingNumber(text), expected) << '"' << text << '"';
+}
+
+// Why each file was not corrected travels with its result: the step on the
+// disk and the system's error, or the rule that refused the content.
+TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
+{
+    using R = ConversionResult;
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
+    enum class AtPath { File, Nothing, Folder, ThreeBytes, EarlierBackup };
+    struct Fault {
+        Operation operation;
+        int error;
+    };
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        R expected;
+        FailureCause cause;
+        bool backupOn = true;
+        bool backupKept = false;
+        std::vector<Fault> faults = {};
+        AtPath atPath = AtPath::File;
+    };
+    const auto rule = [](Rule r) { return FailureCause::refusedBy(r); };
+    const auto date = [](const char *text) {
+        return changed([text](X3FBuilder &b) { b.exifDate = std::string(text); });
+    };
+    const Case cases[] = {
+        {"corrected", needsCorrection(), R::Converted, {}},
+        {"already correct", X3FBuilder::withTime(u"1199145600"), R::AlreadyCorrect, {}},
+        {"no such file", needsCorrection(), R::NotReadable, FailureCause::at(Step::Open, ENOENT), true, false, {},
+         AtPath::Nothing},
+        {"a folder at the path", needsCorrection(), R::NotReadable,
+         FailureCause::refusedBy(Rule::NotRegularFile, Step::Open), true, false, {}, AtPath::Folder},
+        {"three bytes", needsCorrection(), R::NoSectionDirectory, rule(Rule::NoSectionDirectory), true, false, {},
+         AtPath::ThreeBytes},
+        {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }), R::NoSectionDirectory,
+         rule(Rule::NoPropEntry)},
+        {"no properties", changed([](X3FBuilder &b) { b.properties.clear(); }), R::NoProperties,
+         rule(Rule::NoProperties)},
+        {"no TIME", changed([](X3FBuilder &b) { b.properties = {{u"CAMMANUF", u"SIGMA"}}; }), R::NoTimeProperty,
+         rule(Rule::NoTimeProperty)},
+        {"no preview", changed([](X3FBuilder &b) { b.withPreview = false; }), R::NoUsableExifDate,
+         rule(Rule::NoExifBlock)},
+        {"no Exif pointer", changed([](X3FBuilder &b) { b.withExifPointer = false; }), R::NoExifPointer,
+         rule(Rule::NoExifPointer)},
+        {"no DateTimeDigitized", changed([](X3FBuilder &b) { b.exifDate.reset(); }), R::NoUsableExifDate,
+         rule(Rule::NoDateTimeDigitized)},
+        {"camera clock never set", date("0000:00:00 00:00:00"), R::NoUsableExifDate, rule(Rule::CameraClockUnset)},
+        {"blank date", date("    :  :     :  :  "), R::NoUsableExifDate, rule(Rule::CameraClockUnset)},
+        {"date before 2008", date("2007:12:31 23:59:59"), R::NoUsableExifDate, rule(Rule::DateBefore2008)},
+        {"day 0", date("2008:01:00 00:00:00"), R::NoUsableExifDate, rule(Rule::DateWithoutDay)},
+        {"date that does not exist", date("2008:02:30 00:00:00"), R::ExifDateInvalid, rule(Rule::ExifDateNotADate)},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), R::TimeValueMalformed,
+         rule(Rule::TimeValueNotTenDigits), true, true},
+        {"nine-digit TIME without backup", X3FBuilder::withTime(u"123456789"), R::TimeValueMalformed,
+         rule(Rule::TimeValueNotTenDigits), false},
+        {"open refused", needsCorrection(), R::NotReadable, FailureCause::at(Step::Open, EACCES), true, false,
+         {{Operation::Open, EACCES}}},
+        {"read fails", needsCorrection(), R::NoSectionDirectory, FailureCause::at(Step::Read, EIO), true, false,
+         {{Operation::Read, EIO}}},
+        {"backup copy fails", needsCorrection(), R::BackupOrTrashFailed, FailureCause::at(Step::BackupCopy, ENOSPC),
+         true, false, {{Operation::MakeBackup, ENOSPC}}},
+        {"corrected copy fails", needsCorrection(), R::WriteFailed, FailureCause::at(Step::TemporaryFile, ENOSPC),
+         true, true, {{Operation::PrepareReplacement, ENOSPC}}},
+        {"corrected copy fails without backup", needsCorrection(), R::WriteFailed,
+         FailureCause::at(Step::TemporaryFile, ENOSPC), false, false, {{Operation::PrepareReplacement, ENOSPC}}},
+        // Another run's backup, or the user's, is not this run's to speak of.
+        {"corrected copy fails beside an earlier backup", needsCorrection(), R::WriteFailed,
+         FailureCause::at(Step::TemporaryFile, EDQUOT), true, false, {{Operation::PrepareReplacement, EDQUOT}},
+         AtPath::EarlierBackup},
+        {"Trash step fails", needsCorrection(), R::BackupOrTrashFailed, FailureCause::at(Step::TrashEntry, EACCES),
+         true, true, {{Operation::MoveToTrash, EACCES}}},
+        {"rename fails", needsCorrection(), R::WriteFailed, FailureCause::at(Step::Rename, EIO), true, true,
+         {{Operation::Commit, EIO}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(c.builder);
+        switch (c.atPath) {
+        case AtPath::File:
+            conversion.writeOriginal();
+            break;
+        case AtPath::Nothing:
+            break;
+        case AtPath::Folder:
+            fs::create_directory(conversion.path);
+            break;
+        case AtPath::ThreeBytes:
+            testing::writeBytes(conversion.path, {'F', 'O', 'V'});
+            break;
+        case AtPath::EarlierBackup:
+            conversion.writeOriginal();
+            testing::writeBytes(conversion.backup, earlierBackup);
+            break;
+        }
+        for (const Fault &fault : c.faults)
+            conversion.files.fail(fault.operation, {}, fault.error);
+
+        const ConversionOutcome outcome = conversion.outcomeOfRun(c.backupOn);
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(outcome.cause.step, c.cause.step);
+        EXPECT_EQ(outcome.cause.rule, c.cause.rule);
+        EXPECT_EQ(outcome.cause.error, c.cause.error) << outcome.cause.error.message();
+        if (c.backupKept) {
+            EXPECT_EQ(outcome.keptBackup, conversion.backup.string());
+            EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
+        } else {
+            EXPECT_EQ(outcome.keptBackup, "");
+        }
+    }
+}
+
+// The times a corrected file and one already right are told with.
+TEST(ConvertX3FDate, TheOutcomeHasTheOldAndTheNewTime)
+{
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        ConversionResult expected;
+        const char *currentValue;
+        std::optional<std::uint32_t> newTime;
+    };
+    const Case cases[] = {
+        {"corrected", needsCorrection(), ConversionResult::Converted, "1234567890", 1199145600u},
+        {"already correct", X3FBuilder::withTime(u"1199145600"), ConversionResult::AlreadyCorrect, "1199145600",
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(c.builder);
+        conversion.writeOriginal();
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(outcome.currentValue, c.currentValue);
+        ASSERT_EQ(outcome.patch.has_value(), c.newTime.has_value());
+        if (c.newTime) {
+            EXPECT_EQ(outcome.patch->newTime, *c.newTime);
+        }
+    }
+}
+
+// A full disk, and a volume that cannot be written, as the product's disk
+// layer meets them.
+TEST(ConvertX3FDate, AFullOrReadOnlyDiskIsToldAsSuch)
+{
+    using Step = FailureCause::Step;
+    ScratchHome scratch;
+    struct Case {
+        const char *name;
+        std::uint32_t rawDataBytes; // the file's size, near enough, on a 64 KiB volume
+        bool backupOn;
+        bool readOnly;
+        ConversionResult expected;
+        FailureCause cause;
+        bool backupKept;
+    };
+    const Case cases[] = {
+        // The file fits once: its backup does not.
+        {"no room for the backup", 40 << 10, true, false, ConversionResult::BackupOrTrashFailed,
+         FailureCause::at(Step::BackupCopy, ENOSPC), false},
+        // Twice: the backup fits, the corrected copy does not.
+        {"no room for the corrected copy", 28 << 10, true, false, ConversionResult::WriteFailed,
+         FailureCause::at(Step::TemporaryFile, ENOSPC), true},
+        {"no room for the corrected copy, no backup", 40 << 10, false, false, ConversionResult::WriteFailed,
+         FailureCause::at(Step::TemporaryFile, ENOSPC), false},
+        {"read-only volume", 1 << 10, true, true, ConversionResult::NotWritable, FailureCause::at(Step::Open, EROFS),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path volume = scratch.root() / "volume";
+        const fs::path shown = scratch.root() / "shown";
+        const testing::ScratchVolume tmpfs = testing::ScratchVolume::tmpfs(volume, "size=64k,mode=0755");
+        if (!tmpfs.mounted())
+            GTEST_SKIP() << tmpfs.error();
+        X3FBuilder builder = needsCorrection();
+        builder.rawDataBytes = c.rawDataBytes;
+        const testing::X3FFile original = builder.build();
+        testing::writeBytes(volume / fileName, original.bytes);
+        std::optional<testing::ScratchVolume> readOnly;
+        if (c.readOnly) {
+            readOnly.emplace(testing::ScratchVolume::readOnlyBind(volume, shown));
+            if (!readOnly->mounted())
+                GTEST_SKIP() << readOnly->error();
+        }
+        const fs::path folder = c.readOnly ? shown : volume;
+
+        disk::PosixFileServices files;
+        X3FDateConverter converter(files, Pauses::none());
+        PropertyList properties;
+        const std::atomic<bool> backupOn(c.backupOn);
+        ConversionOutcome outcome;
+        EXPECT_EQ(converter.convertX3FDate((folder / fileName).string(), properties, backupOn, outcome), c.expected);
+        EXPECT_EQ(outcome.cause, c.cause) << outcome.cause.error.message();
+        EXPECT_EQ(testing::readBytes(folder / fileName), original.bytes);
+        std::set<std::string> left{fileName};
+        if (c.backupKept) {
+            EXPECT_EQ(outcome.keptBackup, (folder / backupName).string());
+            EXPECT_EQ(testing::readBytes(folder / backupName), original.bytes);
+            left.insert(backupName);
+        } else {
+            EXPECT_EQ(outcome.keptBackup, "");
+        }
+        EXPECT_EQ(ScratchHome::entries(folder), left);
+    }
+}
+
+// A file the disk layer will not read says why: too large for any camera,
+// or changed between its opening and its reading.
+TEST(ConvertX3FDate, AFileThatIsNotReadSaysWhy)
+{
+    using Rule = FailureCause::Rule;
+    struct Case {
+        const char *name;
+        bool sparseGiant; // else the file grows once opened
+        Rule rule;
+    };
+    const Case cases[] = {
+        {"larger than 1 GiB", true, Rule::TooLarge},
+        {"grown after it was opened", false, Rule::ChangedWhileRead},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        if (c.sparseGiant)
+            fs::resize_file(conversion.path, (std::uintmax_t(1) << 30) + 1);
+        else
+            conversion.files.setHook([&](Operation operation, const std::string &) {
+                if (operation == Operation::Read)
+                    fs::resize_file(conversion.path, conversion.original.bytes.size() + 1);
+            });
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, ConversionResult::NoSectionDirectory);
+        EXPECT_EQ(outcome.cause, FailureCause::refusedBy(c.rule, FailureCause::Step::Read));
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+    }
+}
+
+// A Trash that cannot be made or written names the Trash step and the
+// system's error; the backup made before it stays.
+TEST(ConvertX3FDate, AFailedTrashStepIsToldAsSuch)
+{
+    using Step = FailureCause::Step;
+    struct Case {
+        const char *name;
+        bool plainFileForTheDataFolder; // else a Trash whose info folder is read-only
+        FailureCause cause;
+    };
+    const Case cases[] = {
+        {"a plain file where the data folder goes", true, FailureCause::at(Step::TrashEntry, ENOTDIR)},
+        {"a Trash on a read-only volume", false, FailureCause::at(Step::TrashInfo, EROFS)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch({.createDataHome = false});
+        std::optional<testing::ScratchVolume> readOnly;
+        fs::create_directories(scratch.dataHome().parent_path());
+        if (c.plainFileForTheDataFolder) {
+            testing::writeBytes(scratch.dataHome(), {});
+        } else {
+            fs::create_directories(scratch.dataHome() / "Trash" / "info");
+            fs::create_directories(scratch.dataHome() / "Trash" / "files");
+            readOnly.emplace(testing::ScratchVolume::readOnlyBind(scratch.dataHome() / "Trash" / "info",
+                                                                  scratch.dataHome() / "Trash" / "info"));
+            if (!readOnly->mounted())
+                GTEST_SKIP() << readOnly->error();
+        }
+        const fs::path path = scratch.photos() / fileName;
+        const testing::X3FFile original = needsCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        disk::PosixFileServices files;
+        X3FDateConverter converter(files, Pauses::none());
+        PropertyList properties;
+        const std::atomic<bool> backupOn(true);
+        ConversionOutcome outcome;
+        EXPECT_EQ(converter.convertX3FDate(path.string(), properties, backupOn, outcome),
+                  ConversionResult::BackupOrTrashFailed);
+        EXPECT_EQ(outcome.cause, c.cause) << int(outcome.cause.step) << " " << outcome.cause.error.message();
+        EXPECT_EQ(testing::readBytes(path), original.bytes);
+        EXPECT_EQ(outcome.keptBackup, (scratch.photos() / backupName).string());
+        EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
+    }
+}
+
+// Someone who can write the folder puts another file at the path after it
+// was read: the step that finds it says so.
+TEST(ConvertX3FDate, AFileSwappedInAtThePathIsToldAsSuch)
+{
+    using Step = FailureCause::Step;
+    struct Case {
+        Operation when;
+        ConversionResult expected;
+        Step step;
+    };
+    const Case cases[] = {
+        {Operation::MoveToTrash, ConversionResult::BackupOrTrashFailed, Step::TrashEntry},
+        {Operation::Commit, ConversionResult::WriteFailed, Step::Rename},
+    };
+    for (const auto &c : cases) {
+        Conversion conversion(needsCorrection());
+        conversion.writeOriginal();
+        conversion.files.setHook([&](Operation operation, const std::string &) {
+            if (operation != c.when)
+                return;
+            fs::rename(conversion.path, conversion.scratch.photos() / "aside.X3F");
+            testing::writeBytes(conversion.path, {'t', 'h', 'e', 'i', 'r', 's'});
+        });
+        const ConversionOutcome outcome = conversion.outcomeOfRun(true);
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(outcome.cause, FailureCause::refusedBy(FailureCause::Rule::PathReplaced, c.step));
+        EXPECT_EQ(outcome.keptBackup, conversion.backup.string());
+    }
 }
 
 } // namespace

@@ -83,6 +83,53 @@ TEST(ExifReader, StructuralFaultsGiveTheirCodes)
     }
 }
 
+// Which rule refused the date, for the words a front end shows.
+TEST(ExifReader, SaysWhichRuleRefusedTheDate)
+{
+    using Rule = FailureCause::Rule;
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        Rule rule;
+    };
+    const auto with = [](auto change) {
+        X3FBuilder b;
+        change(b);
+        return b.build().bytes;
+    };
+    const testing::X3FFile file = X3FBuilder().build();
+    // The Exif IFD pointer made 0, and made to point past the end.
+    const std::uint64_t pointerValue = file.layout.ifd0Offset + 2 + 12 + 8;
+    std::vector<std::uint8_t> zeroPointer = file.bytes;
+    std::fill_n(zeroPointer.begin() + static_cast<std::ptrdiff_t>(pointerValue), 4, 0);
+    std::vector<std::uint8_t> farPointer = file.bytes;
+    std::fill_n(farPointer.begin() + static_cast<std::ptrdiff_t>(pointerValue), 4, 0x7F);
+    const Case cases[] = {
+        {"no preview", with([](X3FBuilder &b) { b.withPreview = false; }), Rule::NoExifBlock},
+        {"no Exif pointer", with([](X3FBuilder &b) { b.withExifPointer = false; }), Rule::NoExifPointer},
+        {"Exif pointer 0", zeroPointer, Rule::NoExifPointer},
+        {"Exif pointer past the end", farPointer, Rule::ExifOutside},
+        {"little-endian block", with([](X3FBuilder &b) { b.littleEndianExif = true; }), Rule::ExifOutside},
+        {"no DateTimeDigitized", with([](X3FBuilder &b) { b.exifDate.reset(); }), Rule::NoDateTimeDigitized},
+        {"zeros", with([](X3FBuilder &b) { b.exifDate = "0000:00:00 00:00:00"; }), Rule::CameraClockUnset},
+        {"blank", with([](X3FBuilder &b) { b.exifDate = "    :  :     :  :  "; }), Rule::CameraClockUnset},
+        {"year 0 of a set day", with([](X3FBuilder &b) { b.exifDate = "0000:01:01 00:00:00"; }),
+         Rule::DateBefore2008},
+        {"2007", with([](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; }), Rule::DateBefore2008},
+        {"month 0", with([](X3FBuilder &b) { b.exifDate = "2008:00:01 00:00:00"; }), Rule::DateWithoutDay},
+    };
+    for (const auto &c : cases) {
+        Rule why = Rule::None;
+        const ExifReading reading = readExifDateTime(FileImage(c.bytes), Pauses::none(), &why);
+        ASSERT_TRUE(std::holds_alternative<ConversionResult>(reading)) << c.name;
+        EXPECT_EQ(why, c.rule) << c.name;
+    }
+    // A date that is read leaves the rule as it was.
+    Rule why = Rule::None;
+    EXPECT_TRUE(std::holds_alternative<ExifDateTime>(readExifDateTime(FileImage(file.bytes), Pauses::none(), &why)));
+    EXPECT_EQ(why, Rule::None);
+}
+
 TEST(ExifReader, ExifPointerOfZeroGives503)
 {
     const testing::X3FFile file = X3FBuilder().build();

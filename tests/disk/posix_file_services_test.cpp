@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,6 +60,52 @@ TEST(PosixFileServices, OnlyARegularFileIsOpenedAndNothingBlocks)
         files.readAhead(path.string()); // returns at once, even for the FIFO
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// What a refused opening is told with: the system's error, or the rule.
+TEST(PosixFileServices, ARefusedOpeningSaysWhy)
+{
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
+    ScratchHome scratch;
+    const fs::path fifo = scratch.photos() / "pipe.X3F";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directory(scratch.photos() / "folder.X3F");
+    fs::create_symlink(scratch.photos() / "nowhere", scratch.photos() / "dangling.X3F");
+    fs::create_symlink("loop.X3F", scratch.photos() / "loop.X3F");
+    testing::writeBytes(scratch.photos() / "file", {1});
+    // A name longer than a file system takes.
+    const std::string tooLong = (scratch.photos() / (std::string(300, 'n') + ".X3F")).string();
+    struct Case {
+        std::string path;
+        FailureCause cause;
+    };
+    const Case cases[] = {
+        {(scratch.photos() / "missing.X3F").string(), FailureCause::at(Step::Open, ENOENT)},
+        {(scratch.photos() / "missing" / fileName).string(), FailureCause::at(Step::Open, ENOENT)},
+        {(scratch.photos() / "dangling.X3F").string(), FailureCause::at(Step::Open, ENOENT)},
+        {(scratch.photos() / "file" / fileName).string(), FailureCause::at(Step::Open, ENOTDIR)},
+        {(scratch.photos() / "loop.X3F").string(), FailureCause::at(Step::Open, ELOOP)},
+        {tooLong, FailureCause::at(Step::Open, ENAMETOOLONG)},
+        {"", FailureCause::at(Step::Open, ENOENT)},
+        {"/", FailureCause::at(Step::Open, EISDIR)},
+        {fifo.string(), FailureCause::refusedBy(Rule::NotRegularFile, Step::Open)},
+        {(scratch.photos() / "folder.X3F").string(), FailureCause::refusedBy(Rule::NotRegularFile, Step::Open)},
+        {"/dev/null", FailureCause::refusedBy(Rule::NotRegularFile, Step::Open)},
+    };
+    PosixFileServices files;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 200));
+        for (const bool forWriting : {true, false}) {
+            FailureCause why;
+            auto opened = forWriting ? files.open(c.path, why) : files.openForReading(c.path, why);
+            ASSERT_TRUE(std::holds_alternative<ConversionResult>(opened));
+            EXPECT_EQ(std::get<ConversionResult>(opened), ConversionResult::NotReadable);
+            EXPECT_EQ(why.step, c.cause.step);
+            EXPECT_EQ(why.rule, c.cause.rule);
+            EXPECT_EQ(why.error, c.cause.error) << why.error.message();
+        }
+    }
 }
 
 TEST(PosixFileServices, ReadingAheadNeverOpensWhatALinkSwappedInNames)

@@ -62,6 +62,29 @@ ScratchVolume ScratchVolume::fatCard(const fs::path &image, const fs::path &at)
     return volume;
 }
 
+ScratchVolume ScratchVolume::readOnlyBind(const fs::path &folder, const fs::path &at)
+{
+    ScratchVolume volume(at);
+    fs::create_directories(at);
+    if (::geteuid() != 0) {
+        volume._error = "mounting needs root";
+        return volume;
+    }
+    if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        volume._error = std::string("mount --bind: ") + std::strerror(errno);
+        return volume;
+    }
+    // A bind mount takes its own flags only when it is mounted again; one
+    // left writable would test nothing.
+    if (::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        volume._error = std::string("mount -o remount,bind,ro: ") + std::strerror(errno);
+        ::umount2(at.c_str(), MNT_DETACH);
+        return volume;
+    }
+    volume._mounted = true;
+    return volume;
+}
+
 ScratchVolume::ScratchVolume(ScratchVolume &&other) noexcept
     : _at(std::move(other._at)), _mounted(std::exchange(other._mounted, false)), _error(std::move(other._error))
 {

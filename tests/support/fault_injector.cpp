@@ -2,6 +2,33 @@
 
 namespace x3f::testing {
 
+namespace {
+
+// The step each operation stands for, as the real layer names it.
+FailureCause::Step stepOf(FaultInjector::Operation operation)
+{
+    using Operation = FaultInjector::Operation;
+    using Step = FailureCause::Step;
+    switch (operation) {
+    case Operation::Open:
+    case Operation::OpenForReading:
+        return Step::Open;
+    case Operation::Read:
+        return Step::Read;
+    case Operation::MakeBackup:
+        return Step::BackupCopy;
+    case Operation::PrepareReplacement:
+        return Step::TemporaryFile;
+    case Operation::MoveToTrash:
+        return Step::TrashEntry;
+    case Operation::Commit:
+        return Step::Rename;
+    }
+    return Step::None;
+}
+
+} // namespace
+
 // Every step of an opened file goes through the injector so that it can be
 // failed and hooked.
 class FaultInjector::File final : public OpenedFile {
@@ -11,21 +38,46 @@ public:
     {
     }
 
-    FileImage read() override { return _owner.enter(Operation::Read, _path) ? FileImage() : _real->read(); }
-
-    Backup makeBackup() override
+    FileImage read(FailureCause &why) override
     {
-        return _owner.enter(Operation::MakeBackup, _path) ? Backup::Failed : _real->makeBackup();
+        if (const FailureCause injected = _owner.enter(Operation::Read, _path); injected.known()) {
+            why = injected;
+            return FileImage();
+        }
+        return _real->read(why);
     }
 
-    bool prepareReplacement(std::span<const std::uint8_t> bytes) override
+    Backup makeBackup(FailureCause &why) override
     {
-        return !_owner.enter(Operation::PrepareReplacement, _path) && _real->prepareReplacement(bytes);
+        if (const FailureCause injected = _owner.enter(Operation::MakeBackup, _path); injected.known()) {
+            why = injected;
+            return Backup::Failed;
+        }
+        return _real->makeBackup(why);
     }
 
-    bool moveToTrash() override { return !_owner.enter(Operation::MoveToTrash, _path) && _real->moveToTrash(); }
+    StepResult prepareReplacement(std::span<const std::uint8_t> bytes) override
+    {
+        if (const FailureCause injected = _owner.enter(Operation::PrepareReplacement, _path); injected.known())
+            return injected;
+        return _real->prepareReplacement(bytes);
+    }
 
-    bool commit() override { return !_owner.enter(Operation::Commit, _path) && _real->commit(); }
+    StepResult moveToTrash() override
+    {
+        if (const FailureCause injected = _owner.enter(Operation::MoveToTrash, _path); injected.known())
+            return injected;
+        return _real->moveToTrash();
+    }
+
+    StepResult commit() override
+    {
+        if (const FailureCause injected = _owner.enter(Operation::Commit, _path); injected.known())
+            return injected;
+        return _real->commit();
+    }
+
+    std::string keepBackup() override { return _real->keepBackup(); }
 
 private:
     FaultInjector &_owner;
@@ -33,39 +85,47 @@ private:
     std::unique_ptr<OpenedFile> _real;
 };
 
-void FaultInjector::fail(Operation operation, std::string path)
+void FaultInjector::fail(Operation operation, std::string path, int error)
 {
-    _faults.emplace(operation, std::move(path));
+    _faults[{operation, std::move(path)}] = error;
 }
 
-bool FaultInjector::enter(Operation operation, const std::string &path)
+FailureCause FaultInjector::enter(Operation operation, const std::string &path)
 {
     ++_calls[static_cast<std::size_t>(operation)];
     if (_hook)
         _hook(operation, path);
-    return _faults.contains({operation, std::string()}) || _faults.contains({operation, path});
+    auto fault = _faults.find({operation, path});
+    if (fault == _faults.end())
+        fault = _faults.find({operation, std::string()});
+    if (fault == _faults.end())
+        return {};
+    return FailureCause::at(stepOf(operation), fault->second);
 }
 
 std::variant<std::unique_ptr<OpenedFile>, ConversionResult>
-FaultInjector::wrap(Operation operation, const std::string &path,
-                    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> (FileServices::*realOpen)(const std::string &))
+FaultInjector::wrap(Operation operation, const std::string &path, FailureCause &why, RealOpen realOpen)
 {
-    if (enter(operation, path))
+    if (const FailureCause injected = enter(operation, path); injected.known()) {
+        why = injected;
         return _openRefusal;
-    auto opened = (_real.*realOpen)(path);
+    }
+    auto opened = (_real.*realOpen)(path, why);
     if (auto *file = std::get_if<std::unique_ptr<OpenedFile>>(&opened))
         return std::make_unique<File>(*this, path, std::move(*file));
     return opened;
 }
 
-std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::open(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::open(const std::string &path,
+                                                                               FailureCause &why)
 {
-    return wrap(Operation::Open, path, &FileServices::open);
+    return wrap(Operation::Open, path, why, &FileServices::open);
 }
 
-std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::openForReading(const std::string &path)
+std::variant<std::unique_ptr<OpenedFile>, ConversionResult> FaultInjector::openForReading(const std::string &path,
+                                                                                         FailureCause &why)
 {
-    return wrap(Operation::OpenForReading, path, &FileServices::openForReading);
+    return wrap(Operation::OpenForReading, path, why, &FileServices::openForReading);
 }
 
 } // namespace x3f::testing

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <set>
+#include <cerrno>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -14,16 +15,17 @@ namespace x3f::testing {
 
 // File services that pass every call to a real implementation (normally
 // PosixFileServices on a temporary folder), except the operations a test has
-// chosen to fail. A failure is what the real layer would report, and leaves
+// chosen to fail. A failure is what the real layer would report, with the
+// step it names and the error the test chose (EIO unless told), and leaves
 // what it would leave:
 //   Open, OpenForReading  refused with openRefusal() (NotReadable unless set);
 //                         nothing is opened
 //   Read                  an empty image
 //   MakeBackup            Failed; nothing is made
-//   PrepareReplacement    false; no temporary file is made
-//   MoveToTrash           false; no Trash entry is made (the temporary file
+//   PrepareReplacement    fails; no temporary file is made
+//   MoveToTrash           fails; no Trash entry is made (the temporary file
 //                         goes when the file is closed)
-//   Commit                false, without renaming; closing the file then
+//   Commit                fails, without renaming; closing the file then
 //                         undoes its Trash entry and removes the temporary
 //                         file, as after a real failed rename
 //
@@ -52,8 +54,9 @@ public:
 
     explicit FaultInjector(FileServices &real) : _real(real) {}
 
-    // Fails `operation` for every path, or only for `path` when one is given.
-    void fail(Operation operation, std::string path = {});
+    // Fails `operation` for every path, or only for `path` when one is
+    // given, with `error` (an errno) as the cause.
+    void fail(Operation operation, std::string path = {}, int error = EIO);
     // What a failed Open or OpenForReading returns.
     void setOpenRefusal(ConversionResult code) { _openRefusal = code; }
     ConversionResult openRefusal() const { return _openRefusal; }
@@ -62,24 +65,30 @@ public:
     // How many times `operation` was asked for, failed or not.
     int calls(Operation operation) const { return _calls[static_cast<std::size_t>(operation)].load(); }
 
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path) override;
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path) override;
+    using FileServices::open;
+    using FileServices::openForReading;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> open(const std::string &path,
+                                                                    FailureCause &why) override;
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openForReading(const std::string &path,
+                                                                              FailureCause &why) override;
     void readAhead(const std::string &path) override { _real.readAhead(path); }
 
 private:
     class File;
 
-    std::variant<std::unique_ptr<OpenedFile>, ConversionResult>
-    wrap(Operation operation, const std::string &path,
-         std::variant<std::unique_ptr<OpenedFile>, ConversionResult> (FileServices::*realOpen)(const std::string &));
+    using RealOpen = std::variant<std::unique_ptr<OpenedFile>, ConversionResult> (FileServices::*)(
+        const std::string &, FailureCause &);
+    std::variant<std::unique_ptr<OpenedFile>, ConversionResult> wrap(Operation operation, const std::string &path,
+                                                                     FailureCause &why, RealOpen realOpen);
 
-    // Counts the call, runs the hook and says whether to fail it.
-    bool enter(Operation operation, const std::string &path);
+    // Counts the call, runs the hook and says whether to fail it: the cause
+    // of the injected failure, or an empty one.
+    FailureCause enter(Operation operation, const std::string &path);
 
     FileServices &_real;
     Hook _hook;
     ConversionResult _openRefusal = ConversionResult::NotReadable;
-    std::set<std::pair<Operation, std::string>> _faults; // an empty path stands for every path
+    std::map<std::pair<Operation, std::string>, int> _faults; // an empty path stands for every path
     std::array<std::atomic<int>, operationCount> _calls{};
 };
 

@@ -2,13 +2,17 @@
 #include "batch/message_catalogue.h"
 #include "window_test.h"
 #include "tests/support/x3f_fixture.h"
+#include "tests/disk/scratch_volume.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 
 #include <ostream>
@@ -76,10 +80,16 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
     EXPECT_TRUE(c.changeButton->isEnabled());
     EXPECT_TRUE(c.addAction->isEnabled());
+    // Each file's lines, then one that says what became of it and why.
     EXPECT_EQ(logMessages(*c.logTextView),
               (QStringList{MessageCatalogue::text(keys::ConvertStart), said(a, keys::FileStart), said(a, keys::FileEnd),
+                           a + QStringLiteral(": TIME 1199000000 (2007-12-30 07:33:20 UTC) became 1199145600 "
+                                              "(2008-01-01 00:00:00 UTC)"),
                            said(b, keys::FileStart), said(b, keys::FileCantReadParam), said(b, keys::FileCancel),
+                           b + QStringLiteral(": no PROP entry in the section directory"),
                            said(c3, keys::FileStart), said(c3, keys::FileNotNecessary), said(c3, keys::FileCancel),
+                           c3 + QStringLiteral(": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif "
+                                               "date"),
                            MessageCatalogue::text(keys::ConvertComplete)}));
     EXPECT_EQ(window->pathArray(), QStringList{b}) << "only the file that failed stays";
     EXPECT_EQ(c.filenameTableView->model()->rowCount(), 1);
@@ -224,6 +234,127 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
     EXPECT_EQ(readBytes(QFile::encodeName(c3).toStdString()), untouched);
     EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits)) << "the file being treated was finished";
+}
+
+// After each file's lines, one more says what became of it and why, in the
+// user's language: a full disk, a read-only one, a file gone since it was
+// added, one without an Exif date, one already right.
+struct CauseLanguage {
+    const char *name;
+    QLocale::Language language;
+    // The added line of each file, after its path.
+    const char *fullDisk;
+    const char *readOnly;
+    const char *gone;
+    const char *noExif;
+    const char *alreadyRight;
+};
+
+void PrintTo(const CauseLanguage &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class CausesInTheLogTest : public RunTest, public ::testing::WithParamInterface<CauseLanguage> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, CausesInTheLogTest,
+    ::testing::Values(
+        CauseLanguage{"English", QLocale::English,
+                      ": no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
+                      ": the disk is read-only while opening the file",
+                      ": no such file or folder while opening the file", ": no Exif block in the preview",
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
+        CauseLanguage{"Japanese", QLocale::Japanese,
+                      ": 修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "
+                      "は残してあります",
+                      ": ファイルを開く処理中に、ディスクが読み取り専用でした",
+                      ": ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
+                      ": プレビューに Exif ブロックがありません",
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです"}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+// Whether `lines` stand in `log` one right after the other.
+bool inARow(const QStringList &log, const QStringList &lines)
+{
+    for (qsizetype at = 0; at + lines.size() <= log.size(); ++at) {
+        if (log.mid(at, lines.size()) == lines)
+            return true;
+    }
+    return false;
+}
+
+TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
+{
+    const CauseLanguage &p = GetParam();
+    QTranslator translator;
+    if (p.language != QLocale::English) {
+        ASSERT_TRUE(translator.load(QLocale(p.language), QStringLiteral("x3f-timefix"), QStringLiteral("_"),
+                                    QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto native = [](const QString &path) { return QFile::encodeName(path).toStdString(); };
+
+    // A volume with room for the file and its backup, but not for the
+    // corrected copy as well.
+    const QString full = photo(QStringLiteral("full"));
+    const ScratchVolume fullVolume = ScratchVolume::tmpfs(native(full), "size=64k,mode=0755");
+    if (!fullVolume.mounted())
+        GTEST_SKIP() << fullVolume.error();
+    X3FBuilder large = X3FBuilder::needingCorrection();
+    large.rawDataBytes = 28 << 10;
+    const QString onFullDisk = full + QStringLiteral("/IMG0001.X3F");
+    large.write(native(onFullDisk));
+    // A folder seen through a read-only mount.
+    const QString writable = photo(QStringLiteral("writable"));
+    QDir().mkpath(writable);
+    X3FBuilder::needingCorrection().write(native(writable + QStringLiteral("/IMG0002.X3F")));
+    const QString readOnly = photo(QStringLiteral("read-only"));
+    const ScratchVolume readOnlyVolume = ScratchVolume::readOnlyBind(native(writable), native(readOnly));
+    if (!readOnlyVolume.mounted())
+        GTEST_SKIP() << readOnlyVolume.error();
+    const QString onReadOnlyDisk = readOnly + QStringLiteral("/IMG0002.X3F");
+    const QString gone = photo(QStringLiteral("gone.X3F"));
+    X3FBuilder::needingCorrection().write(native(gone));
+    X3FBuilder noPreview = X3FBuilder::needingCorrection();
+    noPreview.withPreview = false;
+    const QString noExif = photo(QStringLiteral("no-exif.X3F"));
+    noPreview.write(native(noExif));
+    const QString same = photo(QStringLiteral("same.X3F"));
+    X3FBuilder().write(native(same));
+
+    window->openPanelDidEnd(QDialog::Accepted, {onFullDisk, onReadOnlyDisk, gone, noExif, same});
+    ASSERT_TRUE(QFile::remove(gone));
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    QCoreApplication::removeTranslator(&translator);
+
+    const QStringList log = logMessages(*c.logTextView);
+    const auto lines = [&](const QString &path, std::initializer_list<const char *> keys, const char *added) {
+        QStringList expected;
+        for (const char *key : keys)
+            expected.append(said(path, key));
+        expected.append(path + QString::fromUtf8(added));
+        return expected;
+    };
+    // The keys' texts were those of the language when the lines were made.
+    if (p.language != QLocale::English)
+        QCoreApplication::installTranslator(&translator);
+    const QStringList fullDisk = lines(onFullDisk, {keys::FileCantReadParam, keys::FileCancel}, p.fullDisk);
+    const QStringList readOnlyDisk = lines(onReadOnlyDisk, {keys::FileX3F_IS_READONLY, keys::FileCancel}, p.readOnly);
+    const QStringList goneFile = lines(gone, {keys::FileX3F_CANNOT_READ, keys::FileCancel}, p.gone);
+    const QStringList noExifFile = lines(noExif, {keys::FileNotNecessary, keys::FileCancel}, p.noExif);
+    const QStringList sameFile = lines(same, {keys::FileNotNecessary, keys::FileCancel}, p.alreadyRight);
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(inARow(log, fullDisk)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, readOnlyDisk)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, goneFile)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, noExifFile)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, sameFile)) << log.join(QLatin1Char('\n')).toStdString();
+
+    // The files are as they were, and the backup the log speaks of is there.
+    EXPECT_TRUE(QFile::exists(full + QStringLiteral("/IMG0001.old")));
+    EXPECT_EQ(window->pathArray(), (QStringList{onFullDisk, onReadOnlyDisk, gone}));
 }
 
 } // namespace

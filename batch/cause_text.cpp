@@ -1,0 +1,224 @@
+#include "batch/cause_text.h"
+
+#include "batch/log_lines.h"
+#include "batch/shown_path.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string.h>
+
+#include <locale.h>
+
+namespace x3f {
+
+namespace {
+
+class CauseText {
+    Q_DECLARE_TR_FUNCTIONS(CauseText)
+
+public:
+    static QString ownErrorText(int error)
+    {
+        switch (error) {
+        case ENOSPC:
+            return tr("no space left on the disk");
+        case EDQUOT:
+            return tr("your disk quota is used up");
+        case EACCES:
+        case EPERM:
+            return tr("permission denied");
+        case EROFS:
+            return tr("the disk is read-only");
+        case ENOENT:
+            return tr("no such file or folder");
+        case EIO:
+            return tr("the disk reported an input/output error");
+        default:
+            return {};
+        }
+    }
+
+    static QString stepText(FailureCause::Step step)
+    {
+        using Step = FailureCause::Step;
+        switch (step) {
+        case Step::None:
+            break;
+        case Step::Open:
+            return tr("opening the file");
+        case Step::Read:
+            return tr("reading the file");
+        case Step::BackupCopy:
+            return tr("making the backup copy");
+        case Step::TemporaryFile:
+            return tr("writing the corrected copy");
+        case Step::TrashEntry:
+            return tr("moving the file to the Trash");
+        case Step::TrashInfo:
+            return tr("writing the Trash's information file");
+        case Step::Sync:
+            return tr("saving the copies to the disk");
+        case Step::Rename:
+            return tr("putting the corrected copy in place");
+        case Step::FolderSync:
+            return tr("saving the folder to the disk");
+        }
+        return {};
+    }
+
+    static QString ruleText(FailureCause::Rule rule)
+    {
+        using Rule = FailureCause::Rule;
+        switch (rule) {
+        case Rule::None:
+            break;
+        case Rule::NotRegularFile:
+            return tr("not a regular file");
+        case Rule::TooLarge:
+            return tr("larger than any X3F file");
+        case Rule::ChangedWhileRead:
+            return tr("the file changed while it was read");
+        case Rule::LinkOfAnotherUser:
+            return tr("the path passes through a link that another user made");
+        case Rule::NameNotText:
+            return tr("the name is not valid in the file system's encoding");
+        case Rule::PathReplaced:
+            return tr("another file was put at the path while it was treated");
+        case Rule::NoSectionDirectory:
+            return tr("no section directory");
+        case Rule::NoPropEntry:
+            return tr("no PROP entry in the section directory");
+        case Rule::PropertiesOutside:
+            return tr("the section directory or the property list runs past the end of the file");
+        case Rule::NoProperties:
+            return tr("no property list");
+        case Rule::NoTimeProperty:
+            return tr("no TIME property");
+        case Rule::NoExifBlock:
+            return tr("no Exif block in the preview");
+        case Rule::NoExifPointer:
+            return tr("no Exif IFD pointer in the preview");
+        case Rule::ExifOutside:
+            return tr("the Exif block of the preview runs past the end of the file");
+        case Rule::NoDateTimeDigitized:
+            return tr("no Exif date (DateTimeDigitized) in the preview");
+        case Rule::CameraClockUnset:
+            return tr("the camera's clock was not set (the Exif date is blank or zero)");
+        case Rule::DateBefore2008:
+            return tr("the Exif date is before 2008");
+        case Rule::DateWithoutDay:
+            return tr("the Exif date has no month or no day");
+        case Rule::ExifDateNotADate:
+            return tr("the Exif date is not a date");
+        case Rule::TimeValueNotTenDigits:
+            return tr("the TIME value is not ten characters");
+        }
+        return {};
+    }
+
+    static QString errorWhile(const QString &error, const QString &step)
+    {
+        return tr("%1 while %2", "an error, and the step it stopped").arg(error, step);
+    }
+    static QString stepFailed(const QString &step) { return tr("%1 failed", "a step").arg(step); }
+    static QString backupKept(const QString &cause, const QString &backup)
+    {
+        if (cause.isEmpty())
+            return tr("the backup %1 was kept").arg(backup);
+        return tr("%1; the backup %2 was kept", "a cause, and the backup left beside the file").arg(cause, backup);
+    }
+    static QString corrected(const QString &oldValue, const QString &oldDate, const QString &newValue,
+                             const QString &newDate)
+    {
+        return tr("TIME %1 (%2) became %3 (%4)").arg(oldValue, oldDate, newValue, newDate);
+    }
+    static QString alreadyCorrect(const QString &value, const QString &date)
+    {
+        return tr("TIME %1 (%2) already equals the Exif date").arg(value, date);
+    }
+    static QString notADate() { return tr("not a date"); }
+};
+
+// The user's locale for the C library's messages, made once: strerror_l
+// is safe from any thread, where strerror is not.
+locale_t messagesLocale()
+{
+    static const locale_t locale = [] {
+        const locale_t users = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", locale_t(nullptr));
+        return users ? users : ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    }();
+    return locale;
+}
+
+} // namespace
+
+QString systemErrorText(const std::error_code &error)
+{
+    if (!error)
+        return {};
+    if (error.category() == std::generic_category()) {
+        if (QString own = CauseText::ownErrorText(error.value()); !own.isEmpty())
+            return own;
+        if (const locale_t locale = messagesLocale())
+            return QString::fromLocal8Bit(::strerror_l(error.value(), locale));
+    }
+    return QString::fromStdString(error.message());
+}
+
+QString causeText(const FailureCause &cause)
+{
+    if (cause.rule != FailureCause::Rule::None)
+        return CauseText::ruleText(cause.rule);
+    const QString step = CauseText::stepText(cause.step);
+    if (cause.error)
+        return step.isEmpty() ? systemErrorText(cause.error) : CauseText::errorWhile(systemErrorText(cause.error), step);
+    // A refused opening without an error says no more than its result.
+    if (step.isEmpty() || cause.step == FailureCause::Step::Open)
+        return {};
+    return CauseText::stepFailed(step);
+}
+
+QString utcDateText(double seconds)
+{
+    // The last moment that a four-digit year can show.
+    constexpr double lastShown = 253402300799.0;
+    if (!(seconds >= 0 && seconds <= lastShown))
+        return CauseText::notADate();
+    const CivilTimeFields f = civilTimeFields(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+    return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC").arg(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+QString outcomeText(const ConversionOutcome &outcome)
+{
+    const QString value = QString::fromStdString(outcome.currentValue);
+    switch (outcome.result) {
+    case ConversionResult::Converted:
+        if (!outcome.patch)
+            return {};
+        return CauseText::corrected(value, utcDateText(leadingNumber(outcome.currentValue)),
+                                    QString::number(outcome.patch->newTime), utcDateText(outcome.patch->newTime));
+    case ConversionResult::AlreadyCorrect:
+        return CauseText::alreadyCorrect(value, utcDateText(leadingNumber(outcome.currentValue)));
+    default:
+        break;
+    }
+    const QString cause = causeText(outcome.cause);
+    if (outcome.keptBackup.empty())
+        return cause;
+    const std::string backupName = std::filesystem::path(outcome.keptBackup).filename().string();
+    return CauseText::backupKept(cause, shownPath(backupName));
+}
+
+QString outcomeMessage(const QString &path, const ConversionOutcome &outcome)
+{
+    const QString text = outcomeText(outcome);
+    if (text.isEmpty())
+        return {};
+    return path + QStringLiteral(": ") + text;
+}
+
+} // namespace x3f

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <system_error>
+
+namespace x3f {
+
+// Why a file was not corrected, beyond what its ConversionResult says: the
+// step of the disk work that failed with the system's error (an errno in
+// std::generic_category()), or the rule that refused the file. Empty when
+// nothing failed.
+struct FailureCause {
+    enum class Step : std::uint8_t {
+        None,
+        Open,          // resolving the path, opening the file
+        Read,          // reading its bytes
+        BackupCopy,    // copying it to its backup
+        TemporaryFile, // writing the corrected copy under a hidden name
+        TrashEntry,    // its link (or move) into the Trash and the Trash's folders
+        TrashInfo,     // the entry's .trashinfo
+        Sync,          // putting the copies and the entry on disk
+        Rename,        // putting the corrected copy in place of the file
+        FolderSync,    // putting the folder's new names on disk
+    };
+
+    enum class Rule : std::uint8_t {
+        None,
+        // What the disk layer found.
+        NotRegularFile,    // a folder, a FIFO, a device
+        TooLarge,          // larger than any X3F file
+        ChangedWhileRead,  // its size changed while it was read
+        LinkOfAnotherUser, // the path passes through a link another user made
+        NameNotText,       // the name does not survive the trip through text
+        PathReplaced,      // the path no longer names the file that was opened
+        // What the content checks found.
+        NoSectionDirectory,  // no "SECd" (a file of 4 bytes or fewer has none)
+        NoPropEntry,         // the directory has no PROP entry
+        PropertiesOutside,   // the property section lies outside the file
+        NoProperties,        // the property list is empty
+        NoTimeProperty,      // no TIME property
+        NoExifBlock,         // no Exif block in the JPEG preview
+        NoExifPointer,       // IFD0 has no Exif IFD pointer, or it is 0
+        ExifOutside,         // an Exif structure points outside the file
+        NoDateTimeDigitized, // the Exif IFD has no DateTimeDigitized
+        CameraClockUnset,    // the date is zeros or blank
+        DateBefore2008,      // a year below 2008
+        DateWithoutDay,      // a month or a day below 1
+        ExifDateNotADate,    // the fields do not make a date and time
+        TimeValueNotTenDigits,
+    };
+
+    Step step = Step::None;
+    std::error_code error;
+    Rule rule = Rule::None;
+
+    // `errnoValue` as the step's error.
+    static FailureCause at(Step step, int errnoValue)
+    {
+        return {step, std::error_code(errnoValue, std::generic_category()), Rule::None};
+    }
+    static FailureCause refusedBy(Rule rule, Step step = Step::None) { return {step, {}, rule}; }
+
+    bool known() const { return step != Step::None || rule != Rule::None; }
+
+    friend bool operator==(const FailureCause &, const FailureCause &) = default;
+};
+
+} // namespace x3f

@@ -1,0 +1,198 @@
+#include "batch/cause_text.h"
+
+#include "batch/message_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace x3f {
+namespace {
+
+using Step = FailureCause::Step;
+using Rule = FailureCause::Rule;
+
+class CauseTextTest : public ::testing::Test {
+protected:
+    // The C library's own texts are read in the user's locale once, at the
+    // first one: English here, whatever the machine's.
+    static void SetUpTestSuite() { ::setenv("LC_ALL", "C.UTF-8", 1); }
+};
+
+// An application for one test, with the catalogue of one language.
+class Application {
+public:
+    explicit Application(QLocale::Language language) : _app(std::make_unique<QCoreApplication>(_argc, _argv))
+    {
+        installed = MessageCatalogue::install(*_app, QLocale(language));
+    }
+    bool installed = false;
+
+private:
+    inline static char _name[] = "batch_tests";
+    inline static char *_argv[] = {_name, nullptr};
+    inline static int _argc = 1;
+    std::unique_ptr<QCoreApplication> _app;
+};
+
+ConversionOutcome outcomeOf(ConversionResult result, FailureCause cause, std::string keptBackup = {})
+{
+    ConversionOutcome outcome;
+    outcome.result = result;
+    outcome.cause = cause;
+    outcome.keptBackup = std::move(keptBackup);
+    return outcome;
+}
+
+ConversionOutcome corrected(std::string oldValue, std::uint32_t newTime)
+{
+    ConversionOutcome outcome;
+    outcome.result = ConversionResult::Converted;
+    outcome.currentValue = std::move(oldValue);
+    outcome.patch = TimePatch{0, newTime, std::to_string(newTime)};
+    return outcome;
+}
+
+TEST_F(CauseTextTest, SaysTheErrorAndTheStepItStopped)
+{
+    struct Case {
+        FailureCause cause;
+        const char *words;
+    };
+    const Case cases[] = {
+        {FailureCause::at(Step::TemporaryFile, ENOSPC), "no space left on the disk while writing the corrected copy"},
+        {FailureCause::at(Step::BackupCopy, EDQUOT), "your disk quota is used up while making the backup copy"},
+        {FailureCause::at(Step::BackupCopy, EACCES), "permission denied while making the backup copy"},
+        {FailureCause::at(Step::TrashEntry, EPERM), "permission denied while moving the file to the Trash"},
+        {FailureCause::at(Step::Open, EROFS), "the disk is read-only while opening the file"},
+        {FailureCause::at(Step::Open, ENOENT), "no such file or folder while opening the file"},
+        {FailureCause::at(Step::Read, EIO), "the disk reported an input/output error while reading the file"},
+        {FailureCause::at(Step::TrashInfo, ENOSPC),
+         "no space left on the disk while writing the Trash's information file"},
+        {FailureCause::at(Step::Sync, EIO), "the disk reported an input/output error while saving the copies to the disk"},
+        {FailureCause::at(Step::FolderSync, EIO),
+         "the disk reported an input/output error while saving the folder to the disk"},
+        {FailureCause::at(Step::Rename, EACCES), "permission denied while putting the corrected copy in place"},
+        // The others in the C library's words.
+        {FailureCause::at(Step::Open, ENAMETOOLONG), "File name too long while opening the file"},
+        {FailureCause::at(Step::TemporaryFile, EFBIG), "File too large while writing the corrected copy"},
+        // A step that failed without an error.
+        {FailureCause{Step::TrashEntry, {}, Rule::None}, "moving the file to the Trash failed"},
+        // An opening refused without an error says no more than its result.
+        {FailureCause{Step::Open, {}, Rule::None}, ""},
+        {FailureCause{}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
+}
+
+TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
+{
+    struct Case {
+        FailureCause cause;
+        const char *words;
+    };
+    const Case cases[] = {
+        {FailureCause::refusedBy(Rule::NoSectionDirectory), "no section directory"},
+        {FailureCause::refusedBy(Rule::NoPropEntry), "no PROP entry in the section directory"},
+        {FailureCause::refusedBy(Rule::PropertiesOutside),
+         "the section directory or the property list runs past the end of the file"},
+        {FailureCause::refusedBy(Rule::NoProperties), "no property list"},
+        {FailureCause::refusedBy(Rule::NoTimeProperty), "no TIME property"},
+        {FailureCause::refusedBy(Rule::NoExifBlock), "no Exif block in the preview"},
+        {FailureCause::refusedBy(Rule::NoExifPointer), "no Exif IFD pointer in the preview"},
+        {FailureCause::refusedBy(Rule::ExifOutside), "the Exif block of the preview runs past the end of the file"},
+        {FailureCause::refusedBy(Rule::NoDateTimeDigitized), "no Exif date (DateTimeDigitized) in the preview"},
+        {FailureCause::refusedBy(Rule::CameraClockUnset),
+         "the camera's clock was not set (the Exif date is blank or zero)"},
+        {FailureCause::refusedBy(Rule::DateBefore2008), "the Exif date is before 2008"},
+        {FailureCause::refusedBy(Rule::DateWithoutDay), "the Exif date has no month or no day"},
+        {FailureCause::refusedBy(Rule::ExifDateNotADate), "the Exif date is not a date"},
+        {FailureCause::refusedBy(Rule::TimeValueNotTenDigits), "the TIME value is not ten characters"},
+        // The rule says more than the step it stopped.
+        {FailureCause::refusedBy(Rule::NotRegularFile, Step::Open), "not a regular file"},
+        {FailureCause::refusedBy(Rule::TooLarge, Step::Read), "larger than any X3F file"},
+        {FailureCause::refusedBy(Rule::ChangedWhileRead, Step::BackupCopy), "the file changed while it was read"},
+        {FailureCause::refusedBy(Rule::LinkOfAnotherUser, Step::Open),
+         "the path passes through a link that another user made"},
+        {FailureCause::refusedBy(Rule::NameNotText), "the name is not valid in the file system's encoding"},
+        {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename),
+         "another file was put at the path while it was treated"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
+}
+
+TEST_F(CauseTextTest, TheLastLineOfAFileSaysWhatBecameOfIt)
+{
+    using R = ConversionResult;
+    struct Case {
+        const char *name;
+        ConversionOutcome outcome;
+        const char *message; // after "/p/IMG0001.X3F"; empty: no line
+    };
+    ConversionOutcome alreadyRight;
+    alreadyRight.result = R::AlreadyCorrect;
+    alreadyRight.currentValue = "1199145600";
+    const Case cases[] = {
+        {"corrected", corrected("1199149999", 1199145600),
+         ": TIME 1199149999 (2008-01-01 01:13:19 UTC) became 1199145600 (2008-01-01 00:00:00 UTC)"},
+        {"corrected from a value that is no date", corrected("-123456789", 1199145600),
+         ": TIME -123456789 (not a date) became 1199145600 (2008-01-01 00:00:00 UTC)"},
+        {"already right", alreadyRight, ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
+        {"no usable date", outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::DateBefore2008)),
+         ": the Exif date is before 2008"},
+        {"full disk, backup kept",
+         outcomeOf(R::WriteFailed, FailureCause::at(Step::TemporaryFile, ENOSPC), "/p/IMG0001.old"),
+         ": no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept"},
+        {"backup kept beside a link's file",
+         outcomeOf(R::BackupOrTrashFailed, FailureCause::refusedBy(Rule::PathReplaced, Step::TrashEntry),
+                   "/elsewhere/SDIM0001.old"),
+         ": another file was put at the path while it was treated; the backup SDIM0001.old was kept"},
+        // A name cannot print a line of its own.
+        {"backup with a line feed in its name",
+         outcomeOf(R::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits), "/p/a\nb.old"),
+         ": the TIME value is not ten characters; the backup a\\nb.old was kept"},
+        {"missing file", outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
+         ": no such file or folder while opening the file"},
+        {"nothing known", outcomeOf(R::NotReadable, {}), ""},
+    };
+    for (const Case &c : cases) {
+        const QString message = outcomeMessage(QStringLiteral("/p/IMG0001.X3F"), c.outcome);
+        EXPECT_EQ(message.toStdString(), *c.message ? std::string("/p/IMG0001.X3F") + c.message : "") << c.name;
+    }
+}
+
+TEST_F(CauseTextTest, SpeaksJapanese)
+{
+    const Application app(QLocale::Japanese);
+    ASSERT_TRUE(app.installed);
+    struct Case {
+        ConversionOutcome outcome;
+        const char *message;
+    };
+    using R = ConversionResult;
+    const Case cases[] = {
+        {outcomeOf(R::WriteFailed, FailureCause::at(Step::TemporaryFile, ENOSPC), "/p/IMG0001.old"),
+         "修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old は残してあります"},
+        {outcomeOf(R::NotWritable, FailureCause::at(Step::Open, EROFS)),
+         "ファイルを開く処理中に、ディスクが読み取り専用でした"},
+        {outcomeOf(R::BackupOrTrashFailed, FailureCause::at(Step::BackupCopy, EACCES)),
+         "バックアップの作成中に、アクセスが拒否されました"},
+        {outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
+         "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした"},
+        {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoExifBlock)), "プレビューに Exif ブロックがありません"},
+        {corrected("1199149999", 1199145600),
+         "TIME 1199149999 (2008-01-01 01:13:19 UTC) を 1199145600 (2008-01-01 00:00:00 UTC) にしました"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(outcomeText(c.outcome).toStdString(), c.message);
+}
+
+} // namespace
+} // namespace x3f
