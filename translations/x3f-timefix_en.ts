@@ -20,7 +20,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no such file or folder</source>
+        <source>no such file or directory</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -20,7 +20,7 @@
         <translation>ディスクが読み取り専用でした</translation>
     </message>
     <message>
-        <source>no such file or folder</source>
+        <source>no such file or directory</source>
         <translation>ファイルまたはフォルダーが見つかりませんでした</translation>
     </message>
     <message>

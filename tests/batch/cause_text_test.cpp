@@ -70,7 +70,7 @@ TEST_F(CauseTextTest, SaysTheErrorAndTheStepItStopped)
         {FailureCause::at(Step::BackupCopy, EACCES), "permission denied while making the backup copy"},
         {FailureCause::at(Step::TrashEntry, EPERM), "permission denied while moving the file to the Trash"},
         {FailureCause::at(Step::Open, EROFS), "the disk is read-only while opening the file"},
-        {FailureCause::at(Step::Open, ENOENT), "no such file or folder while opening the file"},
+        {FailureCause::at(Step::Open, ENOENT), "no such file or directory while opening the file"},
         {FailureCause::at(Step::Read, EIO), "the disk reported an input/output error while reading the file"},
         {FailureCause::at(Step::TrashInfo, ENOSPC),
          "no space left on the disk while writing the Trash's information file"},
@@ -159,7 +159,7 @@ TEST_F(CauseTextTest, TheLastLineOfAFileSaysWhatBecameOfIt)
          outcomeOf(R::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits), "/p/a\nb.old"),
          ": the TIME value is not ten characters; the backup a\\nb.old was kept"},
         {"missing file", outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
-         ": no such file or folder while opening the file"},
+         ": no such file or directory while opening the file"},
         {"nothing known", outcomeOf(R::NotReadable, {}), ""},
     };
     for (const Case &c : cases) {

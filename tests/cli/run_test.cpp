@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "could not be backed up or moved to the Trash.", "needs no correction, or has no usable Exif date.",
                     "was left unchanged.",
                     "no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
-                    "the disk is read-only while opening the file", "no such file or folder while opening the file",
+                    "the disk is read-only while opening the file", "no such file or directory while opening the file",
                     "no Exif block in the preview", "permission denied while making the backup copy"},
         CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
                     "は読み出し専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
