@@ -6,6 +6,7 @@
 #include "cli/output_stream.h"
 #include "cli/run.h"
 #include "cli/texts.h"
+#include "cli/undo.h"
 
 #include <QCoreApplication>
 
@@ -35,5 +36,14 @@ int main(int argc, char *argv[])
     const auto parsed = x3f::cli::parseArguments(QCoreApplication::arguments(), given);
     if (const auto *answer = std::get_if<x3f::cli::Answer>(&parsed))
         return x3f::cli::answer(*answer, out, err);
-    return x3f::cli::run(std::get<x3f::cli::Request>(parsed), stopSignals, out, err);
+    const auto &request = std::get<x3f::cli::Request>(parsed);
+    switch (request.action) {
+    case x3f::cli::Request::Action::Undo:
+        return x3f::cli::undo(request, stopSignals, out, err);
+    case x3f::cli::Request::Action::ListRuns:
+        return x3f::cli::listRuns(out, err);
+    case x3f::cli::Request::Action::Correct:
+        break;
+    }
+    return x3f::cli::run(request, stopSignals, out, err);
 }

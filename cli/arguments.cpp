@@ -8,10 +8,44 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace x3f::cli {
 
+namespace {
+
+std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
+                                           const std::optional<std::string> &undoRun);
+
+} // namespace
+
 std::variant<Request, Answer> parseArguments(const QStringList &arguments, const std::vector<std::string> &given)
+{
+    // --undo takes a value or none, which the parser does not offer: the
+    // "--undo=RUN" form is taken out first, up to a "--" after which every
+    // argument is a PATH.
+    QStringList options;
+    std::vector<std::string> rest;
+    std::optional<std::string> undoRun;
+    bool pathsOnly = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        pathsOnly = pathsOnly || (i > 0 && argument == QStringLiteral("--"));
+        if (i > 0 && !pathsOnly && argument.startsWith(QStringLiteral("--undo="))) {
+            undoRun = argument.mid(7).toStdString();
+            continue;
+        }
+        options.push_back(argument);
+        if (i > 0 && std::size_t(i - 1) < given.size())
+            rest.push_back(given[std::size_t(i - 1)]);
+    }
+    return parseOptions(options, rest, undoRun);
+}
+
+namespace {
+
+std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
+                                           const std::optional<std::string> &undoRun)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLine::description());
@@ -24,10 +58,14 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
     const QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   CommandLine::helpOption());
+    const QCommandLineOption undo(QStringLiteral("undo"), CommandLine::undoOption());
+    const QCommandLineOption listRuns(QStringLiteral("list-runs"), CommandLine::listRunsOption());
     parser.addOption(quiet);
     parser.addOption(noBackup);
     parser.addOption(dryRun);
     parser.addOption(preserveTime);
+    parser.addOption(undo);
+    parser.addOption(listRuns);
     // Not addVersionOption(): its text does not read like the others.
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                      CommandLine::versionOption());
@@ -56,12 +94,28 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
                           CommandLine::versionDetails(QStringLiteral(X3F_COPYRIGHT)),
                       true};
     const QStringList positional = parser.positionalArguments();
+    const bool undoing = parser.isSet(undo) || undoRun;
+    if (undoing || parser.isSet(listRuns)) {
+        if (undoing && parser.isSet(listRuns))
+            return usageError(CommandLine::undoAndListRuns());
+        if (!positional.isEmpty() || parser.isSet(noBackup) || parser.isSet(dryRun) || parser.isSet(preserveTime))
+            return usageError(CommandLine::undoAlone());
+        Request request;
+        request.action = undoing ? Request::Action::Undo : Request::Action::ListRuns;
+        request.run = undoRun.value_or(std::string());
+        request.quiet = parser.isSet(quiet);
+        return request;
+    }
     if (positional.isEmpty())
         return usageError(CommandLine::noPath());
 
     // The paths come in argv's order, so each is the next element that reads
     // as it; an earlier option that reads the same has the same bytes.
-    Request request{!parser.isSet(noBackup), parser.isSet(dryRun), parser.isSet(quiet), parser.isSet(preserveTime), {}};
+    Request request;
+    request.backup = !parser.isSet(noBackup);
+    request.dryRun = parser.isSet(dryRun);
+    request.quiet = parser.isSet(quiet);
+    request.preserveTime = parser.isSet(preserveTime);
     auto next = given.begin();
     for (const QString &path : positional) {
         next = std::find_if(next, given.end(), [&](const std::string &g) { return QString::fromLocal8Bit(g) == path; });
@@ -69,5 +123,7 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
     }
     return request;
 }
+
+} // namespace
 
 } // namespace x3f::cli

@@ -16,6 +16,9 @@ struct Request {
     bool quiet = false;
     bool preserveTime = false;
     std::vector<std::string> paths; // as given, in bytes
+    enum class Action { Correct, Undo, ListRuns };
+    Action action = Action::Correct;
+    std::string run; // --undo=RUN; empty for the newest
 };
 
 // What ends the program before any run: the help, the version, or a usage

@@ -154,9 +154,7 @@ void Console::write(OutputStream &stream, const QStringList &messages)
 
 void Console::outputLost(int error)
 {
-    // A reader that has gone (| head) wants no more; it is no fault.
-    if (error != EPIPE)
-        _err.write(QStringLiteral("x3f-timefix-cli: %1\n").arg(CommandLine::writeError(error)));
+    sayWriteError(error, _err);
     if (_stop)
         _stop();
 }

@@ -1,5 +1,8 @@
 #include "cli/output_stream.h"
 
+#include "cli/exit_status.h"
+#include "cli/texts.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -36,6 +39,17 @@ bool OutputStream::write(const QString &text)
     int expected = 0;
     _error.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
     return false;
+}
+
+void sayWriteError(int error, OutputStream &err)
+{
+    if (error != EPIPE)
+        err.write(QStringLiteral("x3f-timefix-cli: %1\n").arg(CommandLine::writeError(error)));
+}
+
+int lostOutputStatus(int error)
+{
+    return error == EPIPE ? ReaderGone : SomeFileLeft;
 }
 
 } // namespace x3f::cli

@@ -31,4 +31,13 @@ private:
     std::atomic<int> _error{0};
 };
 
+// Says on `err` that standard output could not be written (`error`, an
+// errno), unless its reader had gone: a pipe closed by `head` wants no more,
+// and that is no fault.
+void sayWriteError(int error, OutputStream &err);
+
+// The exit status once standard output failed with `error`: 141 when its
+// reader had gone, 1 otherwise.
+int lostOutputStatus(int error);
+
 } // namespace x3f::cli

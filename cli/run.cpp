@@ -9,10 +9,10 @@
 #include "cli/exit_status.h"
 #include "cli/texts.h"
 #include "disk/posix_file_services.h"
+#include "disk/run_record.h"
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <memory>
 
 namespace x3f::cli {
@@ -34,12 +34,15 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     for (const std::string &path : selection.unreadable)
         console.unreadable(path);
 
+    // Made with the first corrected file, for --undo.
+    disk::RunRecord record;
     disk::PosixFileServices files({
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
                 console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
             },
+        .record = request.dryRun ? nullptr : &record,
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);
@@ -57,10 +60,8 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
 
     if (stopSignals.received())
         return Interrupted;
-    if (out.error() == EPIPE)
-        return ReaderGone;
     if (out.error() != 0)
-        return SomeFileLeft;
+        return lostOutputStatus(out.error());
     return console.everyFileSettled() ? EveryFileSettled : SomeFileLeft;
 }
 
@@ -72,10 +73,8 @@ int answer(const Answer &answer, OutputStream &out, OutputStream &err)
     }
     if (out.write(answer.text))
         return answer.exitStatus;
-    if (out.error() == EPIPE)
-        return ReaderGone;
-    err.write(QStringLiteral("x3f-timefix-cli: %1\n").arg(CommandLine::writeError(out.error())));
-    return SomeFileLeft;
+    sayWriteError(out.error(), err);
+    return lostOutputStatus(out.error());
 }
 
 } // namespace x3f::cli

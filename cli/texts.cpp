@@ -52,13 +52,57 @@ QString CommandLine::helpDetails()
               "written for another reason (a full disk, a closed descriptor), that is\n"
               "said on standard error, and no further file is started either.\n"
               "\n"
+              "Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs\n"
+              "($XDG_STATE_HOME). --undo puts each original back from the Trash, newest\n"
+              "file first, and moves the corrected file to the Trash; a file changed since\n"
+              "the run, or whose original is no longer in the Trash, is left as it is.\n"
+              "\n"
               "Exit status:\n"
-              "  0    every file was corrected or needed no correction\n"
+              "  0    every file was corrected or needed no correction (put back, for --undo)\n"
               "  1    a file could not be treated, a PATH is not an X3F file or a folder,\n"
-              "       or standard output could not be written\n"
+              "       or standard output could not be written; for --undo, a file was\n"
+              "       left as it was, or there was no run to undo\n"
               "  2    the command line is wrong\n"
               "  130  stopped by Ctrl+C or a signal\n"
               "  141  stopped because the reader of standard output had gone\n");
+}
+
+QString CommandLine::undoOption()
+{
+    return tr("Put back the originals of your newest run, or with --undo=RUN of the run named RUN (see "
+              "--list-runs); the corrected files go to the Trash.");
+}
+
+QString CommandLine::listRunsOption()
+{
+    return tr("List the recorded runs: start time, folder, files corrected, and whether they can be undone.");
+}
+
+QString CommandLine::undoAlone()
+{
+    return tr("--undo and --list-runs take no PATH, and no option but --quiet.");
+}
+
+QString CommandLine::undoAndListRuns()
+{
+    return tr("--undo and --list-runs cannot be given together.");
+}
+
+QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype files,
+                             bool undoable)
+{
+    const QString state = undoable ? tr("can be undone") : tr("cannot be undone");
+    return tr("%1  %2  %3  %n file(s)  %4", nullptr, int(files)).arg(id, started, folder, state);
+}
+
+QString CommandLine::noRuns()
+{
+    return tr("No run has been recorded.");
+}
+
+QString CommandLine::undoSummary(qsizetype restored, qsizetype leftAlone)
+{
+    return tr("%n file(s) put back, ", nullptr, int(restored)) + tr("%n left as they were.", nullptr, int(leftAlone));
 }
 
 QString CommandLine::quietOption()
@@ -123,6 +167,11 @@ QString CommandLine::diskNote(const QString &path, disk::DiskNote note, const QS
             .arg(path);
     case DiskNote::TooLargeToRead:
         return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
+    case DiskNote::NotUndoable:
+        return detail.isEmpty()
+            ? tr("%1 was corrected, but the run's record could not be written: it cannot be undone.").arg(path)
+            : tr("%1 was corrected, but the run's record could not be written (%2): it cannot be undone.")
+                  .arg(path, detail);
     }
     return path;
 }

@@ -31,6 +31,16 @@ public:
     // failed with `error` (an errno).
     static QString writeError(int error);
     static QString preserveTimeOption();
+    static QString undoOption();
+    static QString listRunsOption();
+    static QString undoAlone();
+    static QString undoAndListRuns();
+    // One record of --list-runs: its name, local start time, folder and count.
+    static QString runLine(const QString &id, const QString &started, const QString &folder, qsizetype files,
+                           bool undoable);
+    static QString noRuns();
+    // The undo's summary on standard error.
+    static QString undoSummary(qsizetype restored, qsizetype leftAlone);
     // What the disk layer noticed about a file beyond its result.
     static QString diskNote(const QString &path, disk::DiskNote note, const QString &detail);
     static QString pathArgument();

@@ -184,6 +184,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // itself takes the patch: a second whole copy would only double the
         // memory and the time.
         applyTimePatch(image, *patch);
+        file->noteNewTime(patch->valueAddress, patch->digits);
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.

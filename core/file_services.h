@@ -65,6 +65,15 @@ public:
     // before it replaces the file. When that failed nothing is left behind.
     virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
 
+    // The new TIME digits the replacement holds, and where (ten UTF-16LE
+    // units from `valueAddress`): what tells the corrected file from the
+    // original when a run is undone.
+    virtual void noteNewTime(std::uint64_t valueAddress, const std::string &digits)
+    {
+        (void)valueAddress;
+        (void)digits;
+    }
+
     // Makes the file's Trash entry (a hard link in the Trash, or, on a file
     // system without hard links, the file moved there, once the temporary
     // file is synced), then syncs the backup and the entry. Fails when the

@@ -81,7 +81,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     if (notWritable != 0)
         return refuse(FailureCause::at(Step::Open, notWritable), ConversionResult::NotWritable);
     return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
-                                             forWriting);
+                                             forWriting, path);
 }
 
 void PosixFileServices::readAhead(const std::string &path)

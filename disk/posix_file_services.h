@@ -8,6 +8,8 @@
 
 namespace x3f::disk {
 
+class RunRecord;
+
 // What a front end may want to tell the user about a file beyond its result.
 enum class DiskNote {
     OtherNamesKeepOldBytes, // the corrected file has other hard links; they still hold the file as it was
@@ -17,6 +19,7 @@ enum class DiskNote {
     TimesNotKept,           // the access and modification times could not be set
     LinkOfAnotherUser,      // the path passes through a link another user made in a folder not theirs; not followed
     TooLargeToRead,         // larger than any X3F file; not read
+    NotUndoable,            // the run's record could not be written (the cause in the detail): corrected, but no undo
 };
 
 // Told on the thread that treats the file. `path` is the file the note is
@@ -28,6 +31,8 @@ struct PosixFileServicesOptions {
     // the time of the correction.
     bool preserveModificationTime = false;
     NoteObserver observer;
+    // Where the run notes each corrected file, for an undo; none when null.
+    RunRecord *record = nullptr;
 };
 
 // The product's disk layer, on POSIX calls: each file is resolved and opened

@@ -1,6 +1,7 @@
 #include "disk/posix_opened_file.h"
 
 #include "core/converter.h"
+#include "disk/run_record.h"
 #include "disk/temporary_file.h"
 
 #include <fcntl.h>
@@ -47,11 +48,11 @@ FailureCause orStep(FailureCause cause, FailureCause::Step step)
 } // namespace
 
 PosixOpenedFile::PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file,
-                                 Resolved where, const struct stat &status, bool forWriting)
+                                 Resolved where, const struct stat &status, bool forWriting, std::string givenPath)
     : _options(options), _folder(std::move(folder)), _file(std::move(file)),
       _folderPath(std::move(where.folder)), _name(std::move(where.name)),
       _absolutePath(_folderPath == "/" ? "/" + _name : _folderPath + "/" + _name), _status(status),
-      _forWriting(forWriting)
+      _forWriting(forWriting), _givenPath(givenPath.empty() ? _absolutePath : std::move(givenPath))
 {
 }
 
@@ -221,21 +222,80 @@ StepResult PosixOpenedFile::moveToTrash()
         // A sync before the move stops it; the Trash only knows it was told to.
         return orStep(_syncFailure.known() ? _syncFailure : trashFailure, Step::TrashEntry);
     }
-    // The backup and the entry are on disk before the file is replaced.
-    // Their syncs follow one another with nothing written in between, so
-    // that a journalling file system commits them (and the corrected
-    // copy's) at once, and the later ones find nothing left to do. The
-    // copies are waited for first: ext4 records where their blocks went
-    // only once they are written, which would take another commit.
+    // The run's record names the entry before the file is replaced, so
+    // that a run killed from here on can still be undone.
+    const bool recorded = writeRecordEntry();
+    // The backup, the entry and the record are on disk before the file is
+    // replaced. Their syncs follow one another with nothing written in
+    // between, so that a journalling file system commits them (and the
+    // corrected copy's) at once, and the later ones find nothing left to
+    // do. The copies are waited for first: ext4 records where their blocks
+    // went only once they are written, which would take another commit.
     waitForWriteback(_backup);
     waitForWriteback(_temporary);
+    if (recorded)
+        _options.record->waitForWriteback();
     const StepResult entrySynced = _trash->sync();
     if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
         return orStep(entrySynced ? _syncFailure : entrySynced.cause(), Step::Sync);
     }
+    // Without its record the file is still corrected: the original is in
+    // the Trash and restorable from there, and refusing would leave every
+    // file of the run uncorrected over a full or read-only state folder.
+    if (recorded && !_options.record->sync())
+        _pendingNotes.emplace_back(DiskNote::NotUndoable, _options.record->error().message());
     return {};
+}
+
+void PosixOpenedFile::noteNewTime(std::uint64_t valueAddress, const std::string &digits)
+{
+    _timeAddress = valueAddress;
+    _timeDigits = digits;
+}
+
+// The record's entry for this file, written (not synced) once its Trash
+// entry is made. False when there is no record, or it could not be written
+// (which a note then says).
+bool PosixOpenedFile::writeRecordEntry()
+{
+    RunRecord *record = _options.record;
+    if (!record)
+        return false;
+    RunEntry entry;
+    entry.givenPath = _givenPath;
+    entry.folder = _folderPath;
+    entry.name = _name;
+    entry.trashName = _trash->name();
+    entry.moved = _trash->kind() == TrashEntry::Kind::Moved;
+    entry.original = stampOf(_status);
+    entry.digits = _timeDigits;
+    entry.digitsOffset = _timeAddress;
+    struct stat status {};
+    bool known = ::fstat(_folder.get(), &status) == 0;
+    entry.folderStamp = stampOf(status);
+    known = known && _temporary && ::fstatat(_folder.get(), _temporary->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && identityOf(status) == _temporary->identity;
+    entry.corrected = stampOf(status);
+    if (_backup && ::fstatat(_folder.get(), _backup->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && identityOf(status) == _backup->identity) {
+        entry.backupName = _backupName;
+        entry.backup = stampOf(status);
+    }
+    // The Trash as the kernel names its folder, every link resolved, so that
+    // the undo can open it without following one.
+    const auto trash = folderPathOf(_trash->filesFolder());
+    if (!known || !trash || entry.digits.size() != 10) {
+        _pendingNotes.emplace_back(DiskNote::NotUndoable, std::string());
+        return false;
+    }
+    entry.trashFolder = trash->substr(0, trash->rfind('/'));
+    if (!record->add(entry)) {
+        _pendingNotes.emplace_back(DiskNote::NotUndoable, record->error().message());
+        return false;
+    }
+    return true;
 }
 
 StepResult PosixOpenedFile::commit()

@@ -25,13 +25,14 @@ namespace x3f::disk {
 class PosixOpenedFile final : public OpenedFile {
 public:
     PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file, Resolved where,
-                    const struct stat &status, bool forWriting);
+                    const struct stat &status, bool forWriting, std::string givenPath = {});
     ~PosixOpenedFile() override;
 
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
     Backup makeBackup(FailureCause &why) override;
     StepResult prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
     StepResult moveToTrash() override;
     StepResult commit() override;
     std::string keepBackup() override;
@@ -58,6 +59,7 @@ private:
     void removeTemporary();
     void abandon();
     void tell(const std::string &path, const NoteList &notes) const;
+    bool writeRecordEntry();
 
     const PosixFileServices::Options &_options;
     UniqueFd _folder;
@@ -67,6 +69,7 @@ private:
     const std::string _absolutePath;
     const struct stat _status;
     const bool _forWriting;
+    const std::string _givenPath;
 
     std::optional<Made> _backup;    // made by this object
     std::string _backupName;        // what the backup is called once it is on disk
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<TrashEntry> _trash;
     FailureCause _syncFailure;      // the last sync that failed
     bool _committed = false;
+    std::uint64_t _timeAddress = 0; // the new TIME digits and where they stand
+    std::string _timeDigits;
 };
 
 } // namespace x3f::disk

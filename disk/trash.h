@@ -34,6 +34,9 @@ public:
     // Where the file now stands in the Trash (…/files/NAME), and its .trashinfo.
     virtual std::string pathInTrash() const = 0;
     virtual std::string infoPath() const = 0;
+    // NAME, and the open files/ folder that holds it.
+    virtual std::string name() const = 0;
+    virtual int filesFolder() const = 0;
     // Removes what moveToTrash made: the link (checked by inode) or, for
     // Moved, renames the file back to its name (never over another entry),
     // then the .trashinfo. False when it could not be undone completely; a

@@ -1,5 +1,7 @@
 #include "disk/trash_entry.h"
 
+#include "disk/percent_encoding.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,27 +19,6 @@ namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kInfoFileMode = 0600;
-
-// RFC 2396: everything but the unreserved characters and "/" is escaped.
-std::string percentEncoded(std::string_view path)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || std::string_view("-_.!~*'()/").find(c) != std::string_view::npos;
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
 
 // DeletionDate is local time, without a zone, as the format wants it. The
 // C library's localtime_r: the standard library of Debian 12's compiler has

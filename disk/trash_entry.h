@@ -60,6 +60,8 @@ public:
     Kind kind() const override { return _kind; }
     std::string pathInTrash() const override { return _pathInTrash; }
     std::string infoPath() const override { return _infoPath; }
+    std::string name() const override { return _name; }
+    int filesFolder() const override { return _files->get(); }
     bool undo() override;
     StepResult sync() override;
     void keep() override { _kept = true; }

@@ -93,6 +93,29 @@
     </message>
 </context>
 <context>
+    <name>x3f::UndoLastRun</name>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo Last Run</source>
+        <translation>前回の実行を取り消す(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Undo Last Run</source>
+        <translation>前回の実行を取り消す</translation>
+    </message>
+    <message>
+        <source>Put back the files of the last run as they were? Files to put back: %1. The corrected files go to the Trash.</source>
+        <translation>前回の実行で修正したファイルを元に戻しますか? 元に戻すファイル: %1 個。修正したファイルはゴミ箱に移します。</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>取り消す</translation>
+    </message>
+</context>
+<context>
     <name>x3f::WindowArguments</name>
     <message>
         <source>Corrects the capture time (TIME) of X3F raw files from the date in their Exif preview.</source>

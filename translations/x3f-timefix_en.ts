@@ -323,6 +323,63 @@ folders are left out.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Put back the originals of your newest run, or with --undo=RUN of the run named RUN (see --list-runs); the corrected files go to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the recorded runs: start time, folder, files corrected, and whether they can be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo and --list-runs take no PATH, and no option but --quiet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo and --list-runs cannot be given together.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be undone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1  %2  %3  %n file(s)  %4</source>
+        <translation>
+            <numerusform>%1  %2  %3  %n file  %4</numerusform>
+            <numerusform>%1  %2  %3  %n files  %4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No run has been recorded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back, </source>
+        <translation>
+            <numerusform>%n file put back, </numerusform>
+            <numerusform>%n files put back, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n left as they were.</source>
+        <translation>
+            <numerusform>%n left as it was.</numerusform>
+            <numerusform>%n left as they were.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -341,10 +398,16 @@ the summary still goes to standard error. If standard output cannot be
 written for another reason (a full disk, a closed descriptor), that is
 said on standard error, and no further file is started either.
 
+Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
+file first, and moves the corrected file to the Trash; a file changed since
+the run, or whose original is no longer in the Trash, is left as it is.
+
 Exit status:
-  0    every file was corrected or needed no correction
+  0    every file was corrected or needed no correction (put back, for --undo)
   1    a file could not be treated, a PATH is not an X3F file or a folder,
-       or standard output could not be written
+       or standard output could not be written; for --undo, a file was
+       left as it was, or there was no run to undo
   2    the command line is wrong
   130  stopped by Ctrl+C or a signal
   141  stopped because the reader of standard output had gone
@@ -412,6 +475,66 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>ParcentFinished</source>
         <translation>%1% finished</translation>
+    </message>
+    <message>
+        <source>UndoStart</source>
+        <translation>Undo started.</translation>
+    </message>
+    <message>
+        <source>UndoFileRestored</source>
+        <translation>was put back as it was; the corrected file is in the Trash.</translation>
+    </message>
+    <message>
+        <source>UndoFileAlreadyUndone</source>
+        <translation>was put back already.</translation>
+    </message>
+    <message>
+        <source>UndoFileChanged</source>
+        <translation>has changed since the run (edited, corrected again, moved or replaced) and is left as it is.</translation>
+    </message>
+    <message>
+        <source>UndoOriginalGone</source>
+        <translation>is left as it is: its original is no longer in the Trash.</translation>
+    </message>
+    <message>
+        <source>UndoRestoredByHand</source>
+        <translation>is left as it is: its original is back at its path already.</translation>
+    </message>
+    <message>
+        <source>UndoOriginalChanged</source>
+        <translation>is left as it is: the original&apos;s entry in the Trash has changed since the run.</translation>
+    </message>
+    <message>
+        <source>UndoFolderChanged</source>
+        <translation>is left as it is: its folder is gone, or is no longer the one the run treated.</translation>
+    </message>
+    <message>
+        <source>UndoFileFailed</source>
+        <translation>could not be put back and is left as it is.</translation>
+    </message>
+    <message>
+        <source>UndoComplete</source>
+        <translation>Undo complete.</translation>
+    </message>
+    <message>
+        <source>UndoStopped</source>
+        <translation>Undo stopped; undo again to put back the files that are left.</translation>
+    </message>
+    <message>
+        <source>UndoNoRun</source>
+        <translation>There is no run to undo.</translation>
+    </message>
+    <message>
+        <source>UndoInUse</source>
+        <translation>The run is still going, or another undo has it; try again once it has ended.</translation>
+    </message>
+    <message>
+        <source>UndoUnreadable</source>
+        <translation>The run&apos;s record could not be read.</translation>
+    </message>
+    <message>
+        <source>RunNotRecorded</source>
+        <translation>The run&apos;s record could not be written: its files cannot be undone.</translation>
     </message>
 </context>
 </TS>

@@ -319,6 +319,60 @@ folders are left out.</source>
         <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
     </message>
     <message>
+        <source>Put back the originals of your newest run, or with --undo=RUN of the run named RUN (see --list-runs); the corrected files go to the Trash.</source>
+        <translation>最新の実行 (--undo=RUN では RUN という名前の実行。--list-runs を参照) の元のファイルを戻します。修正したファイルはゴミ箱に移します。</translation>
+    </message>
+    <message>
+        <source>List the recorded runs: start time, folder, files corrected, and whether they can be undone.</source>
+        <translation>記録された実行を一覧表示します: 開始時刻、フォルダー、修正したファイルの数、取り消せるかどうか。</translation>
+    </message>
+    <message>
+        <source>--undo and --list-runs take no PATH, and no option but --quiet.</source>
+        <translation>--undo と --list-runs には PATH も、--quiet 以外のオプションも指定できません。</translation>
+    </message>
+    <message>
+        <source>--undo and --list-runs cannot be given together.</source>
+        <translation>--undo と --list-runs は同時に指定できません。</translation>
+    </message>
+    <message>
+        <source>can be undone</source>
+        <translation>取り消し可能</translation>
+    </message>
+    <message>
+        <source>cannot be undone</source>
+        <translation>取り消し不可</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1  %2  %3  %n file(s)  %4</source>
+        <translation>
+            <numerusform>%1  %2  %3  %n 個のファイル  %4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No run has been recorded.</source>
+        <translation>記録された実行はありません。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back, </source>
+        <translation>
+            <numerusform>%n 個のファイルを元に戻し、</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n left as they were.</source>
+        <translation>
+            <numerusform>%n 個をそのままにしました。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
+        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため、取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
+        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため (%2)、取り消せません。</translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -337,10 +391,16 @@ the summary still goes to standard error. If standard output cannot be
 written for another reason (a full disk, a closed descriptor), that is
 said on standard error, and no further file is started either.
 
+Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
+file first, and moves the corrected file to the Trash; a file changed since
+the run, or whose original is no longer in the Trash, is left as it is.
+
 Exit status:
-  0    every file was corrected or needed no correction
+  0    every file was corrected or needed no correction (put back, for --undo)
   1    a file could not be treated, a PATH is not an X3F file or a folder,
-       or standard output could not be written
+       or standard output could not be written; for --undo, a file was
+       left as it was, or there was no run to undo
   2    the command line is wrong
   130  stopped by Ctrl+C or a signal
   141  stopped because the reader of standard output had gone
@@ -364,10 +424,19 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
 書き込めないときは、そのことを標準エラー出力に示し、やはり次の
 ファイルには進みません。
 
+ファイルを修正した実行はそれぞれ ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME) に記録されます。--undo は新しいファイルから順に
+元のファイルをゴミ箱から戻し、修正したファイルをゴミ箱に移します。
+実行後に変更されたファイルや、元のファイルがもうゴミ箱にない
+ファイルは、そのままにします。
+
 終了ステータス:
   0    すべてのファイルを修正したか、修正の必要がなかった
+       (--undo では、すべてのファイルを元に戻した)
   1    処理できなかったファイルがある、PATH が X3F ファイルでも
-       フォルダーでもない、または標準出力に書き込めなかった
+       フォルダーでもない、または標準出力に書き込めなかった。
+       --undo では、そのままにしたファイルがある、または取り消せる
+       実行がない
   2    コマンドラインの誤り
   130  Ctrl+C またはシグナルで停止した
   141  標準出力の読み手がいなくなったため停止した
@@ -437,6 +506,66 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>ParcentFinished</source>
         <translation>%1% 完了</translation>
+    </message>
+    <message>
+        <source>UndoStart</source>
+        <translation>取り消しを開始しました。</translation>
+    </message>
+    <message>
+        <source>UndoFileRestored</source>
+        <translation>を元に戻しました。修正したファイルはゴミ箱にあります。</translation>
+    </message>
+    <message>
+        <source>UndoFileAlreadyUndone</source>
+        <translation>は既に元に戻されています。</translation>
+    </message>
+    <message>
+        <source>UndoFileChanged</source>
+        <translation>は実行後に変更されている (編集、再修正、移動、置き換え) ため、そのままにしました。</translation>
+    </message>
+    <message>
+        <source>UndoOriginalGone</source>
+        <translation>はそのままにしました。元のファイルがもうゴミ箱にありません。</translation>
+    </message>
+    <message>
+        <source>UndoRestoredByHand</source>
+        <translation>はそのままにしました。元のファイルは既に元の場所に戻されています。</translation>
+    </message>
+    <message>
+        <source>UndoOriginalChanged</source>
+        <translation>はそのままにしました。ゴミ箱にある元のファイルの項目が実行後に変わっています。</translation>
+    </message>
+    <message>
+        <source>UndoFolderChanged</source>
+        <translation>はそのままにしました。フォルダーがないか、実行時のフォルダーではなくなっています。</translation>
+    </message>
+    <message>
+        <source>UndoFileFailed</source>
+        <translation>を元に戻せなかったため、そのままにしました。</translation>
+    </message>
+    <message>
+        <source>UndoComplete</source>
+        <translation>取り消しが完了しました。</translation>
+    </message>
+    <message>
+        <source>UndoStopped</source>
+        <translation>取り消しを中止しました。残りのファイルは、もう一度取り消すと元に戻ります。</translation>
+    </message>
+    <message>
+        <source>UndoNoRun</source>
+        <translation>取り消せる実行はありません。</translation>
+    </message>
+    <message>
+        <source>UndoInUse</source>
+        <translation>その実行はまだ続いているか、別の取り消しが処理中です。終わってから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>UndoUnreadable</source>
+        <translation>実行の記録を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>RunNotRecorded</source>
+        <translation>実行の記録を書き込めなかったため、この実行のファイルは取り消せません。</translation>
     </message>
 </context>
 </TS>

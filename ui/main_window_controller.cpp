@@ -2,6 +2,7 @@
 
 #include "ui/file_list_model.h"
 #include "batch/cause_text.h"
+#include "ui/undo_last_run.h"
 #include "batch/log_lines.h"
 #include "batch/path_order.h"
 #include "ui_mainwindow.h"
@@ -27,6 +28,13 @@ namespace x3f {
 namespace {
 constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
+
+disk::PosixFileServices::Options recordingTo(disk::RunRecord &record)
+{
+    disk::PosixFileServices::Options options;
+    options.record = &record;
+    return options;
+}
 }
 
 // The worker's reports, carried to the UI thread. A call made on the UI
@@ -74,6 +82,7 @@ private:
 MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWidget *parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindowController>()),
+      _files(recordingTo(_record)),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
@@ -83,6 +92,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
     connectDropTarget();
     setUpTable();
     setUpActions();
+    setUpUndo();
     setInitialStates();
     connectControls();
 }
@@ -135,6 +145,21 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+}
+
+void MainWindowController::setUpUndo()
+{
+    _undo = new UndoLastRun(*this, {[this](const QString &line) { addLog(line); },
+                                    [this](double percent) { setProgress(percent); }});
+    // Nothing else changes the files while their run is undone.
+    connect(_undo, &UndoLastRun::undoStarted, this, [this] {
+        ui->changeButton->setEnabled(false);
+        setAddEnabled(false);
+    });
+    connect(_undo, &UndoLastRun::undoFinished, this, [this] {
+        ui->changeButton->setEnabled(!_pathArray.isEmpty());
+        setAddEnabled(true);
+    });
 }
 
 void MainWindowController::setInitialStates()
@@ -281,8 +306,12 @@ void MainWindowController::filenameTableViewSelectChanged()
 
 void MainWindowController::changeButtonPushed()
 {
+    if (isConvThreadWorking())
+        return;
     ui->changeButton->setEnabled(false);
     setAddEnabled(false);
+    _record.begin();
+    _undo->runStarted();
     _worker.start(_pathArray);
 }
 
@@ -290,6 +319,13 @@ void MainWindowController::runFinished()
 {
     ui->changeButton->setEnabled(true);
     setAddEnabled(true);
+    _record.end();
+    _undo->runFinished(_record);
+}
+
+bool MainWindowController::isConvThreadWorking() const
+{
+    return _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
 }
 
 void MainWindowController::setProgress(double progress)
@@ -358,6 +394,7 @@ bool MainWindowController::windowShouldClose()
     // The file being treated is finished, so none is left half-done; the
     // process ends when it is, without the window waiting on screen.
     _worker.requestStop();
+    _undo->requestStop();
     // Outside the application's loop (a window closed before exec, or in a
     // test) there is no loop to end, and exit() would make every dialog's
     // loop started afterwards return at once.

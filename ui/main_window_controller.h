@@ -2,6 +2,7 @@
 
 #include "batch/conversion_worker.h"
 #include "disk/posix_file_services.h"
+#include "disk/run_record.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -15,6 +16,7 @@ class MainWindowController;
 namespace x3f {
 
 class FileListModel;
+class UndoLastRun;
 
 // The program's one window: the file list and its table, the buttons that
 // edit and convert it, the progress display and the activity log.
@@ -43,7 +45,8 @@ public:
     void openPanelDidEnd(int returnCode, const QStringList &chosenPaths);
 
     // The run.
-    bool isConvThreadWorking() const { return _worker.isConvThreadWorking(); }
+    // An undo of the last run counts: nothing is added or changed meanwhile.
+    bool isConvThreadWorking() const;
     void addLog(const QString &message);
     void setProgress(double progress);
 
@@ -69,6 +72,7 @@ private:
 
     void filenameTableViewSelectChanged();
     void runFinished();
+    void setUpUndo();
     bool windowShouldClose();
 
     void setAddEnabled(bool enabled);
@@ -80,7 +84,10 @@ private:
     std::unique_ptr<Ui::MainWindowController> ui;
     QStringList _pathArray;
     FileListModel *_model = nullptr;
+    // Each run's, for Edit ▸ Undo Last Run.
+    disk::RunRecord _record;
     disk::PosixFileServices _files;
+    UndoLastRun *_undo = nullptr;
     std::unique_ptr<WorkerReports> _reports;
     // Last, so that it is stopped and joined while everything it reports to
     // is still there.

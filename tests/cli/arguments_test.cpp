@@ -88,18 +88,31 @@ TEST(ParseArguments, GivesTheRunOrTheAnswerThatEndsTheProgram)
     };
     using R = cli::Request;
     const Case cases[] = {
-        {{"a.X3F"}, R{true, false, false, false, {"a.X3F"}}},
-        {{"--no-backup", "a.X3F", "b"}, R{false, false, false, false, {"a.X3F", "b"}}},
-        {{"--dry-run", "a.X3F"}, R{true, true, false, false, {"a.X3F"}}},
-        {{"-q", "a.X3F"}, R{true, false, true, false, {"a.X3F"}}},
-        {{"--quiet", "--preserve-time", "a.X3F"}, R{true, false, true, true, {"a.X3F"}}},
+        {{"a.X3F"}, R{true, false, false, false, {"a.X3F"}, R::Action::Correct, ""}},
+        {{"--no-backup", "a.X3F", "b"}, R{false, false, false, false, {"a.X3F", "b"}, R::Action::Correct, ""}},
+        {{"--dry-run", "a.X3F"}, R{true, true, false, false, {"a.X3F"}, R::Action::Correct, ""}},
+        {{"-q", "a.X3F"}, R{true, false, true, false, {"a.X3F"}, R::Action::Correct, ""}},
+        {{"--quiet", "--preserve-time", "a.X3F"}, R{true, false, true, true, {"a.X3F"}, R::Action::Correct, ""}},
         // After "--", what reads as an option is a name.
-        {{"--", "--dry-run"}, R{true, false, false, false, {"--dry-run"}}},
+        {{"--", "--dry-run"}, R{true, false, false, false, {"--dry-run"}, R::Action::Correct, ""}},
         {{}, std::nullopt, cli::UsageError, false},
         {{"-q"}, std::nullopt, cli::UsageError, false},
         {{"--frobnicate", "a.X3F"}, std::nullopt, cli::UsageError, false},
         {{"--help", "a.X3F"}, std::nullopt, cli::EveryFileSettled, true},
         {{"-v"}, std::nullopt, cli::EveryFileSettled, true},
+        // An undo names a run, or none for the newest; it takes no PATH.
+        {{"--undo"}, R{true, false, false, false, {}, R::Action::Undo, ""}},
+        {{"--undo=2026-12-18T225609.123456Z"},
+         R{true, false, false, false, {}, R::Action::Undo, "2026-12-18T225609.123456Z"}},
+        {{"-q", "--undo"}, R{true, false, true, false, {}, R::Action::Undo, ""}},
+        {{"--list-runs"}, R{true, false, false, false, {}, R::Action::ListRuns, ""}},
+        {{"--", "--undo=x"}, R{true, false, false, false, {"--undo=x"}, R::Action::Correct, ""}},
+        {{"--undo", "a.X3F"}, std::nullopt, cli::UsageError, false},
+        {{"--undo=x", "a.X3F"}, std::nullopt, cli::UsageError, false},
+        {{"--undo", "--dry-run"}, std::nullopt, cli::UsageError, false},
+        {{"--undo", "--no-backup"}, std::nullopt, cli::UsageError, false},
+        {{"--list-runs", "a.X3F"}, std::nullopt, cli::UsageError, false},
+        {{"--undo", "--list-runs"}, std::nullopt, cli::UsageError, false},
     };
     for (const Case &c : cases) {
         std::string name;
@@ -114,6 +127,8 @@ TEST(ParseArguments, GivesTheRunOrTheAnswerThatEndsTheProgram)
             EXPECT_EQ(request->quiet, c.request->quiet) << name;
             EXPECT_EQ(request->preserveTime, c.request->preserveTime) << name;
             EXPECT_EQ(request->paths, c.request->paths) << name;
+            EXPECT_EQ(request->action, c.request->action) << name;
+            EXPECT_EQ(request->run, c.request->run) << name;
             continue;
         }
         const auto *answer = std::get_if<cli::Answer>(&parsed);

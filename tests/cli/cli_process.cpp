@@ -21,6 +21,7 @@ QProcessEnvironment cliEnvironment(const ScratchHome &scratch, const QString &la
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(scratch.home().string()));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(scratch.dataHome().string()));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(scratch.stateHome().string()));
     environment.insert(QStringLiteral("LANG"), language);
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LC_MESSAGES"));

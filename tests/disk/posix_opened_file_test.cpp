@@ -1,5 +1,7 @@
 #include "disk/posix_opened_file.h"
 
+#include "disk/run_record.h"
+
 #include "tests/disk/posix_file_services_support.h"
 #include "tests/support/scratch_home.h"
 #include "tests/disk/scratch_volume.h"
@@ -12,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -199,6 +203,122 @@ TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
     EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
     // A card has no owners, modes or attributes to lose, so nothing is said.
     EXPECT_TRUE(notes.told.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The run's record
+
+struct RecordedCase {
+    const char *what;
+    bool backupOn;
+    bool backupThereBefore;
+};
+
+TEST(PosixFileServices, EachCorrectedFileIsRecordedWithWhereItsOriginalWent)
+{
+    const std::vector<RecordedCase> cases = {
+        {"with a backup", true, false},
+        {"without a backup", false, false},
+        {"with another run's backup there", true, true},
+    };
+    for (const RecordedCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        // The data folder reached through a link, and the file through a
+        // relative path: the record holds both resolved, and the path as given.
+        fs::rename(scratch.dataHome(), scratch.root() / "data");
+        fs::create_directory_symlink(scratch.root() / "data", scratch.dataHome());
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        if (c.backupThereBefore)
+            testing::writeBytes(scratch.photos() / backupName, {1, 2, 3});
+        const struct stat before = testing::statusOf(path);
+        const fs::path cwd = fs::current_path();
+        fs::current_path(scratch.root());
+
+        std::string id;
+        {
+            disk::RunRecord record;
+            PosixFileServices::Options options;
+            options.record = &record;
+            PosixFileServices files(options);
+            const ConversionResult result = convert(files, fs::path("photos") / fileName, c.backupOn);
+            fs::current_path(cwd);
+            ASSERT_EQ(result, ConversionResult::Converted);
+            id = record.id();
+        }
+        std::error_code error;
+        const disk::UniqueFd runs = disk::openRunsFolder(false, error);
+        ASSERT_TRUE(runs) << error.message();
+        const auto contents = disk::readRunRecord(runs.get(), id, error);
+        ASSERT_TRUE(contents) << error.message();
+        ASSERT_EQ(contents->entries.size(), 1u);
+        const disk::RunEntry &entry = contents->entries[0];
+        EXPECT_EQ(entry.givenPath, (fs::path("photos") / fileName).string());
+        EXPECT_EQ(entry.folder, fs::canonical(scratch.photos()).string());
+        EXPECT_EQ(entry.name, fileName);
+        EXPECT_EQ(entry.trashFolder, (scratch.root() / "data" / "Trash").string());
+        EXPECT_EQ(entry.trashName, fileName);
+        EXPECT_FALSE(entry.moved);
+        EXPECT_EQ(entry.original, disk::stampOf(before));
+        EXPECT_EQ(entry.corrected, disk::stampOf(testing::statusOf(path)));
+        EXPECT_EQ(entry.digits, testing::correctedDigits);
+        EXPECT_EQ(entry.digitsOffset, original.layout.timeValueOffset);
+        if (c.backupOn && !c.backupThereBefore) {
+            EXPECT_EQ(entry.backupName, backupName);
+            EXPECT_EQ(entry.backup, disk::stampOf(testing::statusOf(scratch.photos() / backupName)));
+        } else {
+            EXPECT_EQ(entry.backupName, "") << "a backup this run did not make was recorded as its own";
+        }
+    }
+}
+
+TEST(PosixFileServices, AFileIsCorrectedEvenWhenItsRecordCannotBeWritten)
+{
+    // The original is still in the Trash, so the correction goes on, and the
+    // user is told, with the cause, that this one cannot be undone.
+    struct Case {
+        const char *what;
+        std::errc cause;
+    };
+    const std::vector<Case> cases = {
+        {"the state folder is a file", std::errc::not_a_directory},
+        {"the state folder is full", std::errc::no_space_on_device},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path state = scratch.root() / "state";
+        std::optional<ScratchVolume> full;
+        if (c.cause == std::errc::not_a_directory) {
+            testing::writeBytes(state, {0});
+        } else {
+            full.emplace(ScratchVolume::tmpfs(state, "size=4k,mode=0700"));
+            if (!full->mounted()) {
+                std::cout << "skipped: " << full->error() << std::endl;
+                continue;
+            }
+            std::vector<std::uint8_t> filler(4096, 0);
+            testing::writeBytes(state / "filler", filler);
+        }
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+
+        disk::RunRecord record;
+        Notes notes;
+        PosixFileServices::Options options;
+        options.observer = notes.observer();
+        options.record = &record;
+        PosixFileServices files(options);
+        EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
+        EXPECT_EQ(record.error(), c.cause) << record.error().message();
+        EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::NotUndoable, record.error().message()}}));
+    }
 }
 
 } // namespace

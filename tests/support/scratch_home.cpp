@@ -39,6 +39,9 @@ ScratchHome::ScratchHome(Options options)
         std::filesystem::create_directories(dataHome());
     point("HOME", home());
     point("XDG_DATA_HOME", dataHome());
+    // Made by the first record, as on an account that has never run a
+    // desktop session.
+    point("XDG_STATE_HOME", stateHome());
     if (options.withConfigHome) {
         std::filesystem::create_directories(configHome());
         point("XDG_CONFIG_HOME", configHome());

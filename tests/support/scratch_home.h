@@ -21,9 +21,10 @@ struct ScratchHomeOptions {
 };
 
 // A temporary folder for one test (or one test program), removed afterwards,
-// with a home of its own: HOME and XDG_DATA_HOME point inside it for as long
-// as it lives, and are restored afterwards, so that every file moved to the
-// Trash lands in trashFiles() and never in the real user's Trash. The files
+// with a home of its own: HOME, XDG_DATA_HOME and XDG_STATE_HOME point inside
+// it for as long as it lives, and are restored afterwards, so that every file
+// moved to the Trash lands in trashFiles() and never in the real user's
+// Trash, and every run's record in runsFolder(). The files
 // under test go into photos().
 class ScratchHome {
 public:
@@ -40,6 +41,8 @@ public:
     std::filesystem::path home() const { return _root / "home"; }
     std::filesystem::path dataHome() const { return home() / ".local" / "share"; }
     std::filesystem::path configHome() const { return home() / ".config"; }
+    std::filesystem::path stateHome() const { return home() / ".local" / "state"; }
+    std::filesystem::path runsFolder() const { return stateHome() / "x3f-timefix" / "runs"; }
     std::filesystem::path runtimeDir() const { return _root / "runtime"; }
     std::filesystem::path trashFiles() const { return dataHome() / "Trash" / "files"; }
 

@@ -1,0 +1,151 @@
+#include "cli/undo.h"
+
+#include "batch/log_lines.h"
+#include "batch/shown_path.h"
+#include "batch/undo_lines.h"
+#include "batch/undo_worker.h"
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "cli/texts.h"
+#include "disk/run_record.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMetaObject>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <mutex>
+
+namespace x3f::cli {
+
+namespace {
+
+// The log of the undo on standard output; the files left as they were, the
+// reason there was no undo and the summary on standard error, as the lines
+// of a run's failures are.
+class UndoConsole final : public UndoObserver {
+public:
+    // `stop` asks the undo to put back no further file.
+    UndoConsole(bool quiet, OutputStream &out, OutputStream &err, std::function<void()> stop)
+        : _quiet(quiet), _out(out), _err(err), _stop(std::move(stop))
+    {
+    }
+
+    void logLine(const QString &message) override
+    {
+        if (!_quiet)
+            write(_out, message);
+    }
+    void fileUndone(const disk::UndoFileReport &report) override
+    {
+        const bool leftAlone = undoLeftAlone(report.outcome);
+        if (leftAlone || !_quiet)
+            write(leftAlone ? _err : _out, undoFileMessage(report));
+    }
+    void progress(double) override {}
+    void endLine(const disk::UndoRunResult &result) override
+    {
+        const QString message = undoEndMessage(result);
+        if (result.status == disk::UndoRunStatus::Done)
+            logLine(message);
+        else
+            write(_err, message);
+    }
+    void undoFinished(const disk::UndoRunResult &result) override
+    {
+        _result = result;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+
+    disk::UndoRunResult result() const { return _result; }
+
+private:
+    void write(OutputStream &stream, const QString &message)
+    {
+        const std::lock_guard lock(_mutex);
+        if (&stream == &_out && _out.error() != 0)
+            return;
+        if (!stream.write(timestampedLogLine(message)) && &stream == &_out) {
+            sayWriteError(_out.error(), _err);
+            if (_stop)
+                _stop();
+        }
+    }
+
+    const bool _quiet;
+    OutputStream &_out;
+    OutputStream &_err;
+    const std::function<void()> _stop;
+    std::mutex _mutex;
+    disk::UndoRunResult _result;
+};
+
+// The local time a run started, to the second.
+QString localTime(std::chrono::system_clock::time_point when)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
+{
+    std::string id = request.run;
+    if (id.empty()) {
+        const auto ids = disk::runIds();
+        if (!ids.empty())
+            id = ids.front();
+    }
+    UndoWorker *running = nullptr;
+    UndoConsole console(request.quiet, out, err, [&running] {
+        if (running)
+            running->requestStop();
+    });
+    const auto record = id.empty() ? std::nullopt : disk::findRun(id);
+    if (!record) {
+        console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
+        return SomeFileLeft;
+    }
+    UndoWorker worker(console);
+    running = &worker;
+    stopSignals.watch([&worker] { worker.requestStop(); });
+    worker.start(id, record->entries.size());
+    QCoreApplication::exec();
+    worker.wait();
+
+    const disk::UndoRunResult result = console.result();
+    err.write(CommandLine::undoSummary(qsizetype(result.restored), qsizetype(result.leftAlone)) + QLatin1Char('\n'));
+    if (stopSignals.received())
+        return Interrupted;
+    if (out.error() != 0)
+        return lostOutputStatus(out.error());
+    return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 ? EveryFileSettled : SomeFileLeft;
+}
+
+int listRuns(OutputStream &out, OutputStream &err)
+{
+    const auto ids = disk::runIds();
+    if (ids.empty()) {
+        err.write(CommandLine::noRuns() + QLatin1Char('\n'));
+        return EveryFileSettled;
+    }
+    QString text;
+    for (const std::string &id : ids) {
+        const auto record = disk::findRun(id);
+        if (!record)
+            continue;
+        text += CommandLine::runLine(QString::fromStdString(id), localTime(record->started),
+                                     shownPath(disk::treatedFolder(*record)), qsizetype(record->entries.size()),
+                                     disk::recordIsUndoable(*record))
+            + QLatin1Char('\n');
+    }
+    if (out.write(text))
+        return EveryFileSettled;
+    sayWriteError(out.error(), err);
+    return lostOutputStatus(out.error());
+}
+
+} // namespace x3f::cli

@@ -1,0 +1,450 @@
+#include "disk/run_undo.h"
+
+#include "disk/file_calls.h"
+#include "disk/path_resolution.h"
+#include "disk/percent_encoding.h"
+#include "disk/trash.h"
+#include "disk/trash_folders.h"
+#include "disk/unique_fd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h> // renameat2
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+
+namespace x3f::disk {
+
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+// A .trashinfo is a few hundred bytes; one far larger is not one of ours.
+constexpr off_t kLargestInfo = 64 * 1024;
+// FAT keeps modification times to two seconds.
+constexpr std::int64_t kCoarsestTime = 2;
+
+std::error_code errnoCode()
+{
+    return {errno, std::generic_category()};
+}
+
+UniqueFd openOwnSubfolder(int parent, const char *name)
+{
+    UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (folder && (::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid()))
+        return {};
+    return folder;
+}
+
+// Whether a file is the one recorded. Where the original was moved rather
+// than linked (FAT), inode numbers are made up at each mount and times are
+// kept to two seconds, so the size and the time within that must do, with
+// the TIME digits telling the corrected file from the original.
+bool matches(const struct stat &now, const FileStamp &recorded, bool coarse)
+{
+    if (!S_ISREG(now.st_mode) || std::uint64_t(now.st_size) != recorded.size)
+        return false;
+    const FileStamp stamp = stampOf(now);
+    if (!coarse)
+        return stamp == recorded;
+    const std::int64_t apart = stamp.modifiedSeconds - recorded.modifiedSeconds;
+    return apart <= kCoarsestTime && apart >= -kCoarsestTime;
+}
+
+// Whether a regular file holds the ten TIME digits at `offset`, as ten
+// UTF-16LE units; nullopt when it cannot be read there. The original may
+// hold anything there, not only digits. Opened without following a link or
+// waiting on a FIFO.
+std::optional<bool> holdsDigits(int folder, const std::string &name, const struct stat &expected,
+                                std::uint64_t offset, const std::string &digits)
+{
+    UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+        || identityOf(opened) != identityOf(expected))
+        return std::nullopt;
+    unsigned char units[20];
+    if (::pread(file.get(), units, sizeof units, off_t(offset)) != off_t(sizeof units))
+        return std::nullopt;
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (units[2 * i] != static_cast<unsigned char>(digits[i]) || units[2 * i + 1] != 0)
+            return false;
+    }
+    return true;
+}
+
+enum class Holds { Nothing, Corrected, Original, Other };
+
+struct Seen {
+    Holds holds = Holds::Other;
+    struct stat status {};
+};
+
+Seen whatIsAt(int folder, const std::string &name, const RunEntry &entry)
+{
+    Seen seen;
+    if (::fstatat(folder, name.c_str(), &seen.status, AT_SYMLINK_NOFOLLOW) != 0) {
+        seen.holds = errno == ENOENT ? Holds::Nothing : Holds::Other;
+        return seen;
+    }
+    const bool coarse = entry.moved;
+    const bool likeCorrected = matches(seen.status, entry.corrected, coarse);
+    const bool likeOriginal = matches(seen.status, entry.original, coarse);
+    if (!likeCorrected && !likeOriginal)
+        return seen;
+    const auto corrected = holdsDigits(folder, name, seen.status, entry.digitsOffset, entry.digits);
+    if (!corrected)
+        return seen;
+    if (likeCorrected && *corrected)
+        seen.holds = Holds::Corrected;
+    else if (likeOriginal && !*corrected)
+        seen.holds = Holds::Original;
+    return seen;
+}
+
+// What the .trashinfo's Path= must say for the treated file: its absolute
+// path in the home Trash, its path below the volume's top folder in a
+// $topdir/.Trash-$uid or $topdir/.Trash/$uid.
+std::string expectedInfoPath(const RunEntry &entry)
+{
+    const std::string path = entry.path();
+    const std::string &trash = entry.trashFolder;
+    const auto slash = trash.rfind('/');
+    const std::string parent = trash.substr(0, slash);
+    std::optional<std::string> topdir;
+    if (trash.compare(slash + 1, 7, ".Trash-") == 0)
+        topdir = parent;
+    else if (const auto up = parent.rfind('/'); up != std::string::npos && parent.substr(up + 1) == ".Trash")
+        topdir = parent.substr(0, up);
+    if (!topdir)
+        return path;
+    const std::string prefix = topdir->empty() ? "/" : *topdir + "/";
+    return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string();
+}
+
+enum class Info { Names, Missing, Wrong };
+
+Info readInfo(int infoFolder, const RunEntry &entry)
+{
+    const std::string name = entry.trashName + std::string(kInfoSuffix);
+    UniqueFd file(::openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        return errno == ENOENT ? Info::Missing : Info::Wrong;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+        || status.st_size > kLargestInfo)
+        return Info::Wrong;
+    std::string text(std::size_t(status.st_size), '\0');
+    if (::pread(file.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
+        return Info::Wrong;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.rfind("Path=", 0) != 0)
+            continue;
+        const auto path = percentDecoded(line.substr(5));
+        return path && *path == expectedInfoPath(entry) ? Info::Names : Info::Wrong;
+    }
+    return Info::Wrong;
+}
+
+std::string hiddenName(const std::string &name)
+{
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return "." + name + ".x3f-timefix-undo-" + std::to_string(generator() % 1000000000u);
+}
+
+// Removes the backup only while it is the one this run made: it is first
+// moved to a hidden name, so that what is checked is what goes; anything
+// else found there is put back under its name.
+bool removeBackup(int folder, const RunEntry &entry)
+{
+    struct stat status {};
+    if (::fstatat(folder, entry.backupName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !matches(status, entry.backup, entry.moved))
+        return false;
+    const std::string hidden = hiddenName(entry.backupName);
+    if (!renameNoReplace(folder, entry.backupName, folder, hidden))
+        return false;
+    if (::fstatat(folder, hidden.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && matches(status, entry.backup, entry.moved))
+        return ::unlinkat(folder, hidden.c_str(), 0) == 0;
+    renameNoReplace(folder, hidden, folder, entry.backupName);
+    return false;
+}
+
+class FileUndo {
+public:
+    FileUndo(const RunEntry &entry, const UndoProgress &progress, std::size_t index, int record,
+             const UndoOptions &options)
+        : _entry(entry), _progress(progress), _index(index), _record(record), _options(options)
+    {
+    }
+
+    UndoFileReport run()
+    {
+        if (_progress.done)
+            return report(UndoOutcome::AlreadyUndone);
+        _folder = openResolvedFolder(_entry.folder);
+        struct stat folder {};
+        if (!_folder || ::fstat(_folder.get(), &folder) != 0
+            || (!_entry.moved
+                && (folder.st_dev != _entry.folderStamp.device || folder.st_ino != _entry.folderStamp.inode)))
+            return report(UndoOutcome::FolderChanged);
+        const UniqueFd trash = openResolvedFolder(_entry.trashFolder);
+        _files = trash ? openOwnSubfolder(trash.get(), "files") : UniqueFd();
+        _info = trash ? openOwnSubfolder(trash.get(), "info") : UniqueFd();
+        if (!_files || !_info)
+            return report(errno == ENOENT ? UndoOutcome::OriginalGone : UndoOutcome::OriginalChanged);
+
+        const Seen atPath = whatIsAt(_folder.get(), _entry.name, _entry);
+        const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
+        const Info info = readInfo(_info.get(), _entry);
+        const bool begun = _progress.begun;
+
+        if (atPath.holds == Holds::Corrected && inTrash.holds == Holds::Original) {
+            if (info != Info::Names)
+                return report(UndoOutcome::OriginalChanged);
+            if (const auto failed = putBack(atPath))
+                return *failed;
+        } else if (begun && atPath.holds == Holds::Nothing && inTrash.holds == Holds::Original) {
+            // Killed while the corrected file was moved out (no hard links here).
+            step(UndoStep::PutBack);
+            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
+                return failed();
+            syncFolder(_folder.get());
+            syncFolder(_files.get());
+        } else if (begun && atPath.holds == Holds::Original) {
+            // Killed after the original was put back: what is left is tidying.
+        } else if (atPath.holds == Holds::Original && inTrash.holds == Holds::Nothing) {
+            return report(UndoOutcome::RestoredByHand);
+        } else if (inTrash.holds == Holds::Nothing) {
+            return report(UndoOutcome::OriginalGone);
+        } else if (inTrash.holds != Holds::Original) {
+            return report(UndoOutcome::OriginalChanged);
+        } else {
+            return report(UndoOutcome::CorrectedFileChanged);
+        }
+        return tidy();
+    }
+
+private:
+    UndoFileReport report(UndoOutcome outcome, std::error_code error = {}) const
+    {
+        return {_entry.givenPath, outcome, error};
+    }
+    UndoFileReport failed() const { return report(UndoOutcome::Failed, errnoCode()); }
+
+    void step(UndoStep which) const
+    {
+        if (_options.beforeStep)
+            _options.beforeStep(which);
+    }
+
+    bool correctedAside() const
+    {
+        return !_progress.correctedName.empty()
+            && whatIsAt(_files.get(), _progress.correctedName, _entry).holds == Holds::Corrected;
+    }
+
+    // An undo killed between the corrected file's Trash entry and the note
+    // naming it left an entry the record does not know; it is looked for
+    // among the names of the Trash, so that the file does not get a second.
+    void findCorrectedAside(const struct stat &corrected)
+    {
+        if (corrected.st_nlink < 2)
+            return;
+        const int copy = ::openat(_files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!listing) {
+            if (copy >= 0)
+                ::close(copy);
+            return;
+        }
+        while (const dirent *found = ::readdir(listing)) {
+            const std::string name = found->d_name;
+            if (name == "." || name == ".." || name == _entry.trashName)
+                continue;
+            struct stat status {};
+            if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                && identityOf(status) == identityOf(corrected)
+                && ::faccessat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                _progress.correctedName = name;
+                break;
+            }
+        }
+        ::closedir(listing);
+    }
+
+    // The corrected file into the Trash under an entry of its own, then the
+    // original over the path.
+    std::optional<UndoFileReport> putBack(const Seen &atPath)
+    {
+        if (!_progress.begun) {
+            step(UndoStep::NoteBegun);
+            if (!appendUndoBegun(_record, _index))
+                return failed();
+            _progress.begun = true;
+        } else if (_progress.correctedName.empty()) {
+            findCorrectedAside(atPath.status);
+        }
+        if (!correctedAside()) {
+            step(UndoStep::CorrectedToTrash);
+            const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
+                                         atPath.status.st_ino};
+            errno = 0;
+            auto own = moveToTrash(corrected);
+            if (!own || !own->sync())
+                return report(UndoOutcome::Failed,
+                              errno ? errnoCode() : std::make_error_code(std::errc::io_error));
+            own->keep();
+            const std::string inTrash = own->pathInTrash();
+            _progress.correctedName = inTrash.substr(inTrash.rfind('/') + 1);
+            step(UndoStep::NoteAside);
+            if (!appendUndoAside(_record, _index, _progress.correctedName))
+                return failed();
+        }
+
+        step(UndoStep::PutBack);
+        if (nameIsFree(_folder.get(), _entry.name)) {
+            // The corrected file left its path for the Trash (no hard links).
+            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
+                return failed();
+        } else if (::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+                               RENAME_EXCHANGE)
+                   == 0) {
+            // What the exchange took from the path must be the corrected
+            // file: anything put there since the check goes back.
+            if (whatIsAt(_files.get(), _entry.trashName, _entry).holds != Holds::Corrected) {
+                ::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+                            RENAME_EXCHANGE);
+                return report(UndoOutcome::CorrectedFileChanged);
+            }
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // No exchange on this file system: the path is checked again and
+            // replaced. Only a writer of the folder racing us in that instant
+            // could have its file replaced, and the corrected file is safe in
+            // the Trash already.
+            if (whatIsAt(_folder.get(), _entry.name, _entry).holds != Holds::Corrected)
+                return report(UndoOutcome::CorrectedFileChanged);
+            if (::renameat(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str()) != 0)
+                return failed();
+        } else {
+            return failed();
+        }
+        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
+            return failed();
+        return std::nullopt;
+    }
+
+    static bool nameIsFree(int folder, const std::string &name)
+    {
+        struct stat status {};
+        return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    }
+
+    // The original is at its path: its Trash entry, the corrected file's
+    // second name and this run's backup go, the .trashinfo last.
+    UndoFileReport tidy()
+    {
+        const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
+        if (inTrash.holds == Holds::Corrected && correctedAside()) {
+            step(UndoStep::DropCorrectedName);
+            if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)
+                return failed();
+            syncFolder(_files.get());
+        }
+        // With no entry of its own, the corrected file keeps the original's.
+        const bool trashNameFree = whatIsAt(_files.get(), _entry.trashName, _entry).holds == Holds::Nothing;
+        if (!_entry.backupName.empty()) {
+            step(UndoStep::RemoveBackup);
+            if (removeBackup(_folder.get(), _entry))
+                syncFolder(_folder.get());
+        }
+        if (trashNameFree) {
+            step(UndoStep::RemoveInfo);
+            const std::string info = _entry.trashName + std::string(kInfoSuffix);
+            if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
+                return failed();
+            syncFolder(_info.get());
+        }
+        step(UndoStep::NoteDone);
+        if (!appendUndone(_record, _index))
+            return failed();
+        return report(UndoOutcome::Restored);
+    }
+
+    const RunEntry &_entry;
+    UndoProgress _progress;
+    std::size_t _index;
+    int _record;
+    const UndoOptions &_options;
+    UniqueFd _folder;
+    UniqueFd _files;
+    UniqueFd _info;
+};
+
+} // namespace
+
+std::optional<RunRecordContents> findRun(const std::string &id)
+{
+    std::error_code error;
+    const UniqueFd runs = openRunsFolder(false, error);
+    if (!runs)
+        return std::nullopt;
+    return readRunRecord(runs.get(), id, error);
+}
+
+UndoRunResult undoRun(const std::string &id, const UndoOptions &options)
+{
+    UndoRunResult result;
+    const UniqueFd runs = openRunsFolder(false, result.error);
+    if (!runs) {
+        result.status = result.error == std::errc::no_such_file_or_directory ? UndoRunStatus::NoRecord
+                                                                             : UndoRunStatus::Unreadable;
+        return result;
+    }
+    const UniqueFd record = openRunRecord(runs.get(), id, true, result.error);
+    if (!record) {
+        result.status = result.error == std::errc::no_such_file_or_directory ? UndoRunStatus::NoRecord
+                                                                             : UndoRunStatus::Unreadable;
+        return result;
+    }
+    // A run still writing its record, or another undo of it, holds the lock.
+    if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0) {
+        result.error = errnoCode();
+        result.status = UndoRunStatus::InUse;
+        return result;
+    }
+    const auto contents = readOpenRunRecord(record.get(), id, result.error);
+    if (!contents) {
+        result.status = UndoRunStatus::Unreadable;
+        return result;
+    }
+    result.status = UndoRunStatus::Done;
+    for (std::size_t i = contents->entries.size(); i-- > 0;) {
+        if (options.stop && options.stop->load()) {
+            result.status = UndoRunStatus::Stopped;
+            break;
+        }
+        const UndoFileReport report
+            = FileUndo(contents->entries[i], contents->progress[i], i, record.get(), options).run();
+        if (report.outcome == UndoOutcome::Restored)
+            ++result.restored;
+        else if (report.outcome != UndoOutcome::AlreadyUndone)
+            ++result.leftAlone;
+        if (options.observer)
+            options.observer(report);
+    }
+    return result;
+}
+
+} // namespace x3f::disk

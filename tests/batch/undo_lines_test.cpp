@@ -1,0 +1,92 @@
+#include "batch/undo_lines.h"
+
+#include "batch/cause_text.h"
+#include "batch/message_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+using disk::UndoOutcome;
+using disk::UndoRunStatus;
+
+class UndoLines : public ::testing::Test {
+protected:
+    void install(QLocale::Language language)
+    {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        ASSERT_TRUE(MessageCatalogue::install(*app, QLocale(language)));
+    }
+
+    inline static char name[] = "batch_tests";
+    inline static char *argv[] = {name, nullptr};
+    inline static int argc = 1;
+    std::unique_ptr<QCoreApplication> app;
+};
+
+struct FileCase {
+    UndoOutcome outcome;
+    const char *key;
+    bool leftAlone;
+};
+const FileCase fileCases[] = {
+    {UndoOutcome::Restored, keys::UndoFileRestored, false},
+    {UndoOutcome::AlreadyUndone, keys::UndoFileAlreadyUndone, false},
+    {UndoOutcome::CorrectedFileChanged, keys::UndoFileChanged, true},
+    {UndoOutcome::OriginalGone, keys::UndoOriginalGone, true},
+    {UndoOutcome::RestoredByHand, keys::UndoRestoredByHand, true},
+    {UndoOutcome::OriginalChanged, keys::UndoOriginalChanged, true},
+    {UndoOutcome::FolderChanged, keys::UndoFolderChanged, true},
+    {UndoOutcome::Failed, keys::UndoFileFailed, true},
+};
+
+TEST_F(UndoLines, EachOutcomeHasALineOfItsOwnInEnglishAndJapanese)
+{
+    for (const QLocale::Language language : {QLocale::English, QLocale::Japanese}) {
+        install(language);
+        std::set<QString> texts;
+        for (const FileCase &c : fileCases) {
+            EXPECT_STREQ(undoKeyFor(c.outcome), c.key);
+            EXPECT_EQ(undoLeftAlone(c.outcome), c.leftAlone) << c.key;
+            const QString text = MessageCatalogue::text(c.key);
+            EXPECT_NE(text, QString::fromLatin1(c.key)) << "no text for " << c.key;
+            texts.insert(text);
+            // The path first, shown escaped, then the outcome's text.
+            EXPECT_EQ(undoFileMessage({"/p/new\nline.X3F", c.outcome, {}}), QStringLiteral("/p/new\\nline.X3F ") + text);
+        }
+        EXPECT_EQ(texts.size(), std::size(fileCases)) << "two outcomes read alike";
+        for (const char *key : {keys::UndoStart, keys::UndoComplete, keys::UndoStopped, keys::UndoNoRun,
+                                keys::UndoInUse, keys::UndoUnreadable, keys::RunNotRecorded})
+            EXPECT_NE(MessageCatalogue::text(key), QString::fromLatin1(key)) << "no text for " << key;
+        app.reset();
+    }
+}
+
+TEST_F(UndoLines, AFailedStepAndAnUnreadableRecordSayTheirCause)
+{
+    install(QLocale::English);
+    const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    // The system's error in the words every cause is given in.
+    ASSERT_FALSE(systemErrorText(full).isEmpty());
+    EXPECT_EQ(undoFileMessage({"/p/a.X3F", UndoOutcome::Failed, full}),
+              QStringLiteral("/p/a.X3F could not be put back and is left as it is. (%1)").arg(systemErrorText(full)));
+    EXPECT_EQ(undoEndMessage({UndoRunStatus::Unreadable, denied, 0, 0}),
+              QStringLiteral("The run's record could not be read. (%1)").arg(systemErrorText(denied)));
+    EXPECT_EQ(runNotRecordedMessage(full),
+              QStringLiteral("The run's record could not be written: its files cannot be undone. (%1)")
+                  .arg(systemErrorText(full)));
+    EXPECT_EQ(undoEndMessage({UndoRunStatus::Done, {}, 1, 0}), QStringLiteral("Undo complete."));
+    EXPECT_EQ(undoEndMessage({UndoRunStatus::NoRecord, {}, 0, 0}), QStringLiteral("There is no run to undo."));
+}
+
+} // namespace
+} // namespace x3f

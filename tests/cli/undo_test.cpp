@@ -1,0 +1,133 @@
+// --undo and --list-runs, as a process: what is put back, what is said, the exit status.
+
+#include "tests/cli/cli_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliTest;
+using testing::Errors;
+using testing::Outcome;
+using testing::countContaining;
+using testing::errors;
+using testing::messages;
+using testing::runCli;
+
+class CliUndoTest : public CliTest {
+protected:
+    // The folder corrected by a run of its own, as the user would run it.
+    void correct()
+    {
+        original = testing::readBytes(photos / "good.X3F");
+        const Outcome run = runCli(scratch, {QStringLiteral("photos")});
+        ASSERT_EQ(run.exitCode, 1) << run.err; // broken.X3F cannot be treated
+        ASSERT_NE(testing::readBytes(photos / "good.X3F"), original);
+        ASSERT_TRUE(fs::exists(photos / "good.old"));
+    }
+
+    std::vector<std::uint8_t> original;
+};
+
+TEST_F(CliUndoTest, PutsTheOriginalsOfTheNewestRunBackAndSaysSo)
+{
+    correct();
+    const Outcome listed = runCli(scratch, {QStringLiteral("--list-runs")});
+    EXPECT_EQ(listed.exitCode, 0);
+    const std::string folder = fs::canonical(photos).string();
+    EXPECT_NE(listed.out.find("  " + folder + "  1 file  can be undone\n"), std::string::npos) << listed.out;
+
+    const Outcome undone = runCli(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
+    EXPECT_FALSE(fs::exists(photos / "good.old"));
+    const auto lines = messages(undone.out);
+    EXPECT_EQ(lines.front(), "Undo started.");
+    EXPECT_EQ(countContaining(lines, "/good.X3F was put back as it was; the corrected file is in the Trash."), 1u);
+    EXPECT_EQ(lines.back(), "Undo complete.");
+    EXPECT_EQ(errors(undone.err).summary, "1 file put back, 0 left as they were.");
+
+    const Outcome after = runCli(scratch, {QStringLiteral("--list-runs")});
+    EXPECT_NE(after.out.find("  1 file  cannot be undone\n"), std::string::npos) << after.out;
+    // The undo is not undone twice: the second finds it done.
+    const Outcome again = runCli(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(countContaining(messages(again.out), "/good.X3F was put back already."), 1u);
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
+}
+
+TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        QStringList arguments;
+        int exitCode;
+        std::string onStandardError;
+    };
+    const std::vector<Case> cases = {
+        {"no run yet", [] {}, {"--undo"}, 1, "There is no run to undo."},
+        {"a run that is not there", [this] { correct(); }, {"--undo=2000-01-01T000000.000000Z"}, 1,
+         "There is no run to undo."},
+        {"the file edited since",
+         [this] {
+             correct();
+             std::ofstream(photos / "good.X3F", std::ios::app) << "edited";
+         },
+         {"--undo"}, 1, "/good.X3F has changed since the run (edited, corrected again, moved or replaced) and is left as it is."},
+        {"the run named", [this] { correct(); }, {}, 0, "1 file put back, 0 left as they were."},
+        {"quiet", [this] { correct(); }, {"-q", "--undo"}, 0, "1 file put back, 0 left as they were."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home and a folder of their own for each case.
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+        SetUp();
+        c.before();
+        QStringList arguments = c.arguments;
+        if (arguments.isEmpty()) {
+            const auto runs = testing::ScratchHome::entries(scratch.runsFolder());
+            ASSERT_EQ(runs.size(), 1u);
+            arguments = {QStringLiteral("--undo=%1").arg(QString::fromStdString(*runs.begin()))};
+        }
+        const Outcome outcome = runCli(scratch, arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.onStandardError), std::string::npos) << outcome.err;
+        if (arguments.contains(QStringLiteral("-q"))) {
+            EXPECT_EQ(outcome.out, "");
+        }
+    }
+}
+
+TEST_F(CliUndoTest, ADryRunLeavesNoRecord)
+{
+    ASSERT_EQ(runCli(scratch, {QStringLiteral("--dry-run"), QStringLiteral("photos")}).exitCode, 1);
+    const Outcome listed = runCli(scratch, {QStringLiteral("--list-runs")});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, "No run has been recorded.\n");
+}
+
+TEST_F(CliUndoTest, SpeaksTheUsersLanguage)
+{
+    correct();
+    const Outcome undone = runCli(scratch, {QStringLiteral("--undo")}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(undone.exitCode, 0);
+    EXPECT_EQ(countContaining(messages(undone.out), "/good.X3F を元に戻しました。修正したファイルはゴミ箱にあります。"), 1u)
+        << undone.out;
+    EXPECT_EQ(errors(undone.err).summary, "1 個のファイルを元に戻し、0 個をそのままにしました。");
+}
+
+} // namespace
+} // namespace x3f

@@ -1,0 +1,136 @@
+#include "ui/undo_last_run.h"
+
+#include "batch/undo_lines.h"
+#include "disk/run_undo.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+
+namespace x3f {
+
+// The worker's reports, carried to the UI thread without waiting, in order.
+class UndoLastRun::WorkerReports final : public UndoObserver {
+public:
+    explicit WorkerReports(UndoLastRun &owner) : _owner(owner) {}
+
+    void logLine(const QString &message) override
+    {
+        post([o = &_owner, message] { o->_reports.logLine(message); });
+    }
+    void progress(double percent) override
+    {
+        post([o = &_owner, percent] { o->_reports.progress(percent); });
+    }
+    void undoFinished(const disk::UndoRunResult &) override
+    {
+        post([o = &_owner] { o->finished(); });
+    }
+
+private:
+    template <typename Call>
+    void post(Call call)
+    {
+        QMetaObject::invokeMethod(&_owner, std::move(call), Qt::AutoConnection);
+    }
+
+    UndoLastRun &_owner;
+};
+
+UndoLastRun::UndoLastRun(QMainWindow &window, Reports reports)
+    : QObject(&window), _window(window), _reports(std::move(reports)),
+      _workerReports(std::make_unique<WorkerReports>(*this)), _worker(*_workerReports)
+{
+    auto *edit = new QMenu(tr("&Edit"), window.menuBar());
+    edit->setObjectName(QStringLiteral("editMenu"));
+    _action = edit->addAction(tr("&Undo Last Run"));
+    _action->setObjectName(QStringLiteral("undoLastRunAction"));
+    _action->setShortcut(QKeySequence::Undo);
+    _action->setEnabled(false);
+    const QList<QAction *> menus = window.menuBar()->actions();
+    window.menuBar()->insertMenu(menus.size() > 1 ? menus.at(1) : nullptr, edit);
+    // The Trash may have been emptied since the run.
+    connect(edit, &QMenu::aboutToShow, this, &UndoLastRun::updateEnabled);
+    connect(_action, &QAction::triggered, this, &UndoLastRun::undoLastRunTriggered);
+}
+
+UndoLastRun::~UndoLastRun()
+{
+    _worker.requestStop();
+    _worker.wait();
+}
+
+void UndoLastRun::runStarted()
+{
+    _running = true;
+    _action->setEnabled(false);
+}
+
+void UndoLastRun::runFinished(const disk::RunRecord &record)
+{
+    _running = false;
+    if (record.count() > 0)
+        _lastRun = record.id();
+    // The files are corrected all the same; the user is told that this run
+    // is not the one Undo Last Run would undo.
+    if (const std::error_code cause = record.error())
+        _reports.logLine(runNotRecordedMessage(cause));
+    updateEnabled();
+}
+
+void UndoLastRun::updateEnabled()
+{
+    if (_running || _worker.isWorking()) {
+        _action->setEnabled(false);
+        return;
+    }
+    const auto record = _lastRun.empty() ? std::nullopt : disk::findRun(_lastRun);
+    _action->setEnabled(record && disk::recordIsUndoable(*record));
+}
+
+void UndoLastRun::undoLastRunTriggered()
+{
+    updateEnabled();
+    if (!_action->isEnabled())
+        return;
+    const auto record = disk::findRun(_lastRun);
+    const int files = record ? int(record->entries.size()) : 0;
+    auto *box = new QMessageBox(QMessageBox::Question, tr("Undo Last Run"),
+                                tr("Put back the files of the last run as they were? Files to put back: %1. The "
+                                   "corrected files go to the Trash.")
+                                    .arg(files),
+                                QMessageBox::Cancel, &_window);
+    box->setObjectName(QStringLiteral("undoConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *undo = box->addButton(tr("Undo"), QMessageBox::AcceptRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, undo] {
+        if (box->clickedButton() == undo)
+            start();
+    });
+    box->open();
+}
+
+void UndoLastRun::start()
+{
+    const auto record = disk::findRun(_lastRun);
+    if (_running || _worker.isWorking() || !record)
+        return;
+    _action->setEnabled(false);
+    emit undoStarted();
+    _worker.start(_lastRun, record->entries.size());
+}
+
+void UndoLastRun::finished()
+{
+    _worker.wait();
+    updateEnabled();
+    emit undoFinished();
+}
+
+} // namespace x3f
