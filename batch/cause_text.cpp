@@ -88,6 +88,8 @@ public:
             return tr("the name is not valid in the file system's encoding");
         case Rule::PathReplaced:
             return tr("another file was put at the path while it was treated");
+        case Rule::CopyReplaced:
+            return tr("another file was put in place of a copy this program made");
         case Rule::NoSectionDirectory:
             return tr("no section directory");
         case Rule::NoPropEntry:

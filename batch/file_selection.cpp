@@ -1,6 +1,7 @@
 #include "batch/file_selection.h"
 
 #include "batch/path_order.h"
+#include "disk/folder_walk.h"
 
 #include <QFile>
 
@@ -25,7 +26,7 @@ bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
 
 } // namespace
 
-FileSelection::FileSelection(const std::vector<std::string> &arguments)
+FileSelection::FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing)
 {
     QStringList found;
     for (const std::string &argument : arguments) {
@@ -39,7 +40,7 @@ FileSelection::FileSelection(const std::vector<std::string> &arguments)
             path.pop_back();
         std::error_code unknown;
         if (fs::is_directory(fs::status(path, unknown)))
-            walk(path, found);
+            walk(path, found, beforeListing);
         else if (hasX3FName(path))
             addFile(path, found);
         else
@@ -68,6 +69,11 @@ void FileSelection::addFile(const std::string &path, QStringList &found)
         refused.push_back(path);
         return;
     }
+    addText(path, found);
+}
+
+void FileSelection::addText(const std::string &path, QStringList &found)
+{
     const QString text = QFile::decodeName(QByteArray::fromStdString(path));
     // The run works on text; a name that does not survive it would name
     // another file, or none.
@@ -77,36 +83,56 @@ void FileSelection::addFile(const std::string &path, QStringList &found)
         found.append(text);
 }
 
-void FileSelection::walk(const std::string &folder, QStringList &found)
+void FileSelection::walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing)
 {
     if (tooLongToOpen(folder)) {
         unreadable.push_back(folder);
         return;
     }
-    std::vector<std::string> subfolders;
-    {
-        std::error_code error;
-        fs::directory_iterator entry(folder, error);
-        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-            const std::string name = entry->path().filename().native();
-            // Hidden files and folders are left out: a home folder holds
-            // the Trash, whose old copies must not be corrected again.
-            if (name.starts_with('.'))
-                continue;
-            // The entry's type as the folder listed it: no call on a
-            // path that may be too long to name.
-            std::error_code unknown;
-            if (!entry->is_symlink(unknown) && entry->is_directory(unknown))
-                subfolders.push_back(entry->path().native());
-            else if (hasX3FName(name) || (unknown && tooLongToOpen(entry->path().native())))
-                addFile(entry->path().native(), found);
+    if (beforeListing)
+        beforeListing(folder);
+    // Each folder is entered through its parent's descriptor, never through
+    // a link: one swapped in for a folder while the tree is walked would
+    // bring another user's files into the run under names that are not
+    // theirs.
+    disk::walkFolder(folder, [&](const std::string &path, const std::string &name, disk::WalkedKind kind) {
+        // Hidden files and folders are left out: a home folder holds the
+        // Trash, whose old copies must not be corrected again.
+        if (name.starts_with('.'))
+            return false;
+        switch (kind) {
+        case disk::WalkedKind::Folder:
+            if (!tooLongToOpen(path)) {
+                if (beforeListing)
+                    beforeListing(path);
+                return true;
+            }
+            unreadable.push_back(path);
+            return false;
+        case disk::WalkedKind::Unreadable:
+            unreadable.push_back(path);
+            return false;
+        case disk::WalkedKind::LinkToFolder:
+            // Not walked: it could lead back up the tree.
+            return false;
+        case disk::WalkedKind::File:
+        case disk::WalkedKind::DanglingLink:
+            if (!hasX3FName(name))
+                return false;
+            if (tooLongToOpen(path))
+                unreadable.push_back(path);
+            else
+                addText(path, found);
+            return false;
+        case disk::WalkedKind::Other:
+            // A pipe or a device is no file to read; opening one could
+            // wait for ever.
+            if (hasX3FName(name))
+                refused.push_back(path);
+            return false;
         }
-        if (error)
-            unreadable.push_back(folder);
-    }
-    // One folder open at a time, however deep the tree.
-    for (const std::string &subfolder : subfolders)
-        walk(subfolder, found);
+        return false;
+    });
 }
 
 } // namespace x3f

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,17 @@ namespace x3f {
 // What the paths a user named stand for: the X3F files among them, and every
 // X3F file under the folders among them. Hidden files and folders are left
 // out (a home folder holds the Trash, whose old copies must not be corrected
-// again), and links to folders are not followed. Found on the names' bytes.
+// again), and links to folders are not followed; a folder is walked by
+// descriptor, so one swapped for a link meanwhile is not entered. Found on
+// the names' bytes.
 class FileSelection {
 public:
-    explicit FileSelection(const std::vector<std::string> &arguments);
+    // Called with each folder's path before the folder is listed: a run
+    // that will change files settles there what an interrupted one left
+    // (disk::settleFolder), so that a photo it put back is listed too.
+    using BeforeListing = std::function<void(const std::string &folder)>;
+
+    explicit FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing = {});
 
     QStringList paths;                   // for the run: absolute, sorted, each once
     std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
@@ -21,7 +29,8 @@ public:
 
 private:
     void addFile(const std::string &path, QStringList &found);
-    void walk(const std::string &folder, QStringList &found);
+    void addText(const std::string &path, QStringList &found);
+    void walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing);
 };
 
 } // namespace x3f

@@ -8,6 +8,7 @@
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/texts.h"
+#include "disk/leftovers.h"
 #include "disk/posix_file_services.h"
 #include "disk/run_record.h"
 
@@ -19,7 +20,12 @@ namespace x3f::cli {
 
 int run(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
 {
-    const FileSelection selection(request.paths);
+    // A run that changes files first finishes, in each folder it walks,
+    // what an interrupted one left there; a dry run touches nothing.
+    const FileSelection selection(request.paths, request.dryRun ? FileSelection::BeforeListing()
+                                                                : [](const std::string &folder) {
+                                                                      disk::settleFolder(folder);
+                                                                  });
     ConversionWorker *running = nullptr;
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
@@ -40,7 +46,11 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
-                console.note(CommandLine::diskNote(shownPath(path), note, QString::fromStdString(detail)));
+                // A path in the detail is escaped as the file's own is.
+                const QString shownDetail = note == disk::DiskNote::ReplacedByAnotherFile
+                    ? shownPath(detail)
+                    : QString::fromStdString(detail);
+                console.note(CommandLine::diskNote(shownPath(path), note, shownDetail));
             },
         .record = request.dryRun ? nullptr : &record,
     });

@@ -172,6 +172,13 @@ QString CommandLine::diskNote(const QString &path, disk::DiskNote note, const QS
             ? tr("%1 was corrected, but the run's record could not be written: it cannot be undone.").arg(path)
             : tr("%1 was corrected, but the run's record could not be written (%2): it cannot be undone.")
                   .arg(path, detail);
+    case DiskNote::ReplacedByAnotherFile:
+        return tr("%1 is not the corrected file: another file took its place before it was renamed there. "
+                  "The file as it was is in the Trash: %2")
+            .arg(path, detail);
+    case DiskNote::MayNotSurvivePowerCut:
+        return tr("%1 was corrected, but its folder could not be synced: the change may not survive a power cut.")
+            .arg(path);
     }
     return path;
 }

@@ -32,6 +32,7 @@ struct FailureCause {
         LinkOfAnotherUser, // the path passes through a link another user made
         NameNotText,       // the name does not survive the trip through text
         PathReplaced,      // the path no longer names the file that was opened
+        CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
         // What the content checks found.
         NoSectionDirectory,  // no "SECd" (a file of 4 bytes or fewer has none)
         NoPropEntry,         // the directory has no PROP entry

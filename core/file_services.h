@@ -84,9 +84,13 @@ public:
     virtual StepResult moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
-    // that was opened, renames the temporary file over it and syncs the
-    // folder. When that failed the Trash entry is undone, so the file as it
-    // was is at its path.
+    // that was opened, puts the temporary file in its place (swapping the
+    // two where the file system can, and checking that what came out is the
+    // file that was opened and what went in the copy this object made) and
+    // syncs the folder. When that failed the Trash entry is undone, so the
+    // file as it was is at its path; or, when another file took the path in
+    // the copy's place, the entry stays, for the file as it was to be
+    // restored from the Trash.
     virtual StepResult commit() = 0;
 
     // For a correction that failed: puts the backup that makeBackup() made

@@ -1,6 +1,7 @@
 #include "disk/file_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h> // renameat2
 #include <unistd.h>
 
@@ -73,6 +74,15 @@ bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, cons
     if (errno != ENOENT)
         return false;
     return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+bool holdWhileInUse(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 } // namespace x3f::disk

@@ -67,6 +67,12 @@ std::size_t longestNameIn(int folder);
 // show. 0 when no character ends within `most` bytes.
 std::size_t cutAtCharacterBoundary(std::string_view name, std::size_t most);
 
+// Marks the file open at `fd` as in the hands of a running program, for as
+// long as that descriptor (or a duplicate of it) stays open: a later run
+// that finds it leaves it alone. A lock, so that it goes with the program,
+// however it ends.
+bool holdWhileInUse(int fd);
+
 // Writes all `size` bytes, however many calls that takes. False on any
 // error (ENOSPC, EDQUOT, EFBIG, EIO...).
 bool writeAll(int fd, const void *bytes, std::size_t size);

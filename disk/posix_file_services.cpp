@@ -1,6 +1,7 @@
 #include "disk/posix_file_services.h"
 
 #include "disk/file_calls.h"
+#include "disk/leftovers.h"
 #include "disk/path_resolution.h"
 #include "disk/posix_opened_file.h"
 #include "disk/unique_fd.h"
@@ -38,6 +39,25 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     };
     Refusal refusal = Refusal::None;
     auto where = resolve(path, refusal);
+    if (!where && forWriting && refusal == Refusal::Unresolved) {
+        // A run ended between the two renames of a file system without hard
+        // links left the path empty, and the file in the Trash: settling
+        // its folder puts it back.
+        const std::size_t slash = path.rfind('/');
+        std::optional<Resolved> parent;
+        if (slash != std::string::npos) {
+            const KeptErrno kept; // the path's own failure is the one to tell
+            Refusal folderRefusal = Refusal::None;
+            parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash), folderRefusal);
+        }
+        if (parent) {
+            const std::string parentPath =
+                parent->folder == "/" ? "/" + parent->name : parent->folder + "/" + parent->name;
+            if (const UniqueFd opened = openResolvedFolder(parentPath))
+                settleOnce(opened.get(), parentPath);
+            where = resolve(path, refusal);
+        }
+    }
     if (!where) {
         const FailureCause cause = refusal == Refusal::LinkOfAnotherUser
                                        ? FailureCause::refusedBy(Rule::LinkOfAnotherUser, Step::Open)
@@ -49,6 +69,8 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     UniqueFd folder = openResolvedFolder(where->folder);
     if (!folder)
         return refuse(failedAt(Step::Open));
+    if (forWriting)
+        settleOnce(folder.get(), where->folder);
     // Only a regular file is opened at all: opening a device can have
     // effects of its own.
     struct stat named {};
@@ -82,6 +104,19 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         return refuse(FailureCause::at(Step::Open, notWritable), ConversionResult::NotWritable);
     return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
                                              forWriting, path);
+}
+
+void PosixFileServices::settleOnce(int folder, const std::string &folderPath)
+{
+    struct stat status {};
+    if (::fstat(folder, &status) != 0)
+        return;
+    {
+        const std::lock_guard lock(_settledLock);
+        if (!_settled.emplace(status.st_dev, status.st_ino).second)
+            return;
+    }
+    settleFolder(folder, folderPath);
 }
 
 void PosixFileServices::readAhead(const std::string &path)

@@ -2,7 +2,11 @@
 
 #include "core/file_services.h"
 
+#include <sys/types.h>
+
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,6 +24,9 @@ enum class DiskNote {
     LinkOfAnotherUser,      // the path passes through a link another user made in a folder not theirs; not followed
     TooLargeToRead,         // larger than any X3F file; not read
     NotUndoable,            // the run's record could not be written (the cause in the detail): corrected, but no undo
+    ReplacedByAnotherFile,  // another file took the corrected copy's place at the path; the file as it
+                            // was is in the Trash, at the path the detail gives
+    MayNotSurvivePowerCut,  // corrected, but the folder could not be synced: the change may not be on disk yet
 };
 
 // Told on the thread that treats the file. `path` is the file the note is
@@ -37,8 +44,9 @@ struct PosixFileServicesOptions {
 
 // The product's disk layer, on POSIX calls: each file is resolved and opened
 // once, and every later step works through its descriptor and its folder's.
-// The files it opens must not outlive it; it holds no other state, so one
-// object may serve several threads.
+// Before it first opens a file of a folder for a correction, it settles what
+// interrupted runs left there (settleFolder). The files it opens must not
+// outlive it; one object may serve several threads.
 class PosixFileServices final : public FileServices {
 public:
     using Options = PosixFileServicesOptions;
@@ -57,8 +65,11 @@ public:
 private:
     std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting,
                                                                         FailureCause &why);
+    void settleOnce(int folder, const std::string &folderPath);
 
     Options _options;
+    std::mutex _settledLock;
+    std::set<std::pair<dev_t, ino_t>> _settled; // the folders settled by this object
 };
 
 } // namespace x3f::disk

@@ -3,8 +3,10 @@
 #include "core/converter.h"
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
+#include "disk/trash_folders.h"
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,6 +61,10 @@ PosixOpenedFile::PosixOpenedFile(const PosixFileServices::Options &options, Uniq
 PosixOpenedFile::~PosixOpenedFile()
 {
     if (!_committed) {
+        // The entry goes back first: should the run end in between, the
+        // corrected copy still beside the file tells the next run which
+        // file's entry to take back.
+        _trash.reset();
         removeTemporary();
         // moveToTrash() syncs the backup and gives it its name, and the
         // commit syncs the folder, and with it that name; a backup that
@@ -152,12 +158,13 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
         why = failedAt(Step::BackupCopy);
         return Backup::Failed;
     }
-    auto &[out, temporary, ours] = *made;
+    auto &[out, temporary, ours, held] = *made;
 
     if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size))) {
         why = errno == 0 ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
                          : failedAt(Step::BackupCopy);
         out.reset();
+        held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
         return Backup::Failed;
     }
@@ -167,7 +174,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
     // is replaced; the disk writes it out meanwhile.
     startWriteback(out.get());
 
-    _backup = Made{temporary, ours, std::move(out)};
+    _backup = Made{temporary, ours, std::move(out), 0, std::move(held)};
     _backupName = name;
     tell(pathOf(name), notes);
     return Backup::Made;
@@ -181,11 +188,12 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
         return failedAt(Step::TemporaryFile);
-    auto &[out, name, ours] = *made;
+    auto &[out, name, ours, held] = *made;
 
     if (!writeAll(out.get(), bytes.data(), bytes.size())) {
         const FailureCause cause = failedAt(Step::TemporaryFile);
         out.reset();
+        held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
         return cause;
     }
@@ -197,7 +205,7 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
     // Synced with the backup and the Trash entry before it replaces the
     // file; the disk writes it out meanwhile.
     startWriteback(out.get());
-    _temporary = Made{name, ours, std::move(out)};
+    _temporary = Made{name, ours, std::move(out), 0, std::move(held)};
     return {};
 }
 
@@ -308,30 +316,35 @@ StepResult PosixOpenedFile::commit()
         abandon();
         return orStep(_syncFailure, Step::Sync);
     }
-    const bool linked = _trash->kind() == TrashEntry::Kind::Linked;
-    // Linked: the file is still at its path, and only it may be
-    // replaced. Moved: the path must still be empty.
-    const bool inPlace = linked ? pathStillNamesTheFile() : nameIsAbsent(_folder.get(), _name);
     FailureCause failure;
-    if (!inPlace)
-        failure = FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::Rename);
-    else if (!renameIntoPlace(linked))
-        failure = failedAt(Step::Rename);
-    if (failure.known()) {
+    switch (replace(_trash->kind() == TrashEntry::Kind::Linked, failure)) {
+    case Replacement::Refused:
         _trash.reset(); // undoes the entry: the file as it was stays at (or goes back to) its path
         abandon();
         return failure;
+    case Replacement::AnotherFileInPlace:
+        // What stands at the path is not this run's, and the file as it was
+        // is only in the Trash now: its entry stays, for it to be restored.
+        _trash->keep();
+        _temporary.reset();
+        tell(_absolutePath, {{DiskNote::ReplacedByAnotherFile, _trash->pathInTrash()}});
+        return FailureCause::refusedBy(FailureCause::Rule::CopyReplaced, Step::Rename);
+    case Replacement::Done:
+        break;
     }
     // The rename is what makes the correction; should the sync fail, the
     // corrected file is still in place and the original in the Trash,
-    // so keeping the entry is the only way that loses nothing.
-    ::fsync(_folder.get());
+    // so keeping the entry is the only way that loses nothing. The user
+    // is told that the change may not be on disk yet.
+    const bool synced = syncFolder(_folder.get());
     _trash->keep();
     _committed = true;
     _temporary.reset();
     if (_status.st_nlink > 1)
         tell(_absolutePath, {{DiskNote::OtherNamesKeepOldBytes, std::to_string(_status.st_nlink - 1)}});
     tell(_absolutePath, _pendingNotes);
+    if (!synced)
+        tell(_absolutePath, {{DiskNote::MayNotSurvivePowerCut, std::string()}});
     return {};
 }
 
@@ -354,12 +367,61 @@ bool PosixOpenedFile::pathStillNamesTheFile() const
     return identityAt(_folder.get(), _name) == identityOf(_status);
 }
 
-bool PosixOpenedFile::renameIntoPlace(bool linked)
+// Puts the corrected copy at the path, and then checks that what is there
+// is the copy this run made: whoever may rename entries in the folder can
+// put a file of theirs under the copy's hidden name at any moment before
+// the rename, and the log must not call their bytes corrected.
+PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause &why)
 {
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
     const int folder = _folder.get();
-    if (linked)
-        return ::renameat(folder, _temporary->name.c_str(), folder, _name.c_str()) == 0;
-    return renameNoReplace(folder, _temporary->name, folder, _name);
+    const std::string &copy = _temporary->name;
+    const Identity ours = _temporary->identity;
+    const Identity opened = identityOf(_status);
+    const auto refused = [&why](FailureCause cause) {
+        why = cause;
+        return Replacement::Refused;
+    };
+    if (identityAt(folder, copy) != ours)
+        return refused(FailureCause::refusedBy(Rule::CopyReplaced, Step::Rename));
+    if (!linked) {
+        // Moved: the path must still be empty, and is filled only once.
+        if (!nameIsAbsent(folder, _name))
+            return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
+        if (!renameNoReplace(folder, copy, folder, _name))
+            return refused(failedAt(Step::Rename));
+        return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
+    }
+    if (!pathStillNamesTheFile())
+        return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
+    // An exchange rather than a replacing rename: what comes out is still
+    // there to be looked at, so that a save another program made since the
+    // check above is never lost.
+    if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) == 0) {
+        const bool wentIn = identityAt(folder, _name) == ours;
+        if (identityAt(folder, copy) == opened) {
+            // The file as it was keeps its name in the Trash. What is at the
+            // path now, if not our copy, came there since the exchange (a
+            // save over the corrected file) or in place of our copy just
+            // before it: left as it is, and not called corrected.
+            unlinkIfOurs(folder, copy, opened);
+            return wentIn ? Replacement::Done : Replacement::AnotherFileInPlace;
+        }
+        // A save landed between the check and the exchange: it goes back to
+        // the path. A second save in the microseconds until then would be
+        // left under the copy's name.
+        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
+            return Replacement::AnotherFileInPlace;
+        return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return refused(failedAt(Step::Rename));
+    // No exchange on this file system: a save landing between the check
+    // above and the rename (a few microseconds) is replaced.
+    if (::renameat(folder, copy.c_str(), folder, _name.c_str()) != 0)
+        return refused(failedAt(Step::Rename));
+    return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
 }
 
 // Waits for a file this object made to be on disk, contents and
@@ -373,6 +435,7 @@ bool PosixOpenedFile::syncMade(std::optional<Made> &made)
         return true;
     syncFailed(FailureCause::at(FailureCause::Step::Sync, made->writeError != 0 ? made->writeError : errno));
     made->unsynced.reset();
+    made->held.reset();
     unlinkIfOurs(_folder.get(), made->name, made->identity);
     made.reset();
     return false;
@@ -404,13 +467,29 @@ bool PosixOpenedFile::syncBackup()
         return true;
     if (!syncMade(_backup))
         return false;
-    if (renameNoReplace(_folder.get(), _backup->name, _folder.get(), _backupName)) {
+    // Named only while the hidden name is still this run's copy, and
+    // checked again once named: whoever may rename entries in the folder
+    // can put a file of theirs under the hidden name, and it must not stand
+    // as a backup this run made.
+    const int folder = _folder.get();
+    const FailureCause replaced =
+        FailureCause::refusedBy(FailureCause::Rule::CopyReplaced, FailureCause::Step::BackupCopy);
+    if (identityAt(folder, _backup->name) != _backup->identity) {
+        _backup.reset();
+        return syncFailed(replaced);
+    }
+    if (renameNoReplace(folder, _backup->name, folder, _backupName)) {
+        if (identityAt(folder, _backupName) != _backup->identity) {
+            _backup.reset();
+            return syncFailed(replaced);
+        }
         _backup->name = _backupName;
         return true;
     }
     const bool taken = errno == EEXIST;
     if (!taken)
         syncFailed(failedAt(FailureCause::Step::BackupCopy));
+    _backup->held.reset();
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();
     return taken;
@@ -423,8 +502,13 @@ bool PosixOpenedFile::syncTemporary()
 
 void PosixOpenedFile::removeTemporary()
 {
-    if (_temporary)
+    if (_temporary) {
+        // Closed first: a FUSE file system keeps an open file it is told to
+        // unlink under a hidden name of its own.
+        _temporary->unsynced.reset();
+        _temporary->held.reset();
         unlinkIfOurs(_folder.get(), _temporary->name, _temporary->identity);
+    }
     _temporary.reset();
 }
 

@@ -43,11 +43,18 @@ private:
         Identity identity;
         UniqueFd unsynced; // open until the file is on disk
         int writeError = 0; // told by the wait for its contents, and so no longer by its sync
+        UniqueFd held;      // holds it while in use, so that no other run takes it for a leftover
+    };
+
+    enum class Replacement {
+        Done,               // the corrected copy is at the path
+        Refused,            // nothing changed at the path
+        AnotherFileInPlace, // someone else's file took the path; the file as it was is in the Trash
     };
 
     std::string pathOf(const std::string &name) const;
     bool pathStillNamesTheFile() const;
-    bool renameIntoPlace(bool linked);
+    Replacement replace(bool linked, FailureCause &why);
     // The syncs keep the cause of their failure in _syncFailure: one of
     // them runs inside the Trash step, which can only say that it was told
     // to stop.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace x3f::disk {
@@ -13,13 +15,20 @@ namespace x3f::disk {
 namespace {
 
 constexpr int uniqueNameAttempts = 100;
+constexpr std::string_view madeTail = ".x3f-timefix-";
+constexpr std::size_t suffixLength = 6;
+
+bool isSuffixCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 std::string randomSuffix()
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
-    std::string suffix(6, 'X');
+    std::string suffix(suffixLength, 'X');
     for (char &c : suffix)
         c = alphabet[pick(generator)];
     return suffix;
@@ -27,14 +36,13 @@ std::string randomSuffix()
 
 std::string temporaryName(int folder, const std::string &name)
 {
-    const std::string tail = ".x3f-timefix-";
     const std::size_t maxLength = longestNameIn(folder);
-    const std::size_t fixed = 1 + tail.size() + 6;
+    const std::size_t fixed = 1 + madeTail.size() + suffixLength;
     std::size_t keep = name.size();
     if (fixed + keep > maxLength)
         keep = cutAtCharacterBoundary(name, maxLength > fixed ? maxLength - fixed : 0);
     std::string hidden(".");
-    hidden.append(name, 0, keep).append(tail).append(randomSuffix());
+    hidden.append(name, 0, keep).append(madeTail).append(randomSuffix());
     return hidden;
 }
 
@@ -50,17 +58,35 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
                 continue;
             return std::nullopt;
         }
+        // Held from the start, so that no later run takes it for one an
+        // interrupted run left.
         struct stat made {};
-        if (::fstat(out.get(), &made) != 0) {
+        UniqueFd held(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
+        if (!held || !holdWhileInUse(out.get()) || ::fstat(out.get(), &made) != 0) {
             const KeptErrno kept;
             out.reset();
+            held.reset();
             ::unlinkat(folder, name.c_str(), 0); // just made with O_EXCL: ours
             return std::nullopt;
         }
-        return Temporary{std::move(out), std::move(name), identityOf(made)};
+        return Temporary{std::move(out), std::move(name), identityOf(made), std::move(held)};
     }
     errno = EEXIST;
     return std::nullopt;
+}
+
+std::optional<std::string> madeFor(const std::string &hiddenName)
+{
+    const std::string_view name = hiddenName;
+    if (name.size() < 1 + 1 + madeTail.size() + suffixLength || name.front() != '.')
+        return std::nullopt;
+    const std::string_view suffix = name.substr(name.size() - suffixLength);
+    if (!std::all_of(suffix.begin(), suffix.end(), isSuffixCharacter))
+        return std::nullopt;
+    const std::string_view rest = name.substr(1, name.size() - 1 - suffixLength);
+    if (!rest.ends_with(madeTail))
+        return std::nullopt;
+    return std::string(rest.substr(0, rest.size() - madeTail.size()));
 }
 
 } // namespace x3f::disk

@@ -14,6 +14,7 @@ struct Temporary {
     UniqueFd out;
     std::string name;
     Identity identity;
+    UniqueFd held; // holds it while it is in use (holdWhileInUse), until it is closed
 };
 
 // Made in `folder` with O_EXCL, mode 0600, as ".NAME.x3f-timefix-XXXXXX":
@@ -21,5 +22,9 @@ struct Temporary {
 // character boundary) when the whole would exceed what the folder's file
 // system takes. nullopt when it could not be made; errno says why.
 std::optional<Temporary> createTemporary(int folder, const std::string &forName);
+
+// The NAME of a hidden name createTemporary() gives; nullopt for any other
+// name.
+std::optional<std::string> madeFor(const std::string &hiddenName);
 
 } // namespace x3f::disk

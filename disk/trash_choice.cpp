@@ -198,13 +198,15 @@ std::string inTopdir(const std::string &topdir, const std::string &name)
 
 // $topdir/.Trash/$uid: the administrator's shared Trash. Only a real folder
 // with the sticky bit will do, since without it any user could rename the
-// others' folders away and put their own in their place.
+// others' folders away and put their own in their place; and only one of
+// root's or the user's, since the sticky bit leaves its owner free to do so.
 std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Made &made)
 {
     // O_PATH: the users need not be allowed to list it.
     UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash", O_PATH);
     struct stat info {};
-    if (!shared || ::fstat(shared.get(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX))
+    if (!shared || ::fstat(shared.get(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX)
+        || (info.st_uid != 0 && info.st_uid != ::geteuid()))
         return std::nullopt;
     const std::string uid = std::to_string(::geteuid());
     const SharedFd own = openOwnFolder(shared.get(), uid, made);

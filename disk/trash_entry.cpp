@@ -17,7 +17,6 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kInfoFileMode = 0600;
 
 // DeletionDate is local time, without a zone, as the format wants it. The
@@ -95,8 +94,10 @@ Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
         return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    // Held for as long as this run holds the entry: a run that finds it
+    // meanwhile leaves it alone.
     struct stat infoStatus {};
-    if (::fstat(infoFile.get(), &infoStatus) != 0) {
+    if (!holdWhileInUse(infoFile.get()) || ::fstat(infoFile.get(), &infoStatus) != 0) {
         const KeptErrno kept;
         ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
         return Attempt::Failed;
@@ -125,6 +126,7 @@ Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash
     , _infoPath(trash.path + "/info/" + _infoName)
     , _infoIdentity(infoIdentity)
     , _infoFile(std::move(infoFile))
+    , _held(::fcntl(_infoFile.get(), F_DUPFD_CLOEXEC, 0))
 {
 }
 
@@ -219,8 +221,14 @@ bool Entry::undo()
         _inFiles = false;
     // A file that could not be taken back keeps its .trashinfo, so that
     // it can still be restored from the Trash.
-    if (!_inFiles && _infoMade && unlinkIfOurs(_info->get(), _infoName, _infoIdentity))
-        _infoMade = false;
+    if (!_inFiles && _infoMade) {
+        // Closed first: a FUSE file system keeps an open file it is told to
+        // unlink under a hidden name of its own.
+        _infoFile.reset();
+        _held.reset();
+        if (unlinkIfOurs(_info->get(), _infoName, _infoIdentity))
+            _infoMade = false;
+    }
     const bool synced = syncFolder(_files->get()) && syncFolder(_info->get())
         && (_kind == Kind::Linked || syncFolderOf(_sourceFolder.get()));
     return !_inFiles && !_infoMade && synced;

@@ -11,9 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace x3f::disk {
+
+inline constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 // NAME for the nth attempt: the file's name, then "stem.2.ext", "stem.3.ext",
 // each cut so that NAME.trashinfo fits in `nameMax` bytes. The cut keeps the
@@ -80,6 +83,7 @@ private:
     std::string _infoPath;
     Identity _infoIdentity;
     UniqueFd _infoFile;
+    UniqueFd _held; // the .trashinfo's lock, which says the entry is being made
     std::vector<SharedFd> _grown;
     Kind _kind = Kind::Linked;
     bool _inFiles = false;

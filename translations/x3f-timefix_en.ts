@@ -174,6 +174,10 @@
         <source>not a date</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>another file was put in place of a copy this program made</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -373,6 +377,14 @@ folders are left out.</source>
     </message>
     <message>
         <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -174,6 +174,10 @@
         <source>not a date</source>
         <translation>日時ではありません</translation>
     </message>
+    <message>
+        <source>another file was put in place of a copy this program made</source>
+        <translation>このプログラムが作ったコピーの代わりに別のファイルが置かれました</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -367,6 +371,14 @@ folders are left out.</source>
     <message>
         <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
         <translation>%1 を修正しましたが、実行の記録を書き込めなかったため、取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation>%1 は修正したファイルではありません。修正したファイルがその名前になる前に、別のファイルが置かれました。元のファイルはゴミ箱にあります: %2</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
     </message>
     <message>
         <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>

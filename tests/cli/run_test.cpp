@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -387,6 +391,66 @@ TEST_P(CliCausesTest, AFolderTheUserMayNotWriteSaysPermissionDenied)
     EXPECT_EQ(errors(err).failures, failures) << err;
     EXPECT_EQ(testing::readBytes(folder / "IMG0003.X3F"), before);
     EXPECT_EQ(ScratchHome::entries(folder), std::set<std::string>{"IMG0003.X3F"});
+}
+
+TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveAPowerCut)
+{
+    // The folder's sync after the corrected copy took the file's place is
+    // the run's last; strace makes it fail. The correction stands (undoing
+    // it would lose the file as it was), but the user must hear that it
+    // may not be on disk yet.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const fs::path good = photos / "good.X3F";
+    const fs::path trace = scratch.root() / "trace";
+    const auto traced = [&](const QStringList &straceArguments) {
+        QProcess process;
+        prepare(process, scratch, {});
+        // The sanitizers' leak check stops the threads with ptrace, which a
+        // traced program cannot.
+        QProcessEnvironment environment = process.processEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.setProgram(strace);
+        process.setArguments(straceArguments + QStringList{QStringLiteral("-f"), QStringLiteral("-qq"),
+                                                           QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+                                                           QStringLiteral(X3F_CLI_PATH), QStringLiteral("--no-backup"),
+                                                           QString::fromStdString(good.string())});
+        process.start();
+        Outcome outcome;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+            outcome.exitCode = process.exitCode();
+            outcome.out = process.readAllStandardOutput().toStdString();
+            outcome.err = process.readAllStandardError().toStdString();
+        }
+        return outcome;
+    };
+    const std::vector<std::uint8_t> before = testing::readBytes(good);
+    const Outcome counted = traced({QStringLiteral("-o"), QString::fromStdString(trace.string())});
+    if (counted.exitCode != 0 && counted.err.find("PTRACE_TRACEME") != std::string::npos)
+        GTEST_SKIP() << "this system does not let a program be traced: " << counted.err;
+    ASSERT_EQ(counted.exitCode, 0) << counted.err;
+    std::ifstream in(trace);
+    int syncs = 0;
+    for (std::string line; std::getline(in, line);)
+        syncs += line.find("fsync(") != std::string::npos;
+    ASSERT_GT(syncs, 0);
+
+    testing::writeBytes(good, before);
+    fs::remove_all(scratch.dataHome() / "Trash");
+    const Outcome outcome = traced({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                    QStringLiteral("inject=fsync:error=EIO:when=%1").arg(syncs)});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(timeDigitsAt(good, timeOffset), correctedDigits);
+    EXPECT_NE(outcome.err.find(good.string() + " was corrected, but its folder could not be synced: the change may "
+                                               "not survive a power cut."),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(errors(outcome.err).summary, "1 file corrected, 0 needed no correction or had no usable Exif date, "
+                                           "0 could not be treated.");
 }
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)

@@ -6,6 +6,7 @@
 
 #include "core/converter.h"
 #include "disk/posix_file_services.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,6 @@ namespace x3f::testing {
 
 inline constexpr const char *fileName = "IMG0001.X3F";
 inline constexpr const char *backupName = "IMG0001.old";
-inline constexpr uid_t otherUser = 65534; // nobody
-inline constexpr gid_t otherGroup = 65534;
 
 struct Note {
     std::string path;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -319,6 +322,140 @@ TEST(PosixFileServices, AFileIsCorrectedEvenWhenItsRecordCannotBeWritten)
         EXPECT_EQ(record.error(), c.cause) << record.error().message();
         EXPECT_EQ(notes.told, (std::vector<Note>{{path.string(), DiskNote::NotUndoable, record.error().message()}}));
     }
+}
+
+std::unique_ptr<OpenedFile> opened(PosixFileServices &files, const fs::path &path)
+{
+    auto result = files.open(path.string());
+    if (!std::holds_alternative<std::unique_ptr<OpenedFile>>(result))
+        return nullptr;
+    return std::get<std::unique_ptr<OpenedFile>>(std::move(result));
+}
+
+// The names in `folder` that hold `part`.
+std::vector<std::string> namesHolding(const fs::path &folder, const std::string &part)
+{
+    std::vector<std::string> found;
+    for (const std::string &name : ScratchHome::entries(folder))
+        if (name.find(part) != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "running the other user needs root";
+    // The folder is another user's, who may rename its entries: between
+    // the steps, they put a file of theirs under the hidden name of the
+    // backup or of the corrected copy. Their bytes must end neither at the
+    // path nor as the backup, and the run must not say it corrected the file.
+    enum class After { Backup, Replacement, Trash };
+    struct Case {
+        const char *name;
+        After after;
+        const char *hiddenPart; // of the name they replace
+    };
+    const Case cases[] = {
+        {"the backup's copy, once made", After::Backup, ".old.x3f-timefix-"},
+        {"the corrected copy, once written", After::Replacement, ".X3F.x3f-timefix-"},
+        {"the corrected copy, once the file is in the Trash", After::Trash, ".X3F.x3f-timefix-"},
+    };
+    const std::vector<std::uint8_t> theirs{'t', 'h', 'e', 'i', 'r', 's'};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+        ASSERT_EQ(::chown(scratch.photos().c_str(), testing::otherUser, testing::otherGroup), 0);
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        const auto swapIn = [&] {
+            EXPECT_TRUE(testing::doneByOtherUser([&] {
+                const std::vector<std::string> hidden = namesHolding(scratch.photos(), c.hiddenPart);
+                if (hidden.size() != 1)
+                    return false;
+                const fs::path made = scratch.photos() / "theirs";
+                testing::writeBytes(made, theirs);
+                return ::rename(made.c_str(), (scratch.photos() / hidden.front()).c_str()) == 0;
+            }));
+        };
+
+        PosixFileServices files;
+        const auto file = opened(files, path);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->read().length(), original.bytes.size());
+        FailureCause why;
+        ASSERT_EQ(file->makeBackup(why), OpenedFile::Backup::Made);
+        if (c.after == After::Backup)
+            swapIn();
+        const auto corrected = testing::X3FBuilder().build().bytes;
+        ASSERT_TRUE(file->prepareReplacement(corrected));
+        if (c.after == After::Replacement)
+            swapIn();
+        const StepResult trashed = file->moveToTrash();
+        if (c.after == After::Trash) {
+            ASSERT_TRUE(trashed);
+            swapIn();
+        }
+        const StepResult committed = trashed ? file->commit() : trashed;
+        EXPECT_FALSE(committed) << "the run vouched for another user's bytes";
+        EXPECT_EQ(committed.cause().rule, FailureCause::Rule::CopyReplaced);
+        EXPECT_EQ(testing::readBytes(path), original.bytes);
+        if (fs::exists(fs::symlink_status(scratch.photos() / backupName))) {
+            EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
+        }
+        EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+    }
+}
+
+TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
+{
+    // Another program saves the file (a new file renamed over the path)
+    // just as the corrected copy takes its place. Whichever comes first, the
+    // save must end at the path: before the check, the correction is
+    // refused; after the replace, it replaces the corrected file; in
+    // between, the exchange brings it back out.
+    ScratchHome scratch;
+    const fs::path volume = scratch.root() / "volume";
+    const ScratchVolume tmpfs = ScratchVolume::tmpfs(volume, "size=8m,mode=0755");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
+    const fs::path path = volume / fileName;
+    const fs::path save = volume / "save.tmp";
+    const auto original = testing::X3FBuilder::needingCorrection().build();
+    const std::vector<std::uint8_t> saved{'s', 'a', 'v', 'e', 'd'};
+    const auto corrected = testing::X3FBuilder().build().bytes;
+
+    int lost = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000 && lost == 0; ++round) {
+        fs::remove_all(volume / (".Trash-" + std::to_string(::geteuid())));
+        testing::writeBytes(path, original.bytes);
+        testing::writeBytes(save, saved);
+        PosixFileServices files;
+        const auto file = opened(files, path);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->read().length(), original.bytes.size());
+        ASSERT_TRUE(file->prepareReplacement(corrected));
+        ASSERT_TRUE(file->moveToTrash());
+        std::atomic<bool> go{false};
+        const auto delay = std::chrono::nanoseconds(10 * (round % 400));
+        std::thread saver([&] {
+            while (!go.load()) {
+            }
+            const auto until = std::chrono::steady_clock::now() + delay;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ::rename(save.c_str(), path.c_str());
+        });
+        go = true;
+        refused += !file->commit();
+        saver.join();
+        lost += testing::readBytes(path) != saved;
+    }
+    EXPECT_EQ(lost, 0) << "a save was replaced by the corrected copy";
+    EXPECT_GT(refused, 0) << "no save ever landed before the replace";
 }
 
 } // namespace

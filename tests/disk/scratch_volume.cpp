@@ -62,6 +62,24 @@ ScratchVolume ScratchVolume::fatCard(const fs::path &image, const fs::path &at)
     return volume;
 }
 
+ScratchVolume ScratchVolume::ext4Image(const fs::path &image, const fs::path &at)
+{
+    ScratchVolume volume(at);
+    fs::create_directories(at);
+    if (::geteuid() != 0) {
+        volume._error = "mounting an ext4 image needs root";
+        return volume;
+    }
+    if (!runQuietly("truncate -s 32M " + quoted(image) + " && mkfs.ext4 -q -F " + quoted(image))) {
+        volume._error = "cannot make an ext4 image: mkfs.ext4 (e2fsprogs) is missing";
+        return volume;
+    }
+    volume._mounted = runQuietly("mount -t ext4 -o loop " + quoted(image) + " " + quoted(at));
+    if (!volume._mounted)
+        volume._error = "cannot mount an ext4 image here: loop devices are not allowed";
+    return volume;
+}
+
 ScratchVolume ScratchVolume::readOnlyBind(const fs::path &folder, const fs::path &at)
 {
     ScratchVolume volume(at);

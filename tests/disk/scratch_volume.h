@@ -16,6 +16,9 @@ public:
     // device, or through fusefat where the kernel has no vfat, as a desktop
     // without the module would mount a card. Its files belong to the user.
     static ScratchVolume fatCard(const std::filesystem::path &image, const std::filesystem::path &at);
+    // An ext4 file system made at `image` and mounted through a loop device:
+    // a disk of its own, with its own $topdir Trash.
+    static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);
     // `folder` again at `at`, read-only: a volume the user cannot write,
     // whoever the user is, root included.
     static ScratchVolume readOnlyBind(const std::filesystem::path &folder, const std::filesystem::path &at);

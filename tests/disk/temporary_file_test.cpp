@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -31,6 +35,25 @@ TEST(PosixFileServices, AFileWithTheLongestNameIsCorrected)
     EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
     EXPECT_EQ(ScratchHome::entries(scratch.photos()),
               (std::set<std::string>{path.filename().string(), std::string(251, 'n') + ".old"}));
+}
+
+TEST(TemporaryFile, ItsNameSaysWhichFileItWasMadeForAndNoOtherNameDoes)
+{
+    // A later run finds what an interrupted one left by these names alone,
+    // before it checks who made them.
+    ScratchHome scratch;
+    const int folder = ::open(scratch.photos().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const std::string forName : {"IMG0001.X3F", "IMG0001.old", "caf\xc3\xa9 .x3f-timefix-.X3F"}) {
+        const auto made = disk::createTemporary(folder, forName);
+        ASSERT_TRUE(made.has_value()) << forName;
+        EXPECT_EQ(disk::madeFor(made->name), forName) << made->name;
+    }
+    ::close(folder);
+    for (const std::string other : {"IMG0001.X3F", ".IMG0001.X3F", ".IMG0001.X3F.x3f-timefix-", ".x3f-timefix-ABCDEF",
+                                    ".IMG0001.X3F.x3f-timefix-ABCDE", ".IMG0001.X3F.x3f-timefix-ABCDE-",
+                                    "IMG0001.X3F.x3f-timefix-ABCDEF", ".IMG0001.X3F.x3f-timefiy-ABCDEF"})
+        EXPECT_EQ(disk::madeFor(other), std::nullopt) << other;
 }
 
 } // namespace

@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, "elsewhere"},
         TopdirCase{"StickySharedTrash", [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, 0); },
                    ".Trash/UID", "elsewhere"},
+        // Its owner could rename the user's folder in it away, and put one
+        // of theirs in its place.
+        TopdirCase{"StickySharedTrashOfAnotherUser",
+                   [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, kOtherUser); }, ".Trash-UID",
+                   ".Trash"},
         TopdirCase{"SharedTrashWithoutStickyBit",
                    [](const fs::path &volume) { makeFolder(volume / ".Trash", 0777, 0); }, ".Trash-UID", ".Trash"},
         TopdirCase{"SharedTrashLinksElsewhere",

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace x3f::disk {
+
+// What an entry of a walked folder is. A symbolic link is told by what it
+// leads to at the moment it is looked at, and is never entered.
+enum class WalkedKind {
+    Folder,        // a real folder, not a link; the visitor decides whether it is entered
+    File,          // a regular file, or a link to one
+    LinkToFolder,  // a link that leads to a folder
+    DanglingLink,  // a link that leads nowhere (yet)
+    Other,         // a FIFO, a device, a socket, or a link to one
+    Unreadable,    // a folder that could not be opened or listed, or was swapped before it was entered
+};
+
+// One name in a folder, and its type as the listing gives it (a dirent's
+// d_type: DT_UNKNOWN where the file system does not say).
+struct ListedEntry {
+    std::string name;
+    unsigned char type;
+};
+
+// The names in `folder` but "." and "..", read through a descriptor of its
+// own, so that the folder's own stays usable for openat. False when the
+// listing broke off; what was read until then is in `entries`.
+bool listFolder(int folder, std::vector<ListedEntry> &entries);
+
+// `path` is the walked folder's path joined with the entry's name; `name`
+// is the name alone, or empty when `path` is a folder whose listing broke
+// off (Unreadable) after the entries read until then were visited.
+using WalkVisitor = std::function<bool(const std::string &path, const std::string &name, WalkedKind kind)>;
+
+// Visits every entry under the folder `path`, depth first, in no particular
+// order. Each subfolder is opened through its parent's descriptor without
+// following a link (as a physical fts walk does), and only when the visitor
+// returns true for it, so that a folder swapped for a link after it was
+// listed is never entered: what is visited is what the paths name at the
+// time of the walk. The folder itself is reported Unreadable when it cannot
+// be opened. Other return values of the visitor are ignored.
+void walkFolder(const std::string &path, const WalkVisitor &visitor);
+
+} // namespace x3f::disk

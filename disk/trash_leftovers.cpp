@@ -1,0 +1,121 @@
+#include "disk/trash_leftovers.h"
+
+#include "disk/file_calls.h"
+#include "disk/leftovers.h"
+#include "disk/percent_encoding.h"
+#include "disk/trash_choice.h"
+#include "disk/trash_entry.h"
+#include "disk/trash_folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace x3f::disk {
+
+namespace {
+
+// Past what moveToTrash() tries, no entry of ours can be.
+constexpr int entryNameAttempts = 100;
+// A .trashinfo of ours holds one path; a larger one is not.
+constexpr std::size_t largestInfo = 64 * 1024;
+
+bool isAbsent(int folder, const std::string &name)
+{
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+struct HeldInfo {
+    UniqueFd held;
+    Identity identity;
+    std::string text;
+};
+
+// The .trashinfo `name` when it is this user's regular file that no running
+// program holds, with what it says.
+std::optional<HeldInfo> holdInfo(int info, const std::string &name)
+{
+    struct stat entry {};
+    if (::fstatat(info, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)
+        || entry.st_uid != ::geteuid() || entry.st_size < 0 || std::size_t(entry.st_size) > largestInfo)
+        return std::nullopt;
+    UniqueFd held(::openat(info, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!held || ::fstat(held.get(), &opened) != 0 || identityOf(opened) != identityOf(entry)
+        || !holdWhileInUse(held.get()))
+        return std::nullopt;
+    std::string text(std::size_t(opened.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pread(held.get(), text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += std::size_t(n);
+    }
+    return HeldInfo{std::move(held), identityOf(opened), std::move(text)};
+}
+
+} // namespace
+
+void settleTrashEntries(int folder, const std::string &folderPath, const std::string &name)
+{
+    struct stat folderStatus {};
+    if (::fstat(folder, &folderStatus) != 0)
+        return;
+    const FileLocation file{folder, name, folderPath == "/" ? "/" + name : folderPath + "/" + name,
+                            folderStatus.st_dev, 0};
+    // Folders it has to make for the choice go again with `made`: there is
+    // nothing to settle in a Trash that was not there.
+    Made made;
+    const auto trash = chooseTrash(file, made);
+    if (!trash)
+        return;
+    const std::string pathLine = "\nPath=" + percentEncoded(trash->pathOfFileInfo) + "\n";
+    const int files = trash->files->get();
+    const int info = trash->info->get();
+    const std::size_t nameMax = longestNameIn(info);
+    const std::optional<Identity> atPath = identityAt(folder, name);
+
+    for (int attempt = 1; attempt <= entryNameAttempts; ++attempt) {
+        const auto entry = entryName(name, attempt, nameMax);
+        if (!entry)
+            break;
+        const std::string infoName = *entry + std::string(kInfoSuffix);
+        const auto held = holdInfo(info, infoName);
+        if (!held)
+            continue;
+        const bool empty = held->text.empty();
+        if (!empty && held->text.find(pathLine) == std::string::npos)
+            continue; // another file's entry, or not one of ours
+        const std::optional<Identity> inFiles = identityAt(files, *entry);
+        bool settled = false;
+        if (!inFiles) {
+            // Never filed: the file is still at its path (or, with an empty
+            // .trashinfo, the entry names nothing at all).
+            settled = empty || atPath.has_value();
+        } else if (empty) {
+            continue;
+        } else if (atPath && *atPath == *inFiles) {
+            // The link made for a correction that never came: the file
+            // keeps its own name.
+            settled = unlinkIfOurs(files, *entry, *inFiles);
+        } else if (!atPath && isAbsent(folder, name)) {
+            // Moved in for a correction that never came: put back, so that
+            // the photo is at its path again.
+            settled = renameNoReplace(files, *entry, folder, name);
+        }
+        if (settled)
+            unlinkIfOurs(info, infoName, held->identity);
+    }
+    syncFolder(files);
+    syncFolder(info);
+    syncFolderOf(folder);
+}
+
+} // namespace x3f::disk

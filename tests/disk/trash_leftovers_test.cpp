@@ -1,0 +1,146 @@
+#include "disk/trash_leftovers.h"
+
+#include "tests/disk/trash_support.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scratch_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace x3f {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchHome;
+using testing::inodeOf;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr const char *photoName = "IMG0001.X3F";
+
+// A .trashinfo held open and locked, as the run making its entry holds it.
+int heldInfo = -1;
+
+struct Left {
+    fs::path folder; // resolved
+    fs::path photo;
+    fs::path files;
+    fs::path info;
+};
+
+struct Case {
+    const char *label;
+    // What an interrupted run (or anyone else) left in the Trash.
+    std::function<void(const Left &)> leave;
+    bool photoAtPath;             // afterwards, with its bytes
+    std::set<std::string> files;  // afterwards, in files/
+    std::set<std::string> infos;  // afterwards, in info/
+};
+
+void PrintTo(const Case &c, std::ostream *out) { *out << c.label; }
+
+std::string infoFor(const fs::path &path)
+{
+    return "[Trash Info]\nPath=" + path.string() + "\nDeletionDate=2026-12-18T23:00:00\n";
+}
+
+class TrashLeftovers : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TrashLeftovers, TakesBackOnlyWhatAnInterruptedCorrectionLeft)
+{
+    const Case &c = GetParam();
+    ScratchHome scratch;
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath(scratch.photos().c_str(), resolved), nullptr);
+    const fs::path trash = scratch.dataHome() / "Trash";
+    fs::create_directories(trash / "files");
+    fs::create_directories(trash / "info");
+    const Left left{resolved, fs::path(resolved) / photoName, trash / "files", trash / "info"};
+    writeFile(left.photo, "raw bytes");
+    c.leave(left);
+
+    const int folder = ::open(left.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    disk::settleTrashEntries(folder, left.folder.string(), photoName);
+    ::close(folder);
+    if (heldInfo >= 0)
+        ::close(std::exchange(heldInfo, -1));
+
+    EXPECT_EQ(fs::exists(left.photo) && readFile(left.photo) == "raw bytes", c.photoAtPath);
+    EXPECT_EQ(ScratchHome::entries(left.files), c.files);
+    EXPECT_EQ(ScratchHome::entries(left.info), c.infos);
+}
+
+const std::string entryName = photoName;
+const std::string infoName = entryName + ".trashinfo";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrashLeftovers,
+    ::testing::Values(
+        Case{"ALinkForACorrectionThatNeverCame",
+             [](const Left &l) {
+                 fs::create_hard_link(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.photo));
+             },
+             true, {}, {}},
+        Case{"ALinkUnderALaterName",
+             [](const Left &l) {
+                 writeFile(l.files / entryName, "trashed long ago");
+                 writeFile(l.info / infoName, infoFor(l.photo));
+                 fs::create_hard_link(l.photo, l.files / "IMG0001.2.X3F");
+                 writeFile(l.info / "IMG0001.2.X3F.trashinfo", infoFor(l.photo));
+             },
+             true, {entryName}, {infoName}},
+        Case{"ATrashInfoWhoseFileNeverCame",
+             [](const Left &l) { writeFile(l.info / infoName, infoFor(l.photo)); }, true, {}, {}},
+        Case{"AnEmptyTrashInfo", [](const Left &l) { writeFile(l.info / infoName, ""); }, true, {}, {}},
+        Case{"AFileMovedOutOfAPathLeftEmpty",
+             [](const Left &l) {
+                 fs::rename(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.photo));
+             },
+             true, {}, {}},
+        Case{"AFileThatLeftItsPathForGood",
+             [](const Left &l) {
+                 writeFile(l.files / entryName, "the file as it was");
+                 writeFile(l.info / infoName, infoFor(l.photo));
+             },
+             true, {entryName}, {infoName}},
+        Case{"AnotherFoldersFileOfTheSameName",
+             [](const Left &l) {
+                 fs::create_hard_link(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.folder.parent_path() / photoName));
+             },
+             true, {entryName}, {infoName}},
+        Case{"AnEntryARunningProgramHolds",
+             [](const Left &l) {
+                 fs::create_hard_link(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.photo));
+                 heldInfo = ::open((l.info / infoName).c_str(), O_RDONLY | O_CLOEXEC);
+                 ASSERT_GE(heldInfo, 0);
+                 ASSERT_EQ(::flock(heldInfo, LOCK_EX | LOCK_NB), 0);
+             },
+             true, {entryName}, {infoName}},
+        Case{"AnotherUsersTrashInfo",
+             [](const Left &l) {
+                 writeFile(l.info / infoName, infoFor(l.photo));
+                 ASSERT_EQ(::chown((l.info / infoName).c_str(), testing::otherUser, testing::otherGroup), 0);
+             },
+             true, {}, {infoName}}),
+    [](const auto &test) { return std::string(test.param.label); });
+
+} // namespace
+} // namespace x3f
