@@ -1,7 +1,7 @@
 #include "ui/display_check.h"
 #include "ui/main_window_controller.h"
 #include "batch/message_catalogue.h"
-#include "ui/my_scroll_view.h"
+#include "ui/single_instance.h"
 #include "batch/stop_signals.h"
 #include "ui/window_arguments.h"
 #include "ui/window_translations.h"
@@ -66,11 +66,19 @@ int main(int argc, char *argv[])
     x3f::describeWindowArguments(parser);
     parser.process(app);
 
+    // One window per user: a second start hands what it was given to the
+    // first, which comes to the front.
+    const QStringList named = x3f::absoluteNames(parser.positionalArguments());
+    if (x3f::handToRunningWindow(named))
+        return 0;
     x3f::MainWindowController window;
-    // A file manager's "Open With" names the files, as a drop would bring
-    // them.
-    if (const QStringList files = x3f::x3fFilesAmong(parser.positionalArguments()); !files.isEmpty())
-        window.addFilePaths(files);
+    x3f::WindowInstanceServer instances;
+    QObject::connect(&instances, &x3f::WindowInstanceServer::namesReceived, &window,
+                     &x3f::MainWindowController::namesFromAnotherStart);
+    instances.listen();
+    // A file manager's "Open With" names the files (or folders), as a drop
+    // would bring them.
+    window.addNamedPaths(named);
     // A logout or a kill ends the program as Quit does: the file being
     // treated is finished first.
     stopSignals.watch([&window] { window.close(); });

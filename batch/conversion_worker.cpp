@@ -3,6 +3,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/path_order.h"
+#include "batch/shown_path.h"
 
 #include <optional>
 #include <string>
@@ -39,15 +40,21 @@ Reaction reactionTo(ConversionResult result)
     return {{keys::FileCantReadParam, keys::FileCancel}, false};
 }
 
+// A line feed in a name would print a line that reads as another file's.
 void RunObserver::fileStarted(const QString &path)
 {
-    logLine(fileMessage(path, MessageCatalogue::text(keys::FileStart)));
+    logLine(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileStart)));
 }
 
 void RunObserver::fileFinished(const QString &path, ConversionResult result)
 {
     for (const char *key : reactionTo(result).keys)
-        logLine(fileMessage(path, MessageCatalogue::text(key)));
+        logLine(fileMessage(shownPath(path), MessageCatalogue::text(key)));
+}
+
+void RunObserver::backupChanged(const QString &path, bool enabled)
+{
+    logLine(fileMessage(shownPath(path), MessageCatalogue::text(enabled ? keys::BackupTurnedOn : keys::BackupTurnedOff)));
 }
 
 void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
@@ -91,6 +98,7 @@ void ConversionWorker::start(QStringList paths, Mode mode)
     _stopSource = std::stop_source();
     _stopped.store(false);
     _isConvThreadWorking.store(true);
+    _backupAtStart = _backupEnabled.load();
     _observer.logLine(MessageCatalogue::text(keys::ConvertStart));
     _thread = std::jthread([this, mode, stop = _stopSource.get_token()](
                                QStringList list) { convertThread(stop, std::move(list), mode); },
@@ -128,11 +136,19 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
     notText.result = ConversionResult::NotReadable;
     notText.cause = FailureCause::refusedBy(FailureCause::Rule::NameNotText);
     std::optional<std::string> native = paths.isEmpty() ? std::nullopt : nativePath(paths.front());
+    // The setting is read again at each file's backup step; a change is
+    // reported at the first file started after it was seen, from which on
+    // it certainly holds.
+    bool backupSeen = _backupAtStart;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &path = paths[i];
         if (stop.stop_requested()) {
             _stopped.store(true);
             break;
+        }
+        if (const bool backup = _backupEnabled.load(); backup != backupSeen) {
+            _observer.backupChanged(path, backup);
+            backupSeen = backup;
         }
         _observer.fileStarted(path);
         // A cold read of the next file (an SD card, a network share) overlaps

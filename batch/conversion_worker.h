@@ -33,11 +33,16 @@ public:
     // A message without its timestamp: the front end stamps it when it
     // writes it.
     virtual void logLine(const QString &message) = 0;
-    // The lines about one file. By default each is the path and a key's
-    // text, handed to logLine; a front end that shows paths or failures
-    // differently takes the path and the result as they are.
+    // The lines about one file. By default each is the path, as shownPath
+    // shows it, and a key's text, handed to logLine; a front end that shows
+    // paths or failures differently takes the path and the result as they
+    // are.
     virtual void fileStarted(const QString &path);
     virtual void fileFinished(const QString &path, ConversionResult result);
+    // The backup setting changed during the run: `path` is the first file
+    // started since, so the first of the files treated with `enabled`.
+    // Comes before that file's fileStarted.
+    virtual void backupChanged(const QString &path, bool enabled);
     // What became of a file a run corrected or tried to: its result, why it
     // was not corrected, the old and the new TIME, the backup kept. By
     // default reported as fileFinished() reports its result; a front end
@@ -116,6 +121,8 @@ private:
     PropertyList _propListDict;
     std::atomic<bool> _isConvThreadWorking{false};
     std::atomic<bool> _backupEnabled{true};
+    // The setting when the run was started, before the worker thread.
+    bool _backupAtStart = true;
     std::atomic<bool> _stopped{false};
     std::atomic<std::uint64_t> _probePausesTaken{0};
     std::mutex _pauseMutex;

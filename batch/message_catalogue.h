@@ -31,6 +31,8 @@ inline constexpr const char FileCantBackUp[] = QT_TRANSLATE_NOOP("MessageCatalog
 inline constexpr const char FileCantReadParam[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileCantReadParam");
 inline constexpr const char FileCancel[] = QT_TRANSLATE_NOOP("MessageCatalogue", "FileCancel");
 inline constexpr const char ConvertComplete[] = QT_TRANSLATE_NOOP("MessageCatalogue", "ConvertComplete");
+inline constexpr const char BackupTurnedOn[] = QT_TRANSLATE_NOOP("MessageCatalogue", "BackupTurnedOn");
+inline constexpr const char BackupTurnedOff[] = QT_TRANSLATE_NOOP("MessageCatalogue", "BackupTurnedOff");
 inline constexpr const char ParcentFinished[] = QT_TRANSLATE_NOOP("MessageCatalogue", "ParcentFinished");
 } // namespace keys
 

@@ -1,16 +1,24 @@
 // The window's file list with many paths: the open dialog's end, a drop of
 // new files and a drop of files already listed, with the window shown so
-// that the table and its headers do their bookkeeping as they do for a user.
+// that the table and its headers do their bookkeeping as they do for a user;
+// and the status column filling in for that many real files, with the
+// longest the window went without handling its events meanwhile.
 //
 //   list_bench [benchmark flags]
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "ui/main_window_controller.h"
+#include "ui/file_list_model.h"
 #include "ui/my_scroll_view.h"
 #include "tests/support/scratch_home.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QDialog>
 #include <QMimeData>
 #include <QUrl>
@@ -21,6 +29,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -121,9 +130,65 @@ void BM_DropListedFiles(benchmark::State &state)
     }
 }
 
+// `count` small X3F files on disk, half of them needing a correction.
+QStringList writtenPhotos(int count)
+{
+    static QStringList written;
+    // Removed at the end of the program.
+    static const QTemporaryDir scratch;
+    const std::filesystem::path folder = QFile::encodeName(scratch.path()).toStdString();
+    if (written.size() >= count)
+        return written.mid(0, count);
+    const x3f::testing::X3FFile right = x3f::testing::X3FBuilder().build();
+    const x3f::testing::X3FFile wrong = x3f::testing::X3FBuilder::needingCorrection().build();
+    for (int i = static_cast<int>(written.size()); i < count; ++i) {
+        const std::filesystem::path path = folder / QStringLiteral("SDIM%1.X3F").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+        x3f::testing::writeBytes(path, (i % 2 ? wrong : right).bytes);
+        written.append(QString::fromStdString(path.string()));
+    }
+    return written;
+}
+
+// A drop of `count` files on disk, then the status column filling in for
+// all of them: the time until every row says what a run would do, and the
+// longest gap between two turns of the event loop, which a user would feel
+// as the window not answering.
+void BM_StatusColumnFills(benchmark::State &state)
+{
+    const QStringList photos = writtenPhotos(static_cast<int>(state.range(0)));
+    const std::unique_ptr<QMimeData> drag = dragOf(scrambled(photos));
+    double longestGapMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>();
+        const auto &model = static_cast<const x3f::FileListModel &>(*w->table().model());
+        QElapsedTimer sinceLastTurn;
+        QTimer ticks;
+        double longest = 0;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6);
+            sinceLastTurn.restart();
+        });
+        state.ResumeTiming();
+        w->table().performDragOperation(drag.get());
+        ticks.start(1);
+        sinceLastTurn.start();
+        while (!model.isInspected(photos.back()) || w->window.inspector().filesRead() < photos.size() ||
+               !std::all_of(photos.begin(), photos.end(), [&](const QString &p) { return model.isInspected(p); }))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.PauseTiming();
+        ticks.stop();
+        longestGapMs = std::max(longestGapMs, longest);
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = longestGapMs;
+}
+
 BENCHMARK(BM_OpenDialogAdds)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropNewFiles)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropListedFiles)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusColumnFills)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

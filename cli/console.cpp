@@ -113,7 +113,7 @@ void Console::finish(qsizetype notStarted)
         _err.write(QStringLiteral("\n"));
     _showProgress = false;
     _counts.notStarted = notStarted;
-    _err.write(CommandLine::summary(_counts, _options.dryRun) + QLatin1Char('\n'));
+    _err.write(runSummary(_counts, _options.dryRun) + QLatin1Char('\n'));
 }
 
 bool Console::everyFileSettled() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/run_summary.h"
 #include "cli/output_stream.h"
 #include "cli/texts.h"
 #include "core/conversion_result.h"
@@ -76,7 +77,7 @@ private:
     qsizetype _drawnWidth = 0; // the columns of the progress line shown
     qsizetype _done = 0;
     double _percent = 0;
-    CommandLine::Counts _counts;
+    RunCounts _counts;
 };
 
 } // namespace x3f::cli

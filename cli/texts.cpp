@@ -211,20 +211,6 @@ QString CommandLine::withCause(const QString &line, const QString &cause)
     return tr("%1 (%2)", "a failure line and its cause").arg(line, cause);
 }
 
-QString CommandLine::summary(const Counts &n, bool dryRun)
-{
-    const QString corrected = dryRun ? tr("%n file(s) would be corrected", "summary", int(n.corrected))
-                                     : tr("%n file(s) corrected", "summary", int(n.corrected));
-    const QString unchanged =
-        dryRun ? tr("%n would need no correction or have no usable Exif date", "summary", int(n.unchanged))
-               : tr("%n needed no correction or had no usable Exif date", "summary", int(n.unchanged));
-    const QString failed = tr("%n could not be treated", "summary", int(n.failed));
-    if (n.notStarted == 0)
-        return tr("%1, %2, %3.", "summary").arg(corrected, unchanged, failed);
-    return tr("%1, %2, %3; stopped before %4.", "summary")
-        .arg(corrected, unchanged, failed, tr("%n file(s)", "summary: not started", int(n.notStarted)));
-}
-
 void installCommandLineTranslations(QCoreApplication &app)
 {
     auto *translator = new QTranslator(&app);

@@ -52,14 +52,6 @@ public:
 
     // A failure's line, then what caused it.
     static QString withCause(const QString &line, const QString &cause);
-
-    struct Counts {
-        qsizetype corrected = 0;
-        qsizetype unchanged = 0; // needed no correction, or had no usable Exif date
-        qsizetype failed = 0;
-        qsizetype notStarted = 0;
-    };
-    static QString summary(const Counts &n, bool dryRun);
 };
 
 // Qt's own texts (the parser's "Options:", "Unknown option") from the

@@ -8,10 +8,6 @@
         <translation>X3F Time Fix</translation>
     </message>
     <message>
-        <source>Drop X3F files here, or add them with Add…</source>
-        <translation>ここにX3Fファイルをドロップするか、「追加…」で追加してください</translation>
-    </message>
-    <message>
         <source>&amp;Add…</source>
         <translation>追加(&amp;A)…</translation>
     </message>
@@ -47,6 +43,38 @@
         <source>&amp;Print Log…</source>
         <translation>ログを印刷(&amp;P)…</translation>
     </message>
+    <message>
+        <source>Drop X3F files or folders here, or add them with Add…</source>
+        <translation>ここにX3Fファイルやフォルダーをドロップするか、「追加…」で追加してください</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder…</source>
+        <translation>フォルダーを追加(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>リストを空にする(&amp;C)</translation>
+    </message>
+    <message>
+        <source>X3F Time Fix &amp;Manual</source>
+        <translation>X3F Time Fix のマニュアル(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;About X3F Time Fix</source>
+        <translation>X3F Time Fix について(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo Last Run</source>
+        <translation>前回の実行を取り消す(&amp;U)</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -60,6 +88,50 @@
     <message>
         <source>File</source>
         <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>確認中…</translation>
+    </message>
+    <message>
+        <source>TIME %1</source>
+        <translation>TIME %1</translation>
+    </message>
+    <message>
+        <source>Will be corrected</source>
+        <translation>修正されます</translation>
+    </message>
+    <message>
+        <source>Already right</source>
+        <translation>修正の必要なし</translation>
+    </message>
+    <message>
+        <source>No usable Exif date</source>
+        <translation>使用できるExifの日時なし</translation>
+    </message>
+    <message>
+        <source>Cannot be read: the file %1</source>
+        <translation>読み取れません: このファイル%1</translation>
+    </message>
+    <message>
+        <source>TIME now</source>
+        <translation>現在のTIME</translation>
+    </message>
+    <message>
+        <source>Exif date</source>
+        <translation>Exifの日時</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <source>Cannot be read: %1</source>
+        <translation>読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>No usable Exif date: %1</source>
+        <translation>使用できるExifの日時なし: %1</translation>
     </message>
 </context>
 <context>
@@ -91,17 +163,48 @@
         <source>X3F files (*.X3F)</source>
         <translation>X3Fファイル (*.X3F)</translation>
     </message>
+    <message>
+        <source>%1% – %2</source>
+        <translation>%1% – %2</translation>
+    </message>
+    <message>
+        <source>Add the X3F Files of a Folder</source>
+        <translation>フォルダー内のX3Fファイルの追加</translation>
+    </message>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation>このファイルのあるフォルダーを開く</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Before the first Change:&lt;/b&gt; each file that is corrected goes, as it was, to your Trash, and with &lt;i&gt;Make a backup&lt;/i&gt; a copy named like IMG0001.old is made beside it. To go back, choose Edit ▸ Undo Last Run, or restore the file from the Trash in your file manager. &lt;a href=&quot;hide&quot;&gt;Got it&lt;/a&gt;</source>
+        <translation>&lt;b&gt;最初の「変更」の前に:&lt;/b&gt; 修正される各ファイルは、元の状態のままゴミ箱に移されます。「バックアップを作成」がオンなら、IMG0001.old のような名前のコピーが同じフォルダーに作られます。元に戻すには、「編集 ▸ 前回の実行を取り消す」を選ぶか、ファイルマネージャーでゴミ箱からファイルを復元してください。&lt;a href=&quot;hide&quot;&gt;了解&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Not added, as a run is in progress: what was opened with the program meanwhile (%1 names). Open it again once the run is over.</source>
+        <translation>実行中のため、その間にこのプログラムで開かれたもの（%1 件）は追加しませんでした。実行が終わってから、もう一度開いてください。</translation>
+    </message>
+    <message>
+        <source>About X3F Time Fix</source>
+        <translation>X3F Time Fix について</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;X3F Time Fix&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Corrects the capture time (TIME) recorded in X3F raw files from the Exif date of their embedded preview.&lt;/p&gt;&lt;p&gt;Released under the MIT licence.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;X3F Time Fix&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;X3F RAWファイルに記録された撮影日時（TIME）を、埋め込みプレビューのExifの日時に合わせて修正します。&lt;/p&gt;&lt;p&gt;MITライセンスで公開されています。&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>No help viewer is set up for manual pages; run &quot;man x3f-timefix&quot; in a terminal.</source>
+        <translation>マニュアルページを表示するヘルプビューアーが設定されていません。端末で「man x3f-timefix」を実行してください。</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::MyScrollView</name>
+    <message>
+        <source>Drop X3F files or folders here</source>
+        <translation>ここにX3Fファイルやフォルダーをドロップ</translation>
+    </message>
 </context>
 <context>
     <name>x3f::UndoLastRun</name>
-    <message>
-        <source>&amp;Edit</source>
-        <translation>編集(&amp;E)</translation>
-    </message>
-    <message>
-        <source>&amp;Undo Last Run</source>
-        <translation>前回の実行を取り消す(&amp;U)</translation>
-    </message>
     <message>
         <source>Undo Last Run</source>
         <translation>前回の実行を取り消す</translation>
@@ -122,8 +225,8 @@
         <translation>X3F RAWファイルの撮影日時（TIME）を、埋め込みプレビューのExifの日時に合わせて修正します。</translation>
     </message>
     <message>
-        <source>An X3F file to put on the list.</source>
-        <translation>リストに追加するX3Fファイル。</translation>
+        <source>An X3F file, or a folder of them, to put on the list.</source>
+        <translation>リストに追加するX3Fファイル、またはX3Fファイルのあるフォルダー。</translation>
     </message>
 </context>
 </TS>

@@ -236,64 +236,6 @@ folders are left out.</source>
         <comment>a failure line and its cause</comment>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>%n file(s) would be corrected</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n file would be corrected</numerusform>
-            <numerusform>%n files would be corrected</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s) corrected</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n file corrected</numerusform>
-            <numerusform>%n files corrected</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n could not be treated</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n could not be treated</numerusform>
-            <numerusform>%n could not be treated</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s)</source>
-        <comment>summary: not started</comment>
-        <translation>
-            <numerusform>%n file</numerusform>
-            <numerusform>%n files</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Keep the file&apos;s modification time instead of setting it to the time of the correction.</source>
         <translation type="unfinished"></translation>
@@ -545,8 +487,77 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>The run&apos;s record could not be read.</translation>
     </message>
     <message>
+        <source>BackupTurnedOn</source>
+        <translation>and the files after it are backed up: the backup box was ticked during the run.</translation>
+    </message>
+    <message>
+        <source>BackupTurnedOff</source>
+        <translation>and the files after it are not backed up: the backup box was cleared during the run.</translation>
+    </message>
+    <message>
         <source>RunNotRecorded</source>
         <translation>The run&apos;s record could not be written: its files cannot be undone.</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message numerus="yes">
+        <source>%n file(s) would be corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n file would be corrected</numerusform>
+            <numerusform>%n files would be corrected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n file corrected</numerusform>
+            <numerusform>%n files corrected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n would need no correction or have no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
+            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n needed no correction or had no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
+            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be treated</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n could not be treated</numerusform>
+            <numerusform>%n could not be treated</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3.</source>
+        <comment>summary</comment>
+        <translation>%1, %2, %3.</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3; stopped before %4.</source>
+        <comment>summary</comment>
+        <translation>%1, %2, %3; stopped before %4.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <comment>summary: not started</comment>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -238,58 +238,6 @@ folders are left out.</source>
         <comment>a failure line and its cause</comment>
         <translation>%1（%2）</translation>
     </message>
-    <message numerus="yes">
-        <source>%n file(s) would be corrected</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正対象 %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s) corrected</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正 %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n could not be treated</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>処理できず %n 件</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。未処理 %4 を残して停止しました。</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s)</source>
-        <comment>summary: not started</comment>
-        <translation>
-            <numerusform>%n 件</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Keep the file&apos;s modification time instead of setting it to the time of the correction.</source>
         <translation>ファイルの更新日時を、修正した日時にせず元のまま保ちます。</translation>
@@ -576,8 +524,71 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>実行の記録を読み込めませんでした。</translation>
     </message>
     <message>
+        <source>BackupTurnedOn</source>
+        <translation>以降のファイルはバックアップされます（実行中にバックアップのチェックが入れられました）。</translation>
+    </message>
+    <message>
+        <source>BackupTurnedOff</source>
+        <translation>以降のファイルはバックアップされません（実行中にバックアップのチェックが外されました）。</translation>
+    </message>
+    <message>
         <source>RunNotRecorded</source>
         <translation>実行の記録を書き込めなかったため、この実行のファイルは取り消せません。</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message numerus="yes">
+        <source>%n file(s) would be corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正対象 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) corrected</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n would need no correction or have no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n needed no correction or had no usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be treated</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>処理できず %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3; stopped before %4.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3。未処理 %4 を残して停止しました。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <comment>summary: not started</comment>
+        <translation>
+            <numerusform>%n 件</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,12 @@
 #include "ui/file_list_model.h"
 
+#include "batch/cause_text.h"
+#include "batch/conversion_worker.h"
+#include "batch/message_catalogue.h"
 #include "batch/path_order.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <ranges>
 #include <utility>
@@ -21,27 +25,94 @@ int FileListModel::rowCount(const QModelIndex &parent) const
 
 int FileListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 1;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    const QString &path = _paths.at(index.row());
+    if (index.column() != PathColumn)
+        return statusData(path, index.column(), role);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: // the row itself may show the path shortened
-        return _paths.at(index.row());
+        return path;
     default:
         return {};
     }
 }
 
+QVariant FileListModel::statusData(const QString &path, int column, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const auto found = _inspections.constFind(path);
+    if (found == _inspections.cend())
+        return column == StatusColumn ? tr("Checking…") : QString();
+    const Inspection &inspection = *found;
+    const bool hasTime = !inspection.currentValue.empty();
+    const double time = leadingNumber(inspection.currentValue);
+    switch (column) {
+    case TimeColumn:
+        if (role == Qt::ToolTipRole)
+            return hasTime ? tr("TIME %1").arg(QString::fromStdString(inspection.currentValue)) : QString();
+        return hasTime ? utcDateText(time) : QStringLiteral("—");
+    case ExifDateColumn:
+        if (inspection.result == ConversionResult::Converted && inspection.patch)
+            return utcDateText(inspection.patch->newTime);
+        // Equal, so the TIME value is the Exif date.
+        if (inspection.result == ConversionResult::AlreadyCorrect)
+            return utcDateText(time);
+        return QStringLiteral("—");
+    default:
+        break;
+    }
+    switch (inspection.result) {
+    case ConversionResult::Converted:
+        return tr("Will be corrected");
+    case ConversionResult::AlreadyCorrect:
+        return tr("Already right");
+    default:
+        break;
+    }
+    // Why, in words; else the result's own text, which follows a path.
+    const QString cause = causeText(inspection.cause);
+    if (inspection.result == ConversionResult::NoUsableExifDate)
+        return cause.isEmpty() ? tr("No usable Exif date") : tr("No usable Exif date: %1").arg(cause);
+    if (!cause.isEmpty())
+        return tr("Cannot be read: %1").arg(cause);
+    return tr("Cannot be read: the file %1").arg(MessageCatalogue::text(reactionTo(inspection.result).keys.front()));
+}
+
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case PathColumn:
         return tr("File");
-    return {};
+    case TimeColumn:
+        return tr("TIME now");
+    case ExifDateColumn:
+        return tr("Exif date");
+    case StatusColumn:
+        return tr("Status");
+    default:
+        return {};
+    }
+}
+
+void FileListModel::setInspections(const std::vector<std::pair<QString, Inspection>> &found)
+{
+    for (const auto &[path, inspection] : found) {
+        const int row = rowOf(path);
+        if (row < 0)
+            continue;
+        _inspections.insert(path, inspection);
+        emit dataChanged(index(row, TimeColumn), index(row, StatusColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+    }
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
@@ -81,9 +152,37 @@ void FileListModel::removePathAt(int row)
 {
     beginRemoveRows({}, row, row);
     _listed.remove(_paths.at(row));
+    _inspections.remove(_paths.at(row));
     _paths.removeAt(row);
     _keys.removeAt(row);
     endRemoveRows();
+}
+
+void FileListModel::removePaths(const QStringList &paths)
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString &path : paths) {
+        if (const int row = rowOf(path); row >= 0)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, so that the rows still to go keep their numbers.
+    for (auto last = rows.rbegin(); last != rows.rend();) {
+        auto first = last;
+        while (std::next(first) != rows.rend() && *std::next(first) == *first - 1)
+            ++first;
+        beginRemoveRows({}, *first, *last);
+        for (int row = *first; row <= *last; ++row) {
+            _listed.remove(_paths.at(row));
+            _inspections.remove(_paths.at(row));
+        }
+        _paths.remove(*first, *last - *first + 1);
+        _keys.remove(*first, *last - *first + 1);
+        endRemoveRows();
+        last = std::next(first);
+    }
 }
 
 void FileListModel::appendRows(const QStringList &paths)
@@ -201,6 +300,7 @@ void FileListModel::replacePaths(const QStringList &paths)
     for (const QString &path : std::as_const(_paths))
         _keys.append(pathOrderKey(path));
     _listed = QSet<QString>(_paths.cbegin(), _paths.cend());
+    _inspections.removeIf([this](const auto &entry) { return !_listed.contains(entry.key()); });
     _sorted = isSorted();
     endResetModel();
 }

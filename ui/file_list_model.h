@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/converter.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -18,9 +21,14 @@ namespace x3f {
 // Adding many paths at once is one insertion of rows and at most one
 // reordering, whatever their number, so that the views' bookkeeping is paid
 // once and not per path.
+//
+// Beside each path, what a read-only look at the file found, once it has
+// been looked at: the TIME value and the Exif date, and what a run would do.
 class FileListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum Column { PathColumn, TimeColumn, ExifDateColumn, StatusColumn, ColumnCount };
+
     FileListModel(QStringList &paths, QObject *parent);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -33,6 +41,9 @@ public:
     int rowOf(const QString &path) const;
 
     void removePathAt(int row);
+    // Removes the listed ones among `paths`, each run of neighbouring rows
+    // as one removal, so that taking away every row is one edit.
+    void removePaths(const QStringList &paths);
     // Adds the paths not listed yet and puts the whole list in pathLess
     // order; a list not in that order yet (paths appended from the open
     // dialog) is sorted with them. Selections and other persistent indexes
@@ -44,7 +55,13 @@ public:
     void moveToEnd(const QStringList &paths);
     void replacePaths(const QStringList &paths);
 
+    // What was found in listed files; paths no longer listed are passed
+    // over. A path keeps it for as long as it stays listed.
+    void setInspections(const std::vector<std::pair<QString, Inspection>> &found);
+    bool isInspected(const QString &path) const { return _inspections.contains(path); }
+
 private:
+    QVariant statusData(const QString &path, int column, int role) const;
     bool rowLess(int a, int b) const;
     bool isSorted() const;
     // One insertion of rows at the end, for paths not listed and distinct.
@@ -56,6 +73,7 @@ private:
     // _keys[row] is the NFC form of _paths[row].
     QStringList _keys;
     QSet<QString> _listed;
+    QHash<QString, Inspection> _inspections;
     // Whether the rows are in pathLess order.
     bool _sorted = true;
 };

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -31,6 +32,54 @@ LogTextView::LogTextView(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     // Nothing is typed here, so Tab goes on to the next control.
     setTabChangesFocus(true);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &LogTextView::verticalRangeChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogTextView::verticalValueChanged);
+}
+
+void LogTextView::verticalRangeChanged()
+{
+    if (!_followsEnd)
+        return;
+    const bool adjusting = std::exchange(_adjustingScroll, true);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    _adjustingScroll = adjusting;
+}
+
+void LogTextView::verticalValueChanged(int value)
+{
+    // The user's scrolling decides; the view's own moves to the end do not.
+    if (!_adjustingScroll)
+        _followsEnd = value == verticalScrollBar()->maximum();
+}
+
+void LogTextView::appendLine(const QString &line)
+{
+    QScrollBar &horizontal = *horizontalScrollBar();
+    const int left = horizontal.value();
+    const int top = verticalScrollBar()->value();
+    // As numbers: a cursor would move on with the text inserted at it.
+    const QTextCursor user = textCursor();
+    const bool userSelected = user.hasSelection();
+    const int anchor = user.anchor();
+    const int position = user.position();
+
+    // The caret's moves below scroll the view; they are not the user's.
+    _adjustingScroll = true;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line);
+    if (userSelected) {
+        QTextCursor kept(document());
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+    } else {
+        setTextCursor(end);
+    }
+    // Moving the caret scrolls it into sight; the scroll stays the user's.
+    horizontal.setValue(left);
+    verticalScrollBar()->setValue(_followsEnd ? verticalScrollBar()->maximum() : top);
+    _adjustingScroll = false;
 }
 
 QPrinter &LogTextView::sharedPrinter()

@@ -15,6 +15,13 @@ class LogTextView final : public QPlainTextEdit {
 public:
     explicit LogTextView(QWidget *parent = nullptr);
 
+    // Adds `line` (ending with its line feed) at the very end. The view
+    // follows the end, as a terminal does, until the user scrolls back, and
+    // again once they scroll to the end; the sideways scroll is theirs.
+    // Text the user has selected stays selected, to be copied; otherwise
+    // the caret goes to the end.
+    void appendLine(const QString &line);
+
     // The print dialog, modal for the whole application, then the printout.
     void print();
     // The log on `printer`, scaled down to the page width so that no line is
@@ -32,8 +39,18 @@ public:
     static QPrinter &sharedPrinter();
 
 private:
+    void verticalRangeChanged();
+    void verticalValueChanged(int value);
+
     struct PrintLayout;
     std::unique_ptr<PrintLayout> layOut(QPrinter &printer) const;
+
+    // Kept rather than judged from the scroll bar at each line: a line wider
+    // than the view brings in the horizontal scroll bar, which takes height
+    // from the view after the line is in, and the end moves on with nobody
+    // having scrolled.
+    bool _followsEnd = true;
+    bool _adjustingScroll = false;
 };
 
 } // namespace x3f

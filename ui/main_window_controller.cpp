@@ -4,19 +4,30 @@
 #include "batch/cause_text.h"
 #include "ui/undo_last_run.h"
 #include "batch/log_lines.h"
+#include "batch/message_catalogue.h"
+#include "batch/shown_path.h"
 #include "batch/path_order.h"
+#include "batch/run_summary.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUrl>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeySequence>
-#include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
-#include <QTextCursor>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QThread>
 
 #include <algorithm>
@@ -26,8 +37,24 @@
 namespace x3f {
 
 namespace {
+
+// A status too long for its cell keeps its start, which says what will
+// happen; the whole of it is in the tooltip.
+class StatusDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
+
 constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
+constexpr char firstRunNoteKey[] = "FirstRunNote/seen";
 
 disk::PosixFileServices::Options recordingTo(disk::RunRecord &record)
 {
@@ -35,7 +62,7 @@ disk::PosixFileServices::Options recordingTo(disk::RunRecord &record)
     options.record = &record;
     return options;
 }
-}
+} // namespace
 
 // The worker's reports, carried to the UI thread. A call made on the UI
 // thread itself (the ConvertStart line, written before the worker starts) is
@@ -49,11 +76,18 @@ public:
     {
         post([w = &_window, message] { w->addLog(message); });
     }
+    // The lines themselves are the worker's usual ones; the window also
+    // counts the results, on its own thread.
+    void fileFinished(const QString &path, ConversionResult result) override
+    {
+        RunObserver::fileFinished(path, result);
+        post([w = &_window, result] { w->_runCounts.count(result); });
+    }
     // The result's lines, then one that says what became of the file and why.
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
-        if (const QString message = outcomeMessage(path, outcome); !message.isEmpty())
+        if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
     }
     void removePath(const QString &path) override
@@ -83,18 +117,38 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindowController>()),
       _files(recordingTo(_record)),
+      _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
     ui->setupUi(this);
+    _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
     restoreWindowGeometry();
     connectDropTarget();
     setUpTable();
     setUpActions();
     setUpUndo();
+    setUpFirstRunNote();
     setInitialStates();
     connectControls();
+}
+
+void MainWindowController::setUpFirstRunNote()
+{
+    QLabel &note = *ui->firstRunNote;
+    note.setText(tr("<b>Before the first Change:</b> each file that is corrected goes, as it was, to your Trash, "
+                    "and with <i>Make a backup</i> a copy named like IMG0001.old is made beside it. To go back, "
+                    "choose Edit \u25B8 Undo Last Run, or restore the file from the Trash in your file manager. "
+                    "<a href=\"hide\">Got it</a>"));
+    note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
+}
+
+void MainWindowController::firstRunNoteSeen()
+{
+    ui->firstRunNote->hide();
+    QSettings().setValue(QLatin1String(firstRunNoteKey), true);
 }
 
 MainWindowController::~MainWindowController()
@@ -106,8 +160,35 @@ MainWindowController::~MainWindowController()
 void MainWindowController::restoreWindowGeometry()
 {
     const QSettings settings;
-    restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+    if (restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray()))
+        fitToScreen();
     ui->listAndLogSplitter->restoreState(settings.value(QLatin1String(splitterKey)).toByteArray());
+}
+
+void MainWindowController::showEvent(QShowEvent *event)
+{
+    // Only now does the window know the frame its desktop draws round it.
+    if (!std::exchange(_shownOnce, true))
+        fitToScreen();
+    QMainWindow::showEvent(event);
+}
+
+void MainWindowController::fitToScreen()
+{
+    // Saved at another scale or on a larger screen, the window could come
+    // back with its Quit button off the screen.
+    const QScreen *shown = QGuiApplication::screenAt(geometry().center());
+    if (!shown)
+        shown = screen();
+    const QRect available = shown->availableGeometry();
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QRect room = available - frame;
+    QRect fitted(geometry().topLeft(), geometry().size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    if (fitted != geometry())
+        setGeometry(fitted);
 }
 
 void MainWindowController::connectDropTarget()
@@ -121,7 +202,9 @@ void MainWindowController::setUpTable()
     MyScrollView *table = ui->filenameTableView;
     table->setModel(_model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift, Ctrl and Ctrl+A select several rows, for Remove.
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table for the next control; the arrows move the row.
     table->setTabKeyNavigation(false);
@@ -132,7 +215,16 @@ void MainWindowController::setUpTable()
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The path takes what the dates and the status leave.
+    QHeaderView &header = *table->horizontalHeader();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(FileListModel::PathColumn, QHeaderView::Stretch);
+    const QFontMetrics metrics = table->fontMetrics();
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00 UTC")) + 16;
+    header.resizeSection(FileListModel::TimeColumn, dateWidth);
+    header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
+    header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
+    table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -145,6 +237,10 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // The log takes no drops of its own: they are the window's, for the
+    // list.
+    ui->logTextView->setAcceptDrops(false);
+    setAcceptDrops(true);
 }
 
 void MainWindowController::setUpUndo()
@@ -175,6 +271,7 @@ void MainWindowController::setInitialStates()
     ui->progressText->clear();
     // Nothing to print yet.
     ui->printLogAction->setEnabled(false);
+    listChanged();
 }
 
 void MainWindowController::connectControls()
@@ -183,6 +280,15 @@ void MainWindowController::connectControls()
             &MainWindowController::filenameTableViewSelectChanged);
     connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);
     connect(ui->addAction, &QAction::triggered, this, &MainWindowController::addButtonPushed);
+    connect(ui->addFolderAction, &QAction::triggered, this, &MainWindowController::addFolderActionTriggered);
+    connect(ui->clearListAction, &QAction::triggered, this, &MainWindowController::clearListActionTriggered);
+    connect(ui->aboutAction, &QAction::triggered, this, &MainWindowController::aboutActionTriggered);
+    connect(ui->manualAction, &QAction::triggered, this, &MainWindowController::manualActionTriggered);
+    connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
+            &MainWindowController::filenameTableViewMenuRequested);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::listChanged);
     connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
     connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
     connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
@@ -195,6 +301,12 @@ void MainWindowController::setAddEnabled(bool enabled)
 {
     ui->addButton->setEnabled(enabled);
     ui->addAction->setEnabled(enabled);
+    ui->addFolderAction->setEnabled(enabled);
+}
+
+void MainWindowController::listChanged()
+{
+    ui->clearListAction->setEnabled(!_pathArray.isEmpty());
 }
 
 void MainWindowController::resetProgressDisplay()
@@ -203,105 +315,27 @@ void MainWindowController::resetProgressDisplay()
     ui->progressText->clear();
 }
 
-QString MainWindowController::selectedPath() const
+void MainWindowController::aboutActionTriggered()
 {
-    const QModelIndexList rows = ui->filenameTableView->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return {};
-    return _pathArray.at(rows.first().row());
+    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("About X3F Time Fix"),
+                                tr("<p><b>X3F Time Fix</b> %1</p>"
+                                   "<p>Corrects the capture time (TIME) recorded in X3F raw files from the Exif "
+                                   "date of their embedded preview.</p>"
+                                   "<p>Released under the MIT licence.</p>")
+                                    .arg(QCoreApplication::applicationVersion().toHtmlEscaped()),
+                                QMessageBox::Ok, this);
+    box->setIconPixmap(windowIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
-void MainWindowController::selectPath(const QString &path)
+void MainWindowController::manualActionTriggered()
 {
-    const int row = _model->rowOf(path);
-    if (row >= 0) {
-        ui->filenameTableView->selectionModel()->setCurrentIndex(
-            _model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-}
-
-void MainWindowController::addFilePath(const QString &path)
-{
-    addFilePaths({path});
-}
-
-void MainWindowController::addFilePaths(const QStringList &paths)
-{
-    resetProgressDisplay();
-    const QString selected = selectedPath();
-    _model->insertSorted(paths);
-    if (!selected.isNull())
-        selectPath(selected);
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
-}
-
-void MainWindowController::removePath(const QString &path)
-{
-    const int row = _model->rowOf(path);
-    if (row < 0)
-        return;
-    // A table in single selection moves the current row, and with it the
-    // selection, to a neighbour when the current row goes. The worker's
-    // removals would then select the rows one after another.
-    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
-    if (selection->currentIndex().row() == row)
-        selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-    _model->removePathAt(row);
-}
-
-void MainWindowController::setPathArray(const QStringList &paths)
-{
-    _model->replacePaths(paths);
-    // A reset clears the selection without a selectionChanged signal.
-    filenameTableViewSelectChanged();
-}
-
-void MainWindowController::addButtonPushed()
-{
-    ui->filenameTableView->clearSelection();
-    auto *panel = new QFileDialog(this, tr("Add X3F Files"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's own dialog matches the pattern in any letter case, as .X3F, .x3f
-    // and .X3f all occur; a native one might not.
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setNameFilter(tr("X3F files (*.X3F)"));
-    connect(panel, &QFileDialog::finished, this,
-            [this, panel](int result) { openPanelDidEnd(result, panel->selectedFiles()); });
-    panel->open();
-}
-
-void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &chosenPaths)
-{
-    if (returnCode == QDialog::Accepted) {
-        // A name typed into the dialog is not held to its filter.
-        QStringList x3fFiles;
-        std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
-        _model->moveToEnd(x3fFiles);
-        resetProgressDisplay();
-    }
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
-}
-
-void MainWindowController::removeButtonPushed()
-{
-    const QString selected = selectedPath();
-    if (!selected.isNull()) {
-        const int row = _model->rowOf(selected);
-        removePath(selected);
-        // The next path is selected, so that Remove pressed again goes on
-        // down the list.
-        if (!_pathArray.isEmpty())
-            selectPath(_pathArray.at(std::min(row, static_cast<int>(_pathArray.size()) - 1)));
-    }
-    ui->removeButton->setEnabled(!_pathArray.isEmpty());
-    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
-}
-
-void MainWindowController::filenameTableViewSelectChanged()
-{
-    ui->removeButton->setEnabled(ui->filenameTableView->selectionModel()->hasSelection());
+    // The manual page is installed with the program; the desktop's help
+    // viewer shows man: addresses.
+    if (!QDesktopServices::openUrl(QUrl(QStringLiteral("man:x3f-timefix(1)"))))
+        statusBar()->showMessage(tr("No help viewer is set up for manual pages; run \"man x3f-timefix\" in a "
+                                    "terminal."));
 }
 
 void MainWindowController::changeButtonPushed()
@@ -312,6 +346,11 @@ void MainWindowController::changeButtonPushed()
     setAddEnabled(false);
     _record.begin();
     _undo->runStarted();
+    _runCounts = {};
+    _runTotal = _pathArray.size();
+    statusBar()->clearMessage();
+    // The run has the disk to itself.
+    _inspector.setPaused(true);
     _worker.start(_pathArray);
 }
 
@@ -319,6 +358,15 @@ void MainWindowController::runFinished()
 {
     ui->changeButton->setEnabled(true);
     setAddEnabled(true);
+    setWindowTitle(_title);
+    _inspector.setPaused(false);
+    // Shown during the first run, the note has done its work.
+    if (ui->firstRunNote->isVisible())
+        QSettings().setValue(QLatin1String(firstRunNoteKey), true);
+    _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
+    const QString summary = runSummary(_runCounts);
+    addLog(summary);
+    statusBar()->showMessage(summary);
     _record.end();
     _undo->runFinished(_record);
 }
@@ -332,39 +380,14 @@ void MainWindowController::setProgress(double progress)
 {
     ui->progressBar->setValue(static_cast<int>(progress));
     ui->progressText->setText(progressText(progress));
+    // The task bar shows the window's title, so the run's progress too.
+    if (isConvThreadWorking())
+        setWindowTitle(tr("%1% – %2").arg(static_cast<int>(progress)).arg(_title));
 }
 
 void MainWindowController::addLog(const QString &message)
 {
-    LogTextView &log = *ui->logTextView;
-    QScrollBar &vertical = *log.verticalScrollBar();
-    QScrollBar &horizontal = *log.horizontalScrollBar();
-    // As a terminal does: the view follows the end only when it shows the
-    // end, so that the user can scroll back during a run.
-    const bool showsTheEnd = vertical.value() == vertical.maximum();
-    const int top = vertical.value();
-    const int left = horizontal.value();
-    // As numbers: a cursor would move on with the text inserted at it.
-    const QTextCursor user = log.textCursor();
-    const bool userSelected = user.hasSelection();
-    const int anchor = user.anchor();
-    const int position = user.position();
-
-    QTextCursor end(log.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(timestampedLogLine(message));
-    // Text the user has selected stays selected, to be copied; otherwise
-    // the caret goes to the end.
-    if (userSelected) {
-        QTextCursor kept(log.document());
-        kept.setPosition(anchor);
-        kept.setPosition(position, QTextCursor::KeepAnchor);
-        log.setTextCursor(kept);
-    } else {
-        log.setTextCursor(end);
-    }
-    horizontal.setValue(left);
-    vertical.setValue(showsTheEnd ? vertical.maximum() : top);
+    ui->logTextView->appendLine(timestampedLogLine(message));
     ui->printLogAction->setEnabled(true);
 }
 
@@ -376,6 +399,26 @@ void MainWindowController::backupCheckBoxChanged(bool on)
 void MainWindowController::quitButtonPushed()
 {
     close();
+}
+
+void MainWindowController::dragEnterEvent(QDragEnterEvent *event)
+{
+    ui->filenameTableView->answerDragEnter(event);
+}
+
+void MainWindowController::dragMoveEvent(QDragMoveEvent *event)
+{
+    ui->filenameTableView->answerDragMove(event);
+}
+
+void MainWindowController::dragLeaveEvent(QDragLeaveEvent *)
+{
+    ui->filenameTableView->dragEnded();
+}
+
+void MainWindowController::dropEvent(QDropEvent *event)
+{
+    ui->filenameTableView->answerDrop(event);
 }
 
 void MainWindowController::closeEvent(QCloseEvent *event)

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "batch/conversion_worker.h"
+#include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
 #include "disk/run_record.h"
+#include "ui/file_inspector.h"
+#include "ui/folder_walks.h"
 
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -35,9 +40,25 @@ public:
     void addFilePath(const QString &path);
     // addFilePath for each of `paths`, as one edit of the table.
     void addFilePaths(const QStringList &paths);
+    // The X3F files under the folders among `names`, found in the
+    // background, then added as addFilePaths adds them; names of other
+    // files are left out. During a run, nothing is added.
+    void addFolders(const QStringList &names);
+    // The X3F files and folders among `names` (absolute paths), as the
+    // command line names them: the files added at once, the folders walked.
+    void addNamedPaths(const QStringList &names);
+    // What another start of the program was given: the window comes to the
+    // front, and takes the files as a drop unless a run is in progress.
+    void namesFromAnotherStart(const QStringList &names);
+    // Whether folders named by addFolders or Add Folder… are still being
+    // walked.
+    bool isWalkingFolders() const { return _folderWalks.busy(); }
+    // The background look at the listed files, for the status column.
+    const FileInspector &inspector() const { return _inspector; }
     // The user's selection stays on its path, or goes away with it; no
     // other row becomes selected.
     void removePath(const QString &path);
+    void removePaths(const QStringList &paths);
     void setPathArray(const QStringList &paths);
 
     // The end of the open dialog: on QDialog::Accepted the chosen X3F files
@@ -52,18 +73,28 @@ public:
 
     // What the controls do.
     void addButtonPushed();
+    void addFolderActionTriggered();
+    // Removes every selected row.
     void removeButtonPushed();
+    void clearListActionTriggered();
     void changeButtonPushed();
     void quitButtonPushed();
     void backupCheckBoxChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Files dropped anywhere on the window go to the list.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     class WorkerReports;
 
     void restoreWindowGeometry();
+    void fitToScreen();
     void connectDropTarget();
     void setUpTable();
     void setUpActions();
@@ -71,14 +102,30 @@ private:
     void connectControls();
 
     void filenameTableViewSelectChanged();
+    void filenameTableViewMenuRequested(const QPoint &at);
+    void openContainingFolder(const QString &path);
+    void setUpFirstRunNote();
+    void firstRunNoteSeen();
+    void aboutActionTriggered();
+    void manualActionTriggered();
+    void listChanged();
+    // What a walk found: `atEnd` puts the files at the end of the list in
+    // their order, as the open dialog does, rather than sorted in.
+    void foldersWalked(const FileSelection &found, bool atEnd);
     void runFinished();
     void setUpUndo();
     bool windowShouldClose();
 
     void setAddEnabled(bool enabled);
+    // Qt's open dialog, window-modal; `ended` gets its result and the
+    // chosen paths.
+    void openPanel(const QString &title, QFileDialog::FileMode mode,
+                   std::function<void(int, const QStringList &)> ended);
     void resetProgressDisplay();
-    // The path in the selected row; a null string when no row is selected.
-    QString selectedPath() const;
+    // The paths in the selected rows, top to bottom.
+    QStringList selectedPaths() const;
+    // Selects the rows of `paths`, as a new selection.
+    void selectPaths(const QStringList &paths);
     void selectPath(const QString &path);
 
     std::unique_ptr<Ui::MainWindowController> ui;
@@ -88,7 +135,18 @@ private:
     disk::RunRecord _record;
     disk::PosixFileServices _files;
     UndoLastRun *_undo = nullptr;
+    FolderWalks _folderWalks;
+    FileInspector _inspector;
+    // While Remove takes rows away, the selection empties for a moment; the
+    // Remove button must not be disabled then, which would hand the focus
+    // on to the backup box.
+    bool _removingRows = false;
+    bool _shownOnce = false;
     std::unique_ptr<WorkerReports> _reports;
+    // The window's own title, which a run prefixes with its progress.
+    QString _title;
+    RunCounts _runCounts;
+    qsizetype _runTotal = 0;
     // Last, so that it is stopped and joined while everything it reports to
     // is still there.
     ConversionWorker _worker;

@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -79,22 +81,30 @@ Qt::DropAction MyScrollView::draggingEntered(const QMimeData *mime) const
         return Qt::IgnoreAction;
     // A drag without local files (text, a web link) is not for this view.
     const QStringList names = droppedFileNames(mime);
-    if (names.isEmpty())
-        return Qt::IgnoreAction;
-    return std::any_of(names.begin(), names.end(), hasX3FExtension) ? Qt::CopyAction : Qt::IgnoreAction;
+    if (std::any_of(names.begin(), names.end(), hasX3FExtension))
+        return Qt::CopyAction;
+    // A card's folder, say. Only the names that are not X3F files are
+    // looked up, and only until a folder is found.
+    const auto isFolder = [](const QString &name) { return QFileInfo(name).isDir(); };
+    return std::any_of(names.begin(), names.end(), isFolder) ? Qt::CopyAction : Qt::IgnoreAction;
 }
 
 bool MyScrollView::performDragOperation(const QMimeData *mime)
 {
     if (runInProgress() || !_mainWindowController)
         return false;
-    // The names alone decide: a drop can bring thousands of files, from a
-    // slow network share, and nothing here waits on the disk.
-    QStringList x3fFiles = droppedFileNames(mime);
-    x3fFiles.removeIf([](const QString &name) { return !hasX3FExtension(name); });
+    // The names alone decide for X3F files: a drop can bring thousands of
+    // them, from a slow network share, and nothing here waits on the disk.
+    // The other names may be folders, walked in the background.
+    QStringList x3fFiles;
+    QStringList others;
+    for (const QString &name : droppedFileNames(mime))
+        (hasX3FExtension(name) ? x3fFiles : others).append(name);
     // One edit of the table for the whole drop.
     if (!x3fFiles.isEmpty())
         _mainWindowController->addFilePaths(x3fFiles);
+    if (!others.isEmpty())
+        _mainWindowController->addFolders(others);
     return true;
 }
 
@@ -120,26 +130,89 @@ void answer(QDragMoveEvent *event, Qt::DropAction action)
 
 } // namespace
 
-void MyScrollView::dragEnterEvent(QDragEnterEvent *event)
+void MyScrollView::answerDragEnter(QDragEnterEvent *event)
 {
     _enteredAnswer = draggingEntered(event->mimeData());
     answer(event, _enteredAnswer);
+    setDropHighlighted(event->isAccepted());
+}
+
+void MyScrollView::answerDragMove(QDragMoveEvent *event)
+{
+    answer(event, _enteredAnswer);
+}
+
+void MyScrollView::answerDrop(QDropEvent *event)
+{
+    setDropHighlighted(false);
+    if (copyOffered(event) && performDragOperation(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MyScrollView::dragEnded()
+{
+    setDropHighlighted(false);
+}
+
+void MyScrollView::dragEnterEvent(QDragEnterEvent *event)
+{
+    answerDragEnter(event);
 }
 
 void MyScrollView::dragMoveEvent(QDragMoveEvent *event)
 {
     // QAbstractItemView would ignore the move over rows that take no drops,
     // so it must hear the answer given on entry again.
-    answer(event, _enteredAnswer);
+    answerDragMove(event);
+}
+
+void MyScrollView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    dragEnded();
+    QTableView::dragLeaveEvent(event);
 }
 
 void MyScrollView::dropEvent(QDropEvent *event)
 {
-    if (copyOffered(event) && performDragOperation(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
+    answerDrop(event);
+}
+
+void MyScrollView::setDropHighlighted(bool on)
+{
+    if (_dropHighlighted == on)
+        return;
+    _dropHighlighted = on;
+    viewport()->update();
+}
+
+QString MyScrollView::placeholderText()
+{
+    return tr("Drop X3F files or folders here");
+}
+
+void MyScrollView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const bool empty = !model() || model()->rowCount() == 0;
+    if (!empty && !_dropHighlighted)
+        return;
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    if (empty) {
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, placeholderText());
+    }
+    if (_dropHighlighted) {
+        // The highlight colour, as a frame and a light wash over the rows.
+        QColor wash = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(wash, 3));
+        wash.setAlpha(40);
+        painter.setBrush(wash);
+        painter.drawRect(area.adjusted(1, 1, -2, -2));
     }
 }
 

@@ -20,23 +20,40 @@ public:
     // Not owned; the controller outlives its table.
     void setMainWindowController(MainWindowController *controller);
 
-    // The answer to a drag arriving with `mime`: Qt::CopyAction or
-    // Qt::IgnoreAction.
+    // The answer to a drag arriving with `mime`: Qt::CopyAction when it
+    // brings an X3F file or a folder, else Qt::IgnoreAction.
     Qt::DropAction draggingEntered(const QMimeData *mime) const;
-    // Adds the X3F files among `mime`'s; false when the drop is refused.
+    // Adds the X3F files among `mime`'s, and those under its folders once
+    // they are walked; false when the drop is refused.
     bool performDragOperation(const QMimeData *mime);
+
+    // The same answers for drags over the rest of the window, which takes
+    // files wherever they are dropped; the table shows that it will take
+    // them.
+    void answerDragEnter(QDragEnterEvent *event);
+    void answerDragMove(QDragMoveEvent *event);
+    void answerDrop(QDropEvent *event);
+    void dragEnded();
+
+    bool dropHighlighted() const { return _dropHighlighted; }
+    // The text an empty list shows in its middle.
+    static QString placeholderText();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool runInProgress() const;
+    void setDropHighlighted(bool on);
 
     MainWindowController *_mainWindowController = nullptr;
     // Decided when the drag enters and kept while it moves.
     Qt::DropAction _enteredAnswer = Qt::IgnoreAction;
+    bool _dropHighlighted = false;
 };
 
 // The local files a drag carries, in the drag's order; URLs of other kinds,

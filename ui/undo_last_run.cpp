@@ -4,10 +4,8 @@
 #include "disk/run_undo.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -46,14 +44,10 @@ UndoLastRun::UndoLastRun(QMainWindow &window, Reports reports)
     : QObject(&window), _window(window), _reports(std::move(reports)),
       _workerReports(std::make_unique<WorkerReports>(*this)), _worker(*_workerReports)
 {
-    auto *edit = new QMenu(tr("&Edit"), window.menuBar());
-    edit->setObjectName(QStringLiteral("editMenu"));
-    _action = edit->addAction(tr("&Undo Last Run"));
-    _action->setObjectName(QStringLiteral("undoLastRunAction"));
-    _action->setShortcut(QKeySequence::Undo);
-    _action->setEnabled(false);
-    const QList<QAction *> menus = window.menuBar()->actions();
-    window.menuBar()->insertMenu(menus.size() > 1 ? menus.at(1) : nullptr, edit);
+    // The action and its menu are the window's, from its description.
+    auto *edit = window.findChild<QMenu *>(QStringLiteral("editMenu"));
+    _action = window.findChild<QAction *>(QStringLiteral("undoLastRunAction"));
+    Q_ASSERT(edit && _action);
     // The Trash may have been emptied since the run.
     connect(edit, &QMenu::aboutToShow, this, &UndoLastRun::updateEnabled);
     connect(_action, &QAction::triggered, this, &UndoLastRun::undoLastRunTriggered);

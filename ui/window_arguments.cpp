@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace x3f {
 
@@ -13,8 +15,17 @@ void describeWindowArguments(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QCoreApplication::translate("x3f::WindowArguments", "An X3F file to put on the list."),
+                                 QCoreApplication::translate("x3f::WindowArguments", "An X3F file, or a folder of them, to put on the list."),
                                  QStringLiteral("[FILE...]"));
+}
+
+QStringList absoluteNames(const QStringList &names)
+{
+    QStringList absolute;
+    absolute.reserve(names.size());
+    for (const QString &name : names)
+        absolute.append(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+    return absolute;
 }
 
 } // namespace x3f

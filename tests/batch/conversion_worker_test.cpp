@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -562,6 +563,49 @@ TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
         EXPECT_EQ(timeDigitsAt(second, timeOffset), correctedDigits);
         fs::remove(scratch.photos() / "IMG0001.old");
         fs::remove(scratch.photos() / "IMG0002.old");
+    }
+}
+
+// A change of the box during a run is logged at the first file started
+// after it, the first that is certainly treated with it.
+TEST_F(ConversionWorkerTest, ABackupChangeMidRunIsLoggedAtTheFirstFileItHoldsFor)
+{
+    struct Case {
+        const char *name;
+        bool atStart;
+        std::vector<bool> duringFirstFile; // set in turn while the first file is read
+        std::vector<std::string> linesBeforeSecond;
+    };
+    const fs::path first = scratch.photos() / "IMG0001.X3F";
+    const fs::path second = scratch.photos() / "IMG0002.X3F";
+    const std::vector<Case> cases{
+        {"TurnedOff", true, {false}, {fileLine(second, "BackupTurnedOff")}},
+        {"TurnedOn", false, {true}, {fileLine(second, "BackupTurnedOn")}},
+        {"TurnedOffAndOnAgain", true, {false, true}, {}},
+        {"Unchanged", true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        X3FBuilder().write(first);
+        X3FBuilder().write(second);
+        RecordingObserver observer;
+        ConversionWorker worker(files, observer, quick);
+        worker.setBackupEnabled(c.atStart);
+        files.setHook([&](Operation operation, const std::string &path) {
+            if (operation == Operation::Read && path == first.string()) {
+                for (const bool on : c.duringFirstFile)
+                    worker.setBackupEnabled(on);
+            }
+        });
+        worker.start({qPath(first), qPath(second)});
+        worker.wait();
+        files.setHook({});
+
+        const std::vector<std::string> events = observer.events();
+        const auto secondStart = std::find(events.begin(), events.end(), fileLine(second, "FileStart"));
+        ASSERT_NE(secondStart, events.end()) << c.name;
+        const auto afterFirst = std::find(events.begin(), events.end(), "progress");
+        ASSERT_LT(afterFirst, secondStart) << c.name;
+        EXPECT_EQ(std::vector<std::string>(afterFirst + 1, secondStart), c.linesBeforeSecond) << c.name;
     }
 }
 

@@ -16,7 +16,8 @@ namespace {
 const char *const everyKey[] = {
     keys::ConvertStart,        keys::FileStart,           keys::FileEnd,        keys::FileNotNecessary,
     keys::FileX3F_IS_READONLY, keys::FileX3F_CANNOT_READ, keys::FileCantBackUp, keys::FileCantReadParam,
-    keys::FileCancel,          keys::ConvertComplete,     keys::ParcentFinished,
+    keys::FileCancel,          keys::ConvertComplete,     keys::ParcentFinished, keys::BackupTurnedOn,
+    keys::BackupTurnedOff,
 };
 
 // An application for one test; its catalogue goes with it, so the next test
@@ -39,7 +40,8 @@ TEST(MessageCatalogue, KeysAreSpelledAsTheCatalogueExpects)
     const std::vector<std::string> expected{
         "ConvertStart",        "FileStart",           "FileEnd",        "FileNotNecessary",
         "FileX3F_IS_READONLY", "FileX3F_CANNOT_READ", "FileCantBackUp", "FileCantReadParam",
-        "FileCancel",          "ConvertComplete",     "ParcentFinished"};
+        "FileCancel",          "ConvertComplete",     "ParcentFinished", "BackupTurnedOn",
+        "BackupTurnedOff"};
     EXPECT_EQ(spelled, expected);
 }
 

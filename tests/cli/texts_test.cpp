@@ -53,28 +53,5 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
 }
 
 
-TEST(CommandLineSummary, CountsEachKindInTheRightNumber)
-{
-    struct Case {
-        cli::CommandLine::Counts counts;
-        bool dryRun;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {{1, 0, 0, 0}, false, "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be "
-                              "treated."},
-        {{2, 3, 4, 0}, false, "2 files corrected, 3 needed no correction or had no usable Exif date, 4 could not be "
-                              "treated."},
-        {{0, 2, 1, 1}, true, "0 files would be corrected, 2 would need no correction or have no usable Exif date, 1 "
-                             "could not be treated; stopped before 1 file."},
-        {{1, 0, 3, 0}, true, "1 file would be corrected, 0 would need no correction or have no usable Exif date, 3 "
-                             "could not be treated."},
-        {{5, 0, 0, 7}, false, "5 files corrected, 0 needed no correction or had no usable Exif date, 0 could not be "
-                              "treated; stopped before 7 files."},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(cli::CommandLine::summary(c.counts, c.dryRun).toStdString(), c.expected);
-}
-
 } // namespace
 } // namespace x3f

@@ -1,5 +1,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
+#include "batch/run_summary.h"
+#include "batch/shown_path.h"
 #include "window_test.h"
 #include "tests/support/x3f_fixture.h"
 #include "tests/disk/scratch_volume.h"
@@ -90,7 +92,8 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
                            said(c3, keys::FileStart), said(c3, keys::FileNotNecessary), said(c3, keys::FileCancel),
                            c3 + QStringLiteral(": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif "
                                                "date"),
-                           MessageCatalogue::text(keys::ConvertComplete)}));
+                           MessageCatalogue::text(keys::ConvertComplete),
+                           runSummary({.corrected = 1, .unchanged = 1, .failed = 1})}));
     EXPECT_EQ(window->pathArray(), QStringList{b}) << "only the file that failed stays";
     EXPECT_EQ(c.filenameTableView->model()->rowCount(), 1);
     EXPECT_EQ(c.progressText->text(), progressText(100));
@@ -211,6 +214,59 @@ TEST_P(RunRemovalTest, LeavesTheSelectionToTheUser)
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && seen.size() >= p.afterEachRemoval.size(); }));
     ASSERT_EQ(window->pathArray(), QStringList{photo("b.X3F")});
     EXPECT_EQ(seen, p.afterEachRemoval);
+}
+
+// What the window shows of a run besides the log's lines about each file:
+// the progress in its title (and so in the task bar), the box changed
+// mid-run, and at the end the counts in the log and the status bar.
+TEST_F(RunningWindowTest, TitleBackupChangeAndSummary)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    const QString title = window->windowTitle();
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    c.changeButton->click();
+    EXPECT_EQ(window->windowTitle(), title) << "no progress before the first file is done";
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+    EXPECT_TRUE(waitUntil([&] { return window->windowTitle() == QStringLiteral("33% – ") + title; }))
+        << window->windowTitle().toStdString();
+    // Cleared while the run pauses after the first file: the second is the
+    // first treated without a backup.
+    c.backupCheckBox->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+
+    const QStringList messages = logMessages(*c.logTextView);
+    const qsizetype changed = messages.indexOf(said(b, keys::BackupTurnedOff));
+    ASSERT_GE(changed, 0) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messages.indexOf(said(b, keys::FileStart)), changed + 1);
+    const QString summary = runSummary({.corrected = 1, .unchanged = 1, .failed = 1});
+    EXPECT_EQ(messages.last(), summary);
+    EXPECT_EQ(window->statusBar()->currentMessage(), summary);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_FALSE(QFile::exists(photo("b.old")));
+}
+
+// A name may hold a line feed; printed as it is, it would add a line that
+// reads as the log's own, here another file's success.
+TEST_F(RunningWindowTest, ANameCannotPrintALineOfItsOwn)
+{
+    const QString forged = photo(QStringLiteral("x\nIMG0001.X3F was corrected.\ty.X3F"));
+    X3FBuilder broken;
+    broken.withPropEntry = false;
+    broken.write(QFile::encodeName(forged).toStdString());
+    window->openPanelDidEnd(QDialog::Accepted, {forged});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+
+    const QString shown = shownPath(forged);
+    EXPECT_TRUE(shown.endsWith(QLatin1String("/x\\nIMG0001.X3F was corrected.\\ty.X3F"))) << shown.toStdString();
+    EXPECT_EQ(logMessages(*c.logTextView),
+              (QStringList{MessageCatalogue::text(keys::ConvertStart), said(shown, keys::FileStart),
+                           said(shown, keys::FileCantReadParam), said(shown, keys::FileCancel),
+                           shown + QStringLiteral(": no PROP entry in the section directory"),
+                           MessageCatalogue::text(keys::ConvertComplete), runSummary({.failed = 1})}));
+    EXPECT_EQ(window->pathArray(), QStringList{forged}) << "the list keeps the name as it is";
 }
 
 TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)

@@ -1,11 +1,15 @@
 #include "window_test.h"
+#include "batch/message_catalogue.h"
+#include "ui/window_arguments.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
 
+#include <cstdio>
 #include <ostream>
 #include <utility>
 
@@ -20,6 +24,9 @@ struct DropCase {
     QStringList otherUrls;
     bool copy;
     QStringList listed;
+    // Made, but not dropped: the contents of dropped folders. "link@target"
+    // makes a symbolic link.
+    QStringList inside = {};
 };
 
 void PrintTo(const DropCase &tested, std::ostream *out)
@@ -33,7 +40,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DropTest,
     ::testing::Values(DropCase{"LowerCaseExtension", {"a.x3f"}, {}, true, {"a.x3f"}},
                       DropCase{"FolderAndX3F", {"photos/", "b.X3F"}, {}, true, {"b.X3F"}},
-                      DropCase{"FolderNamedLikeNothing", {"photos/"}, {}, false, {}},
+                      // A card's folder is the natural thing to drop.
+                      DropCase{"EmptyFolder", {"photos/"}, {}, true, {}},
+                      DropCase{"CardFolder",
+                               {"100SIGMA/"},
+                               {},
+                               true,
+                               {"100SIGMA/SDIM0001.X3F", "100SIGMA/SDIM0002.x3f", "100SIGMA/sub/SDIM0003.X3F"},
+                               {"100SIGMA/SDIM0002.x3f", "100SIGMA/SDIM0001.X3F", "100SIGMA/sub/SDIM0003.X3F",
+                                "100SIGMA/notes.txt", "100SIGMA/.hidden.X3F", "100SIGMA/.Trash-0/files/old.X3F",
+                                "other/elsewhere.X3F", "100SIGMA/away@../other"}},
+                      DropCase{"FolderAndOneOfItsFiles",
+                               {"card/", "card/a.X3F"},
+                               {},
+                               true,
+                               {"card/a.X3F", "card/b.X3F"},
+                               {"card/b.X3F"}},
+                      DropCase{"FolderWithoutX3FFiles", {"jpegs/"}, {}, true, {}, {"jpegs/a.jpg"}},
                       DropCase{"OnlyJpegs", {"a.jpg", "b.JPG"}, {}, false, {}},
                       DropCase{"ThreeX3FEndSortedEachOnce", {"c.X3F", "a.X3F", "b.X3F", "a.X3F"}, {}, true,
                                {"a.X3F", "b.X3F", "c.X3F"}},
@@ -45,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
 {
     const DropCase &p = GetParam();
+    for (const QString &name : p.inside) {
+        const QStringList link = name.split(QLatin1Char('@'));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(photo(link.front())).path()));
+        if (link.size() == 2) {
+            ASSERT_TRUE(QDir().mkpath(photo(QStringLiteral("other"))));
+            ASSERT_TRUE(QFile::link(link.back(), photo(link.front())));
+            continue;
+        }
+        QFile file(photo(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     QList<QUrl> urls;
     for (const QString &name : p.files) {
         if (name.endsWith(QLatin1Char('/'))) {
@@ -76,6 +110,8 @@ TEST_P(DropTest, AnswersOnEntryAndAddsOnlyX3FFiles)
     QStringList expected;
     for (const QString &name : p.listed)
         expected.append(photo(name));
+    // Folders are walked in the background.
+    EXPECT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
     EXPECT_EQ(window->pathArray(), expected);
     EXPECT_EQ(c.changeButton->isEnabled(), !expected.isEmpty());
 }
@@ -186,6 +222,51 @@ TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
                                              "/elsewhere/c.X3F", "d.X3F.old"});
     QDir::setCurrent(earlier);
     EXPECT_EQ(files, (QStringList{photo("a.X3F"), photo("b.x3f"), "/elsewhere/c.X3F"}));
+}
+
+// A name under a dropped folder that the run could not open by its text
+// (bytes that are not UTF-8) is said so in the log, escaped, and not added.
+TEST_F(WindowTest, AFolderFileThatCannotBeNamedIsLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("card")));
+    const std::string bad = QFile::encodeName(photo("card")).toStdString() + "/caf\xe9.X3F";
+    {
+        std::FILE *file = std::fopen(bad.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    QFile good(photo("card/b.X3F"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("card"))});
+    EXPECT_TRUE(dragAndDrop(*c.filenameTableView, data).dropAccepted);
+    ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
+    EXPECT_EQ(window->pathArray(), QStringList{photo("card/b.X3F")});
+    EXPECT_EQ(logMessages(*c.logTextView),
+              QStringList{photo("card") + QStringLiteral("/caf\\xe9.X3F ") +
+                          MessageCatalogue::text(keys::FileX3F_CANNOT_READ)});
+}
+
+// Named on the command line, a folder stands for the X3F files under it,
+// as it does dropped; other files are left out.
+TEST_F(WindowTest, CommandLineFoldersAddTheFilesUnderThem)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("card/100SIGMA")));
+    for (const char *name : {"a.X3F", "notes.jpg", "card/100SIGMA/SDIM0002.X3F", "card/100SIGMA/SDIM0001.x3f",
+                             "card/.hidden.X3F"}) {
+        QFile file(photo(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString earlier = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(photos.path()));
+    window->addNamedPaths(absoluteNames({"card", "a.X3F", "notes.jpg", "./card/100SIGMA/SDIM0002.X3F"}));
+    QDir::setCurrent(earlier);
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("card/100SIGMA/SDIM0002.X3F")}))
+        << "the files at once";
+    ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("card/100SIGMA/SDIM0001.x3f"),
+                                                photo("card/100SIGMA/SDIM0002.X3F")}));
+    EXPECT_TRUE(c.changeButton->isEnabled());
 }
 
 } // namespace

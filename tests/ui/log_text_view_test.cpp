@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace x3f::testing {
 namespace {
@@ -102,6 +104,65 @@ TEST_F(WindowTest, LogFollowsTheEndOnlyWhenItShowsTheEnd)
     vertical.setValue(vertical.maximum());
     window->addLog(QStringLiteral("at the end again"));
     EXPECT_EQ(vertical.value(), vertical.maximum());
+}
+
+// Seen on a desktop: a line wider than the view, once the view had been
+// scrolled sideways, brought in the horizontal scroller, whose height the
+// view then lacked for its end; the log stopped following and the last
+// lines were out of sight.
+struct SidewaysCase {
+    const char *name;
+    // Whether a wide line is there, and scrolled to its right, before the
+    // lines that follow.
+    bool scrolledSideways;
+    int wideLines;
+};
+
+void PrintTo(const SidewaysCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class LogFollowTest : public WindowTest, public ::testing::WithParamInterface<SidewaysCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Scrolls, LogFollowTest,
+                         ::testing::Values(SidewaysCase{"FirstWideLine", false, 1},
+                                           SidewaysCase{"WideLinesAfterScrollingSideways", true, 3},
+                                           SidewaysCase{"ManyWideLines", true, 40}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(LogFollowTest, FollowsTheEndWhateverTheHorizontalScroll)
+{
+    const SidewaysCase &p = GetParam();
+    window->resize(500, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    LogTextView &log = *c.logTextView;
+    QScrollBar &vertical = *log.verticalScrollBar();
+    QScrollBar &horizontal = *log.horizontalScrollBar();
+    for (int i = 0; i < 60; ++i)
+        window->addLog(QStringLiteral("line %1").arg(i));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vertical.value(), vertical.maximum());
+    const QString wide = QStringLiteral("/photos/") + QString(300, QLatin1Char('w')) + QStringLiteral(".X3F");
+    int left = 0;
+    if (p.scrolledSideways) {
+        window->addLog(wide);
+        QCoreApplication::processEvents();
+        horizontal.setValue(horizontal.maximum() / 2);
+        left = horizontal.value();
+        ASSERT_GT(left, 0);
+    }
+    for (int i = 0; i < p.wideLines; ++i) {
+        window->addLog(wide + QString(i, QLatin1Char('+')));
+        window->addLog(QStringLiteral("short %1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    window->addLog(QStringLiteral("Conversion complete."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical.value(), vertical.maximum()) << "the last line is in sight";
+    EXPECT_GT(horizontal.maximum(), 0);
+    EXPECT_EQ(horizontal.value(), left) << "the sideways scroll is the user's";
 }
 
 TEST_F(WindowTest, LongLineIsNotWrapped)

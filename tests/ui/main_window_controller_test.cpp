@@ -1,22 +1,35 @@
 #include "window_test.h"
 #include "batch/path_order.h"
+#include "ui/file_list_model.h"
 #include "ui/window_translations.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QMimeData>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <algorithm>
 #include <set>
@@ -395,6 +408,10 @@ TEST_F(MainWindowTest, TableModelKeepsTheRulesThroughEveryEdit)
         {"Remove", [&] { window->removeButtonPushed(); }},
         {"removePath", [&] { window->removePath("/p/d.X3F"); }},
         {"setPathArray", [&] { window->setPathArray({"/p/x.X3F", "/p/y.X3F"}); }},
+        {"the status column filled in", [&] {
+             const auto &model = static_cast<const FileListModel &>(*c.filenameTableView->model());
+             EXPECT_TRUE(waitUntil([&] { return model.isInspected("/p/x.X3F") && model.isInspected("/p/y.X3F"); }));
+         }},
         {"remove the rest", [&] {
              window->removePath("/p/x.X3F");
              window->removePath("/p/y.X3F");
@@ -565,7 +582,8 @@ TEST_F(MainWindowTest, GeometryAndDividerRestoredInANewWindow)
     const auto divider = [this] { return window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter")); };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const QRect chosen(137, 91, 811, 533);
+    // Within the screen: a larger window comes back fitted to it.
+    const QRect chosen(window->screen()->availableGeometry().topLeft() + QPoint(37, 41), QSize(611, 433));
     window->setGeometry(chosen);
     ASSERT_TRUE(waitUntil([&] { return window->geometry() == chosen; }));
     ASSERT_NE(divider(), nullptr);
@@ -664,3 +682,404 @@ TEST_P(WindowLanguageTest, WindowTextsFollowTheLocale)
 
 } // namespace
 } // namespace x3f::testing
+
+namespace x3f::testing {
+namespace {
+
+void selectRows(QAbstractItemView &table, const std::vector<int> &rows)
+{
+    QItemSelectionModel &selection = *table.selectionModel();
+    selection.clearSelection();
+    for (const int row : rows)
+        selection.select(table.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Remove takes every selected row; the row after the first one removed is
+// selected next, so that Remove pressed again goes on down the list.
+struct SeveralRemovedCase {
+    const char *name;
+    std::vector<int> selected;
+    QStringList after;
+    int selectedAfter;
+};
+
+void PrintTo(const SeveralRemovedCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class SeveralRemovedTest : public WindowTest, public ::testing::WithParamInterface<SeveralRemovedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, SeveralRemovedTest,
+    ::testing::Values(SeveralRemovedCase{"Apart", {1, 3}, {"/p/a.X3F", "/p/c.X3F", "/p/e.X3F"}, 1},
+                      SeveralRemovedCase{"Together", {0, 1, 2}, {"/p/d.X3F", "/p/e.X3F"}, 0},
+                      SeveralRemovedCase{"TheLastOnes", {3, 4}, {"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"}, 2},
+                      SeveralRemovedCase{"All", {0, 1, 2, 3, 4}, {}, -1}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(SeveralRemovedTest, RemoveTakesThemAll)
+{
+    const SeveralRemovedCase &p = GetParam();
+    window->setPathArray({"/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/d.X3F", "/p/e.X3F"});
+    selectRows(*c.filenameTableView, p.selected);
+    ASSERT_EQ(c.filenameTableView->selectionModel()->selectedRows().size(), p.selected.size());
+    QSignalSpy removed(c.filenameTableView->model(), &QAbstractItemModel::rowsRemoved);
+    c.removeButton->click();
+    EXPECT_EQ(window->pathArray(), p.after);
+    EXPECT_EQ(selectedRow(), p.selectedAfter);
+    EXPECT_EQ(c.filenameTableView->selectionModel()->selectedRows().size(), p.selectedAfter < 0 ? 0 : 1);
+    EXPECT_EQ(c.removeButton->isEnabled(), !p.after.isEmpty());
+    EXPECT_EQ(c.changeButton->isEnabled(), !p.after.isEmpty());
+    EXPECT_LE(removed.size(), 2) << "each run of neighbouring rows is one removal";
+}
+
+TEST_F(MainWindowTest, CtrlASelectsEveryRow)
+{
+    window->setPathArray({"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    c.filenameTableView->setFocus();
+    QTest::keyClick(c.filenameTableView, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(c.filenameTableView->selectionModel()->selectedRows().size(), 3);
+    QTest::keyClick(c.filenameTableView, Qt::Key_Delete);
+    EXPECT_TRUE(window->pathArray().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClearListEmptiesTheListAndIsEnabledWhenThereIsOne)
+{
+    auto *clear = window->findChild<QAction *>(QStringLiteral("clearListAction"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isEnabled()) << "nothing to clear";
+    window->openPanelDidEnd(QDialog::Accepted, {"/p/b.X3F", "/p/a.X3F"});
+    selectRow(1);
+    EXPECT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(window->pathArray().isEmpty());
+    EXPECT_EQ(c.filenameTableView->model()->rowCount(), 0);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_FALSE(c.removeButton->isEnabled());
+    EXPECT_FALSE(c.changeButton->isEnabled());
+    window->addFilePath("/p/c.X3F");
+    EXPECT_TRUE(clear->isEnabled());
+}
+
+// Seen: Space on Remove took the focus to the backup box (the selection
+// was empty for a moment, which disabled Remove), so a second Space
+// cleared the box.
+TEST_F(MainWindowTest, SpaceOnRemoveNeverReachesTheBackupBox)
+{
+    window->setPathArray({"/p/a.X3F", "/p/b.X3F", "/p/c.X3F"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    selectRow(0);
+    c.removeButton->setFocus();
+    ASSERT_TRUE(c.removeButton->hasFocus());
+    QStringList focused;
+    for (int press = 0; press < 5; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        focused.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_TRUE(window->pathArray().isEmpty());
+    EXPECT_TRUE(c.backupCheckBox->isChecked());
+    EXPECT_EQ(focused, (QStringList{"removeButton", "removeButton", "filenameTableView", "filenameTableView",
+                                    "filenameTableView"}));
+}
+
+// Return on a focused button presses it, as in a dialog.
+class ReturnTest : public WindowTest, public ::testing::WithParamInterface<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ReturnTest, ::testing::Values("addButton", "removeButton", "changeButton"));
+
+TEST_P(ReturnTest, PressesTheFocusedButton)
+{
+    window->setPathArray({photo("a.X3F"), photo("b.X3F")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    selectRow(0);
+    window->addFilePath(photo("c.X3F")); // enables Change
+    auto *button = window->findChild<QPushButton *>(QLatin1String(GetParam()));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->setFocus();
+    QSignalSpy pressed(button, &QPushButton::clicked);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(pressed.size(), 1);
+    for (QFileDialog *dialog : window->findChildren<QFileDialog *>())
+        dialog->reject();
+    EXPECT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+TEST_F(MainWindowTest, RowMenuRemovesOrOpensTheFolder)
+{
+    window->setPathArray({photo("a.X3F"), photo("b.X3F"), photo("c.X3F")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MyScrollView &table = *c.filenameTableView;
+    selectRow(0);
+    const auto menuOn = [&](int row) -> QMenu * {
+        emit table.customContextMenuRequested(table.visualRect(table.model()->index(row, 0)).center());
+        QMenu *shown = nullptr;
+        waitUntil([&] {
+            for (QMenu *menu : window->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+                if (menu->isVisible())
+                    shown = menu;
+            }
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    const auto actionNamed = [](QMenu &menu, const QString &text) -> QAction * {
+        for (QAction *action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    };
+
+    QMenu *menu = menuOn(2);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(selectedRow(), 2) << "a row outside the selection becomes the selection";
+    QAction *open = actionNamed(*menu, QStringLiteral("Open Containing Folder"));
+    ASSERT_NE(open, nullptr);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    open->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(photos.path())});
+    menu->close();
+
+    selectRows(table, {0, 1});
+    menu = menuOn(1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(table.selectionModel()->selectedRows().size(), 2) << "a row in the selection keeps it";
+    QAction *remove = actionNamed(*menu, QStringLiteral("Remove"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_EQ(window->pathArray(), QStringList{photo("c.X3F")});
+}
+
+// The open dialogs open in the folder that one of them was last accepted
+// in, in this window or an earlier one.
+TEST_F(MainWindowTest, AddOpensInTheFolderLastUsed)
+{
+    ASSERT_TRUE(QDir().mkpath(photo("card/100SIGMA")));
+    for (const char *name : {"card/100SIGMA/SDIM0002.X3F", "card/100SIGMA/SDIM0001.X3F", "card/a.X3F"}) {
+        QFile file(photo(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto openDialog = [&](QAction *action) -> QFileDialog * {
+        action->trigger();
+        const QList<QFileDialog *> dialogs = window->findChildren<QFileDialog *>();
+        return dialogs.size() == 1 ? dialogs.front() : nullptr;
+    };
+
+    QFileDialog *dialog = openDialog(c.addAction);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(photo("card"));
+    dialog->selectFile(photo("card/a.X3F"));
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_EQ(window->pathArray(), QStringList{photo("card/a.X3F")});
+
+    buildWindow();
+    window->show();
+    auto *addFolder = window->findChild<QAction *>(QStringLiteral("addFolderAction"));
+    ASSERT_NE(addFolder, nullptr);
+    dialog = openDialog(addFolder);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), photo("card"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->setDirectory(photo("card/100SIGMA"));
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_TRUE(waitUntil([&] { return !window->pathArray().isEmpty(); }));
+    EXPECT_EQ(window->pathArray(), (QStringList{photo("card/100SIGMA/SDIM0001.X3F"), photo("card/100SIGMA/SDIM0002.X3F")}));
+    EXPECT_TRUE(c.changeButton->isEnabled());
+
+    dialog = openDialog(c.addAction);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), photo("card/100SIGMA"));
+    dialog->reject();
+}
+
+// Dropped anywhere on the window, files go to the list, and while a drag
+// that will be taken is over it, the list says so.
+TEST_F(MainWindowTest, DropsAnywhereOnTheWindowCountAndTheListLightsUp)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MyScrollView &table = *c.filenameTableView;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("a.X3F"))});
+    for (QWidget *target : {static_cast<QWidget *>(c.logTextView->viewport()), static_cast<QWidget *>(c.quitButton),
+                            table.viewport()}) {
+        window->setPathArray({});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << target->objectName().toStdString();
+        EXPECT_TRUE(table.dropHighlighted());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(target, &leave);
+        EXPECT_FALSE(table.dropHighlighted()) << "the drag went away";
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_FALSE(table.dropHighlighted());
+        EXPECT_EQ(window->pathArray(), QStringList{photo("a.X3F")}) << target->objectName().toStdString();
+    }
+    QMimeData jpegs;
+    jpegs.setUrls({QUrl::fromLocalFile(photo("a.jpg"))});
+    QDragEnterEvent refused(c.quitButton->rect().center(), Qt::CopyAction, &jpegs, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(c.quitButton, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(table.dropHighlighted()) << "a drag that would be refused lights nothing";
+}
+
+// The share of pixels in the middle of the empty area that differ from its
+// background.
+int inkInTheMiddle(QWidget &viewport)
+{
+    const QImage image = viewport.grab().toImage();
+    const QRect middle(0, image.height() / 3, image.width(), image.height() / 3);
+    const QRgb background = image.pixel(2, image.height() - 3);
+    int ink = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            ink += image.pixel(x, y) != background;
+    }
+    return ink;
+}
+
+TEST_F(MainWindowTest, AnEmptyListSaysWhatToDropOnIt)
+{
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget &viewport = *c.filenameTableView->viewport();
+    EXPECT_EQ(MyScrollView::placeholderText(), QStringLiteral("Drop X3F files or folders here"));
+    EXPECT_GT(inkInTheMiddle(viewport), 0) << "the placeholder is drawn";
+    window->addFilePath(QStringLiteral("/p/a.X3F"));
+    EXPECT_EQ(inkInTheMiddle(viewport), 0) << "a listed file takes its place";
+    window->removePath(QStringLiteral("/p/a.X3F"));
+    EXPECT_GT(inkInTheMiddle(viewport), 0);
+}
+
+} // namespace
+} // namespace x3f::testing
+
+
+namespace x3f::testing {
+namespace {
+
+// The note on where the originals go is shown until it has been read: the
+// user hid it, or a run was made with it in sight.
+struct NoteCase {
+    const char *name;
+    std::function<void(MainWindowController &, QLabel &, Controls &)> meanwhile;
+    bool shownAgain;
+};
+
+void PrintTo(const NoteCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class FirstRunNoteTest : public WindowTest, public ::testing::WithParamInterface<NoteCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FirstRunNoteTest,
+    ::testing::Values(NoteCase{"Untouched", [](MainWindowController &, QLabel &, Controls &) {}, true},
+                      NoteCase{"Hidden",
+                               [](MainWindowController &, QLabel &note, Controls &) {
+                                   emit note.linkActivated(QStringLiteral("hide"));
+                                   EXPECT_FALSE(note.isVisible());
+                               },
+                               false},
+                      NoteCase{"AfterARun",
+                               [](MainWindowController &window, QLabel &, Controls &c) {
+                                   window.openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
+                                   c.changeButton->click();
+                                   EXPECT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+                               },
+                               false}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    for (const char *part : {"Trash", ".old", "restore"})
+        EXPECT_TRUE(note->text().contains(QLatin1String(part))) << part;
+    EXPECT_EQ(note->focusPolicy(), Qt::NoFocus) << "Tab does not stop at the note";
+    GetParam().meanwhile(*window, *note, c);
+    buildWindow();
+    window->show();
+    note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    EXPECT_EQ(note->isVisible(), GetParam().shownAgain);
+}
+
+// Seen at 2× scale: a window saved larger than the screen it comes back
+// on, with Quit out of reach. It comes back fitted to the screen.
+TEST_F(MainWindowTest, ARestoredWindowFitsTheScreen)
+{
+    const QRect available = window->screen()->availableGeometry();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->setGeometry(QRect(available.topLeft() + QPoint(200, 150), available.size() * 2));
+    QSettings().setValue(QStringLiteral("MainWindow/geometry"), window->saveGeometry());
+    window.reset();
+
+    buildWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " on " << available.width() << "x"
+        << available.height();
+}
+
+TEST_F(MainWindowTest, AboutSaysWhatTheProgramIsAndF1OpensTheManual)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *about = window->findChild<QAction *>(QStringLiteral("aboutAction"));
+    auto *manual = window->findChild<QAction *>(QStringLiteral("manualAction"));
+    ASSERT_TRUE(about && manual);
+    EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
+    about->trigger();
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes.front()->text();
+    for (const char *part : {"X3F Time Fix", "1.2.3", "MIT", "capture time"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part << " in " << text.toStdString();
+    EXPECT_TRUE(boxes.front()->isVisible());
+    boxes.front()->accept();
+    QCoreApplication::setApplicationVersion({});
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("man"), &catcher, "open");
+    manual->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("man"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("man:x3f-timefix(1)"))});
+}
+
+} // namespace
+} // namespace x3f::testing
+
+#include "main_window_controller_test.moc"

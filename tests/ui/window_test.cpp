@@ -74,10 +74,14 @@ int WindowTest::selectedRow() const
 
 void WindowTest::selectRow(int row)
 {
+    // Not QTableView::selectRow, which in a table of several selected rows
+    // extends the selection when an earlier key press left Shift held.
+    QItemSelectionModel &selection = *c.filenameTableView->selectionModel();
     if (row >= 0)
-        c.filenameTableView->selectRow(row);
+        selection.setCurrentIndex(c.filenameTableView->model()->index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
-        c.filenameTableView->clearSelection();
+        selection.clearSelection();
 }
 
 QStringList logMessages(const LogTextView &log)

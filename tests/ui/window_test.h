@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>

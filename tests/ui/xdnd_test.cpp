@@ -186,7 +186,9 @@ protected:
         if (!server->missing().empty())
             GTEST_SKIP() << server->missing() << ": no real drags without it";
         ASSERT_TRUE(photos.isValid());
-        for (const char *name : {"a.x3f", "b.X3F", "c.jpg", "notes.txt"}) {
+        ASSERT_TRUE(QDir().mkpath(photo(QStringLiteral("100SIGMA/.hidden"))));
+        for (const char *name : {"a.x3f", "b.X3F", "c.jpg", "notes.txt", "100SIGMA/SDIM0002.X3F", "100SIGMA/SDIM0001.X3F",
+                                 "100SIGMA/.hidden/SDIM0003.X3F"}) {
             QFile file(photo(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -279,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"MoveOnly", "move", {"b.X3F"}, {}, false, "ignore", {}},
         DragCase{"LinkOnly", "link", {"b.X3F"}, {}, false, "ignore", {}},
         DragCase{"NoX3FFiles", "all", {"c.jpg", "notes.txt"}, {}, false, "ignore", {}},
+        // A card's folder: the files under it, walked in the background.
+        DragCase{"CardFolder", "all", {"100SIGMA"}, {}, false, "copy", {"100SIGMA/SDIM0001.X3F", "100SIGMA/SDIM0002.X3F"}},
+        DragCase{"FolderDuringARun", "all", {"100SIGMA"}, {}, true, "ignore", {"a.x3f"}},
         DragCase{"TextThatNamesAFile", "all", {}, QStringLiteral("/photos/a.X3F"), false, "ignore", {}},
         DragCase{"DuringARun", "all", {"b.X3F"}, {}, true, "ignore", {"a.x3f"}}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -311,6 +316,7 @@ TEST_P(RealDragTest, TheSourceIsToldCopyOrNothing)
     } else {
         EXPECT_EQ(events.dropped, 0) << "a refused drag is not dropped";
     }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isWalkingFolders(); }, 10000));
     EXPECT_EQ(window->pathArray(), expected);
 }
 

@@ -1,0 +1,161 @@
+// The background look at the listed files and the status column it fills.
+
+#include "batch/message_catalogue.h"
+#include "ui/file_inspector.h"
+#include "ui/file_list_model.h"
+#include "window_test.h"
+#include "tests/support/x3f_fixture.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace x3f::testing {
+namespace {
+
+std::string native(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString cell(const QAbstractItemModel &model, int row, int column)
+{
+    return model.index(row, column).data().toString();
+}
+
+// A file of each kind, and what its row says once it has been looked at.
+struct StatusCase {
+    const char *name;
+    std::function<void(const std::string &)> write;
+    const char *time;
+    const char *exifDate;
+    QString status;
+};
+
+void PrintTo(const StatusCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class StatusColumnTest : public WindowTest, public ::testing::WithParamInterface<StatusCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StatusColumnTest,
+    ::testing::Values(
+        StatusCase{"NeedsCorrection", [](const std::string &path) { X3FBuilder::needingCorrection().write(path); },
+                   "2008-01-01 01:13:19 UTC", "2008-01-01 00:00:00 UTC", QStringLiteral("Will be corrected")},
+        StatusCase{"AlreadyRight", [](const std::string &path) { X3FBuilder().write(path); }, "2008-01-01 00:00:00 UTC",
+                   "2008-01-01 00:00:00 UTC", QStringLiteral("Already right")},
+        StatusCase{"NoExifDate",
+                   [](const std::string &path) {
+                       X3FBuilder builder;
+                       builder.exifDate.reset();
+                       builder.write(path);
+                   },
+                   "2008-01-01 00:00:00 UTC", "—",
+                   QStringLiteral("No usable Exif date: no Exif date (DateTimeDigitized) in the preview")},
+        StatusCase{"NoPropertyList",
+                   [](const std::string &path) {
+                       X3FBuilder builder;
+                       builder.withPropEntry = false;
+                       builder.write(path);
+                   },
+                   "—", "—",
+                   QStringLiteral("Cannot be read: no PROP entry in the section directory")},
+        StatusCase{"Missing", [](const std::string &) {}, "—", "—",
+                   QStringLiteral("Cannot be read: no such file or directory while opening the file")}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(StatusColumnTest, SaysWhatARunWouldDoAndChangesNothing)
+{
+    const StatusCase &p = GetParam();
+    const QString path = photo(QStringLiteral("IMG0001.X3F"));
+    p.write(native(path));
+    const std::vector<std::uint8_t> before = QFile::exists(path) ? readBytes(native(path)) : std::vector<std::uint8_t>{};
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    ASSERT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(FileListModel::StatusColumn, Qt::Horizontal).toString(), QStringLiteral("Status"));
+
+    window->addFilePath(path);
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), QStringLiteral("Checking…")) << "adding waits for nothing";
+    ASSERT_TRUE(waitUntil([&] { return cell(model, 0, FileListModel::StatusColumn) != QStringLiteral("Checking…"); }));
+    EXPECT_EQ(cell(model, 0, FileListModel::PathColumn), path);
+    EXPECT_EQ(cell(model, 0, FileListModel::TimeColumn).toStdString(), p.time);
+    EXPECT_EQ(cell(model, 0, FileListModel::ExifDateColumn).toStdString(), p.exifDate);
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn).toStdString(), p.status.toStdString());
+    if (QFile::exists(path)) {
+        EXPECT_EQ(readBytes(native(path)), before) << "the look only reads";
+    }
+    EXPECT_EQ(QFile::exists(photo(QStringLiteral("IMG0001.old"))), false);
+}
+
+// Each file is read once for as long as it is listed, and a file taken off
+// the list before its turn is not read at all.
+TEST(FileInspector, ReadsEachListedFileOnceAndNoneTakenOff)
+{
+    QObject receiver;
+    QStringList reported;
+    FileInspector inspector(&receiver, [&](const FileInspector::Found &found) {
+        for (const auto &[path, inspection] : found)
+            reported.append(path);
+    });
+    inspector.setPaused(true);
+    inspector.inspect({"/p/a.X3F", "/p/b.X3F", "/p/c.X3F", "/p/a.X3F"});
+    inspector.forget({"/p/b.X3F"});
+    // Taken off and listed again while it waits: it waits twice in the
+    // queue, and is read once.
+    inspector.forget({"/p/c.X3F"});
+    inspector.inspect({"/p/c.X3F"});
+    QTest::qWait(100);
+    EXPECT_EQ(inspector.filesRead(), 0) << "paused, nothing is read";
+    inspector.setPaused(false);
+    ASSERT_TRUE(waitUntil([&] { return reported.size() >= 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(reported, (QStringList{"/p/a.X3F", "/p/c.X3F"}));
+    EXPECT_EQ(inspector.filesRead(), 2);
+
+    inspector.inspect({"/p/a.X3F", "/p/c.X3F"});
+    QTest::qWait(100);
+    EXPECT_EQ(inspector.filesRead(), 2) << "listed still, read already";
+    inspector.forget({"/p/a.X3F"});
+    inspector.inspect({"/p/a.X3F"});
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(inspector.filesRead(), 3) << "listed again, read again";
+}
+
+// The rows a run leaves keep what was found; the run does not wait for the
+// look, nor the look read files the run is treating.
+TEST_F(WindowTest, RowsThatStayKeepTheirStatusAfterARun)
+{
+    const QString a = photo("a.X3F"), b = photo("b.X3F");
+    X3FBuilder::needingCorrection().write(native(a));
+    X3FBuilder broken;
+    broken.withPropEntry = false;
+    broken.write(native(b));
+    window->openPanelDidEnd(QDialog::Accepted, {a, b});
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    auto &list = static_cast<const FileListModel &>(model);
+    ASSERT_TRUE(waitUntil([&] { return list.isInspected(a) && list.isInspected(b); }));
+    const qsizetype readBefore = window->inspector().filesRead();
+    EXPECT_EQ(readBefore, 2);
+    const QString failure = cell(model, 1, FileListModel::StatusColumn);
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    ASSERT_EQ(window->pathArray(), QStringList{b});
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), failure);
+    QTest::qWait(100);
+    EXPECT_EQ(window->inspector().filesRead(), readBefore);
+
+    // A file listed again after it left is looked at again: it changed.
+    window->addFilePath(a);
+    ASSERT_TRUE(waitUntil([&] { return list.isInspected(a); }));
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), QStringLiteral("Already right"));
+}
+
+} // namespace
+} // namespace x3f::testing

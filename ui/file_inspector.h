@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/converter.h"
+#include "disk/posix_file_services.h"
+
+#include <QObject>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace x3f {
+
+// Looks at the listed files in the background, read-only, to show what a
+// run would do with each before Change is pressed. Each file is read once
+// for as long as it is listed, in the order it was listed; files taken off
+// the list are not read. While a run is in progress, nothing is read, so
+// that the run has the disk to itself.
+class FileInspector {
+public:
+    using Found = std::vector<std::pair<QString, Inspection>>;
+
+    // `report` gets what was found, a few files at a time, on the thread of
+    // `receiver`, which must outlive this object.
+    FileInspector(QObject *receiver, std::function<void(const Found &)> report);
+    // Stops after the file being read.
+    ~FileInspector();
+
+    FileInspector(const FileInspector &) = delete;
+    FileInspector &operator=(const FileInspector &) = delete;
+
+    // Queues the paths not read or queued yet.
+    void inspect(const QStringList &paths);
+    // The paths are off the list: not read if not yet, and read again if
+    // listed again.
+    void forget(const QStringList &paths);
+    void forgetAll();
+    void setPaused(bool paused);
+
+    // The files read so far, for the tests and the benchmarks.
+    qsizetype filesRead() const;
+
+private:
+    void inspectThread(std::stop_token stop);
+    void post(Found found);
+
+    QObject *_receiver;
+    std::function<void(const Found &)> _report;
+    disk::PosixFileServices _files;
+
+    mutable std::mutex _mutex;
+    std::condition_variable_any _wake;
+    std::deque<QString> _queue;
+    // The listed paths, each queued (false) or read (true). A path taken
+    // off the list and listed again may stand in the queue twice; it is
+    // read once.
+    QHash<QString, bool> _known;
+    bool _paused = false;
+    qsizetype _filesRead = 0;
+    std::jthread _thread;
+};
+
+} // namespace x3f
