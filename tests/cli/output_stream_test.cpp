@@ -173,6 +173,40 @@ TEST_F(CliTest, StandardOutputThatCannotBeWrittenStopsTheRun)
 }
 
 
+// The undo and the list of runs write to standard output too, and stop on it
+// as a run does: the undo puts nothing back once its first line is lost.
+TEST_F(CliTest, TheUndoAndTheListOfRunsStopOnAStandardOutputTheyCannotWrite)
+{
+    ASSERT_EQ(testing::runCli(scratch, {QStringLiteral("photos")}).exitCode, 1); // broken.X3F is not treated
+    const std::vector<std::uint8_t> corrected = testing::readBytes(photos / "good.X3F");
+    struct Case {
+        const char *option;
+        Output output;
+        int exitCode;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--list-runs", Output::Full, 1, "x3f-timefix-cli: write error: No space left on device\n"},
+        {"--list-runs", Output::Closed, 1, "x3f-timefix-cli: write error: Bad file descriptor\n"},
+        {"--list-runs", Output::ReaderGone, 141, ""},
+        {"--undo", Output::Full, 1, "x3f-timefix-cli: write error: No space left on device\n"},
+        {"--undo", Output::Closed, 1, "x3f-timefix-cli: write error: Bad file descriptor\n"},
+        {"--undo", Output::ReaderGone, 141, ""},
+    };
+    for (const Case &c : cases) {
+        const RunOutcome run = runWithOutput(scratch, {QString::fromLatin1(c.option)}, c.output);
+        const std::string name = std::string(c.option) + " with output " + std::to_string(static_cast<int>(c.output));
+        EXPECT_FALSE(run.crashed) << name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << ": " << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.said)) << name << ": " << run.err;
+        EXPECT_EQ(run.err.find("write error") != std::string::npos, !c.said.empty()) << name << ": " << run.err;
+        if (std::string(c.option) == "--undo") {
+            EXPECT_EQ(errors(run.err).summary, "0 files put back, 0 left as they were.") << name << ": " << run.err;
+        }
+        EXPECT_EQ(testing::readBytes(photos / "good.X3F"), corrected) << name;
+    }
+}
+
 TEST_F(CliTest, AWriteErrorIsSaidInTheUsersLanguage)
 {
     const RunOutcome run = runWithOutput(scratch, {QStringLiteral("--help")}, Output::Full, QStringLiteral("ja_JP.UTF-8"));
