@@ -9,11 +9,16 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
+//   x3f_bench --write-fixture PATH BYTES
+//                                      writes a file that needs correcting,
+//                                      BYTES long (0: the smallest there is),
+//                                      for the comparison with coreutils
 
 #include "batch/conversion_worker.h"
 #include "core/converter.h"
 #include "core/exif_reader.h"
 #include "core/pauses.h"
+#include "core/property_list.h"
 #include "disk/posix_file_services.h"
 #include "tests/support/scratch_home.h"
 #include "disk/unique_fd.h"
@@ -33,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +48,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +67,7 @@ constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t searchBufferBytes = 64 * MiB;
 constexpr std::size_t conversionFileBytes = 40 * MiB;
 constexpr std::size_t bombFileBytes = 50 * MiB;
+constexpr std::size_t noDirectoryFileBytes = 1024 * MiB;
 constexpr int smallFileCount = 1000;
 constexpr int windowRunFileCount = 100;
 // The yardstick's memrchr looks for a byte that the buffer never holds, so
@@ -85,9 +93,40 @@ std::vector<std::uint8_t> makeSearchBuffer()
         state ^= state >> 27;
         auto byte = static_cast<std::uint8_t>((state * 0x2545F4914F6CDD1Du) >> 56);
         buffer[i] = byte == absentByte ? std::uint8_t(absentByte + 1) : byte;
+        // No section directory either, so that its search, too, walks all of it.
+        if (i >= 3 && buffer[i] == 'd' && buffer[i - 1] == 'C' && buffer[i - 2] == 'E' && buffer[i - 3] == 'S')
+            buffer[i] = 'e';
     }
     return buffer;
 }
+
+// Bytes that keep a screening search busiest: near misses everywhere, each
+// failing only at its last compared byte, and the one real match at offset 0.
+std::vector<std::uint8_t> makeNearMisses(std::span<const std::uint8_t> nearMiss, std::span<const std::uint8_t> match)
+{
+    std::vector<std::uint8_t> buffer(searchBufferBytes);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = nearMiss[i % nearMiss.size()];
+    std::copy(match.begin(), match.end(), buffer.begin());
+    return buffer;
+}
+
+const std::vector<std::uint8_t> &hostileExifBuffer()
+{
+    static const std::uint8_t nearMiss[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'g'};
+    static const std::uint8_t match[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f'};
+    static const std::vector<std::uint8_t> buffer = makeNearMisses(nearMiss, match);
+    return buffer;
+}
+
+const x3f::FileImage &hostileDirectoryImage()
+{
+    static const std::uint8_t nearMiss[] = {'S', 'E', 'C', 'c'};
+    static const std::uint8_t match[] = {'x', 'S', 'E', 'C', 'd'};
+    static const x3f::FileImage image(makeNearMisses(nearMiss, match));
+    return image;
+}
+
 
 const std::vector<std::uint8_t> &searchBuffer()
 {
@@ -95,9 +134,16 @@ const std::vector<std::uint8_t> &searchBuffer()
     return buffer;
 }
 
-void BM_FindExifSignature(benchmark::State &state)
+const x3f::FileImage &noDirectoryImage()
 {
-    const auto &buffer = searchBuffer();
+    static const x3f::FileImage image(searchBuffer());
+    return image;
+}
+
+// The Exif signature's search through `buffer`, whose only preview is at
+// offset 0.
+void exifSearch(benchmark::State &state, const std::vector<std::uint8_t> &buffer)
+{
     if (x3f::findExifSignature(buffer) != std::optional<std::uint64_t>(0)) {
         state.SkipWithError("the search did not find the preview at offset 0");
         return;
@@ -107,6 +153,41 @@ void BM_FindExifSignature(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+}
+
+void BM_FindExifSignature(benchmark::State &state)
+{
+    exifSearch(state, searchBuffer());
+}
+
+void BM_FindExifSignatureNearMisses(benchmark::State &state)
+{
+    exifSearch(state, hostileExifBuffer());
+}
+
+// The section directory's search, without the window's pauses: in noise
+// that holds none, and in near misses with the one directory at offset 1.
+void directorySearch(benchmark::State &state, const x3f::FileImage &image, std::optional<std::uint64_t> expected)
+{
+    if (x3f::findSectionDirectory(image, x3f::Pauses::none()) != expected) {
+        state.SkipWithError("the directory search gave another answer");
+        return;
+    }
+    for (auto _ : state) {
+        auto found = x3f::findSectionDirectory(image, x3f::Pauses::none());
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(image.length()));
+}
+
+void BM_FindSectionDirectoryInNoise(benchmark::State &state)
+{
+    directorySearch(state, noDirectoryImage(), std::nullopt);
+}
+
+void BM_FindSectionDirectoryNearMisses(benchmark::State &state)
+{
+    directorySearch(state, hostileDirectoryImage(), 1);
 }
 
 void BM_Memrchr(benchmark::State &state)
@@ -342,6 +423,63 @@ void patchDigits(std::uint8_t *bytes, std::uint64_t at)
     }
 }
 
+// A 1 GiB file without a section directory, the largest one that is read,
+// made once: its check is a read and a search that finds nothing.
+const fs::path &noDirectoryFile()
+{
+    static const fs::path path = [] {
+        const fs::path made = scratch().photos() / "NODIR.X3F";
+        std::ofstream out(made, std::ios::binary);
+        for (std::size_t written = 0; written < noDirectoryFileBytes; written += searchBufferBytes)
+            out.write(reinterpret_cast<const char *>(searchBuffer().data()), std::streamsize(searchBufferBytes));
+        if (!out)
+            throw std::runtime_error("cannot write the 1 GiB file");
+        return made;
+    }();
+    return path;
+}
+
+void BM_CheckWithoutDirectoryProduct(benchmark::State &state)
+{
+    const std::string path = noDirectoryFile().string();
+    const auto files = makeFileServices();
+    x3f::X3FDateConverter converter(*files, x3f::Pauses::none());
+    const std::atomic<bool> backupEnabled{true};
+    x3f::PropertyList properties;
+    for (auto _ : state) {
+        const auto result = converter.convertX3FDate(path, properties, backupEnabled);
+        if (result != x3f::ConversionResult::NoSectionDirectory) {
+            state.SkipWithError(("the check returned " + std::to_string(x3f::toInt(result))).c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(noDirectoryFileBytes));
+}
+
+// Reading it, and nothing else: into one buffer, its pages touched before
+// the first iteration, as the product reuses its own.
+void BM_ReadOneGiBIntoMemory(benchmark::State &state)
+{
+    const fs::path &path = noDirectoryFile();
+    std::vector<std::uint8_t> buffer(noDirectoryFileBytes);
+    for (auto _ : state) {
+        const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::read(in.get(), buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        if (done != buffer.size()) {
+            state.SkipWithError("reading the file failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(noDirectoryFileBytes));
+}
+
 // Reading the file into memory: the least the check-only path must do.
 void BM_ReadIntoMemory(benchmark::State &state)
 {
@@ -359,12 +497,25 @@ void BM_ReadIntoMemory(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-// (a) The floor: the least work a durable correction with a backup can be.
-// Read the file, scan it once (memrchr, as the searches must), copy it
-// in-kernel to the backup, write the patched bytes to a new file and sync it,
-// move the original into the Trash and the new file into its place. With
-// `backupSynced`, the backup is synced as well, as the product does.
-void floorConversion(benchmark::State &state, bool backupSynced)
+// The folders a rename changed, on disk: with them the renames are durable.
+bool syncFolders(std::initializer_list<fs::path> folders)
+{
+    for (const fs::path &folder : folders) {
+        const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd || ::fsync(fd.get()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// (a) The floor: the least work a durable correction with a backup can be,
+// and the same durable work as the product, so that only a better method
+// can beat it. Read the file, scan it once (memrchr, as the searches must),
+// copy it in-kernel to the backup and sync that, write the patched bytes to
+// a new file and sync it, move the original into the Trash and the new file
+// into its place, and sync both folders. Nothing is left for the untimed
+// sync between iterations to write.
+void BM_Floor(benchmark::State &state)
 {
     const Scratch &folder = scratch();
     const fs::path trashed = folder.trashFiles() / "IMG0001.X3F";
@@ -389,7 +540,7 @@ void floorConversion(benchmark::State &state, bool backupSynced)
                 if (n <= 0)
                     break;
             }
-            if (std::size_t(from) != size || (backupSynced && ::fdatasync(backup.get()) != 0)) {
+            if (std::size_t(from) != size || ::fdatasync(backup.get()) != 0) {
                 state.SkipWithError("copying the backup failed");
                 break;
             }
@@ -407,22 +558,17 @@ void floorConversion(benchmark::State &state, bool backupSynced)
             state.SkipWithError("a rename failed");
             break;
         }
+        if (!syncFolders({folder.trashFiles(), folder.photos()})) {
+            state.SkipWithError("syncing the folders failed");
+            break;
+        }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(conversionFileBytes));
 }
 
-void BM_Floor(benchmark::State &state)
-{
-    floorConversion(state, false);
-}
-
-void BM_FloorBackupSynced(benchmark::State &state)
-{
-    floorConversion(state, true);
-}
-
-// (b) The same work with nothing but the standard library, and the same sync
-// (the one thing the standard library cannot ask for, made with fdatasync).
+// (b) The same work with nothing but the standard library, and the same
+// syncs as the floor (which the standard library cannot ask for, made with
+// fdatasync and fsync).
 void BM_StandardLibrarySynced(benchmark::State &state)
 {
     const Scratch &folder = scratch();
@@ -454,17 +600,18 @@ void BM_StandardLibrarySynced(benchmark::State &state)
                 break;
             }
         }
+        const UniqueFd syncedBackup(::open(folder.backup().c_str(), O_WRONLY | O_CLOEXEC));
         const UniqueFd synced(::open(folder.newFile().c_str(), O_WRONLY | O_CLOEXEC));
         std::error_code error;
-        if (::fdatasync(synced.get()) != 0) {
-            state.SkipWithError("syncing the new file failed");
+        if (::fdatasync(syncedBackup.get()) != 0 || ::fdatasync(synced.get()) != 0) {
+            state.SkipWithError("syncing the backup or the new file failed");
             break;
         }
         fs::rename(folder.photo(), trashed, error);
         if (!error)
             fs::rename(folder.newFile(), folder.photo(), error);
-        if (error) {
-            state.SkipWithError("a rename failed");
+        if (error || !syncFolders({folder.trashFiles(), folder.photos()})) {
+            state.SkipWithError("a rename or a folder's sync failed");
             break;
         }
     }
@@ -579,13 +726,17 @@ void BM_WindowRun(benchmark::State &state)
 }
 
 BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindExifSignatureNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindSectionDirectoryInNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_FindSectionDirectoryNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_FloorBackupSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_StandardLibrarySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_CheckOnlyProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_CheckWithoutDirectoryProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ReadOneGiBIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_ProbePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_ProbePauseDefaultSlack)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_CommandLineRunOfSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
@@ -707,6 +858,29 @@ private:
     std::map<std::string, std::map<std::string, double>> _reportedCounters;
 };
 
+// Which file system the scratch folder (TMPDIR, or /tmp) is on: the figures
+// of the disk benchmarks hold for that one only.
+std::string scratchFileSystem()
+{
+    struct statfs info {};
+    const std::string folder = scratch().photos().string();
+    if (::statfs(folder.c_str(), &info) != 0)
+        return folder;
+    std::string type;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994: type = "tmpfs"; break;
+    case 0xEF53: type = "ext2/3/4"; break;
+    case 0x58465342: type = "xfs"; break;
+    case 0x9123683E: type = "btrfs"; break;
+    default: {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+        type = hex;
+    }
+    }
+    return type + " (" + folder + ")";
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "NOT MET";
@@ -715,18 +889,30 @@ const char *verdict(bool met)
 void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemory> &memory,
                   const std::optional<PeakMemory> &bombMemory)
 {
-    std::printf("\nSummary (medians; file services: %s)\n", fileServicesName);
+    std::printf("\nSummary (medians; file services: %s; scratch folder on %s)\n", fileServicesName,
+                scratchFileSystem().c_str());
     const double fileMiB = double(conversionFileBytes) / double(MiB);
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
-    const auto search = reporter.medianSeconds("BM_FindExifSignature");
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
-    if (search && yardstick) {
+    const struct {
+        const char *benchmark;
+        const char *what;
+    } searches[] = {
+        {"BM_FindExifSignature", "Exif signature search, 64 MiB of noise"},
+        {"BM_FindExifSignatureNearMisses", "Exif signature search, 64 MiB of near misses"},
+        {"BM_FindSectionDirectoryInNoise", "Section directory search, 64 MiB of noise"},
+        {"BM_FindSectionDirectoryNearMisses", "Section directory search, 64 MiB of near misses"},
+    };
+    for (const auto &search : searches) {
+        const auto seconds = reporter.medianSeconds(search.benchmark);
+        if (!seconds || !yardstick)
+            continue;
         const double GiB = 1024.0 * 1024.0 * 1024.0;
-        const double ours = double(searchBufferBytes) / *search / GiB;
+        const double ours = double(searchBufferBytes) / *seconds / GiB;
         const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-        std::printf("Exif signature search, 64 MiB: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n",
-                    ours, memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
+        std::printf("%s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n", search.what, ours,
+                    memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
     }
 
     const auto product = reporter.medianSeconds("BM_ConvertProduct");
@@ -738,12 +924,8 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
                     "ratio %.2f (target <= 1.25): %s\n",
                     ms(*product), ms(*floor), ratio, verdict(ratio <= 1.25));
     }
-    if (const auto syncedFloor = reporter.medianSeconds("BM_FloorBackupSynced"); product && syncedFloor)
-        std::printf("    the floor with its backup synced too, as the product syncs it: %.1f ms; "
-                    "product / that %.2f\n",
-                    ms(*syncedFloor), *product / *syncedFloor);
     if (product && stdlib)
-        std::printf("    standard-library I/O with the same sync: %.1f ms; product / that %.2f\n", ms(*stdlib),
+        std::printf("    standard-library I/O with the same syncs: %.1f ms; product / that %.2f\n", ms(*stdlib),
                     *product / *stdlib);
 
     const auto check = reporter.medianSeconds("BM_CheckOnlyProduct");
@@ -753,6 +935,15 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
         std::printf("Checking a 40 MiB file that needs nothing: %.1f ms; reading it into memory %.1f ms; "
                     "ratio %.2f (target <= 3): %s\n",
                     ms(*check), ms(*read), ratio, verdict(ratio <= 3));
+    }
+
+    const auto withoutDirectory = reporter.medianSeconds("BM_CheckWithoutDirectoryProduct");
+    const auto readOneGiB = reporter.medianSeconds("BM_ReadOneGiBIntoMemory");
+    if (withoutDirectory && readOneGiB) {
+        const double ratio = *withoutDirectory / *readOneGiB;
+        std::printf("Checking a 1 GiB file without a section directory: %.0f ms; reading it into memory %.0f ms; "
+                    "ratio %.2f (target <= 2): %s\n",
+                    ms(*withoutDirectory), ms(*readOneGiB), ratio, verdict(ratio <= 2));
     }
 
     if (memory) {
@@ -803,10 +994,30 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
 
 } // namespace
 
+// A file that needs correcting, `bytes` long, or as small as the builder
+// makes one.
+int writeFixture(const char *path, const char *bytes)
+{
+    char *end = nullptr;
+    const unsigned long long size = std::strtoull(bytes, &end, 10);
+    if (end == bytes || *end != '\0')
+        return 2;
+    const X3FBuilder builder = X3FBuilder::needingCorrection();
+    X3FBuilder bare = builder;
+    bare.rawDataBytes = 0;
+    if (size != 0 && (size < bare.build().bytes.size() || size > (std::uint64_t(1) << 30)))
+        return 2;
+    const X3FBuilder sized = size == 0 ? builder : sizedTo(builder, std::size_t(size));
+    sized.write(path);
+    return size == 0 || fs::file_size(path) == size ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--write-fixture") == 0)
+        return writeFixture(argv[2], argv[3]);
 
     // Interleaved at random unless the flags say otherwise, so that a slow
     // spell of the machine does not fall on one benchmark alone.

@@ -188,7 +188,9 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
-        if (const StepResult prepared = file->prepareReplacement(image.bytes()); !prepared)
+        if (const StepResult prepared =
+                file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, timePatchBytes});
+            !prepared)
             return fail(ConversionResult::WriteFailed, prepared.cause());
     }
 

@@ -1,5 +1,7 @@
 #include "core/exif_reader.h"
 
+#include "core/backward_search.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,8 +11,6 @@ namespace x3f {
 namespace {
 
 constexpr std::uint64_t signatureLength = 10;
-// Candidates screened at a time by the signature search.
-constexpr std::size_t screenBlock = 64;
 constexpr std::uint64_t tiffStartOffset = 12;
 constexpr std::uint64_t ifd0Offset = 8;
 constexpr std::uint64_t ifdEntrySize = 12;
@@ -19,12 +19,6 @@ constexpr std::uint64_t dateTextLength = 20;
 
 constexpr std::array<std::uint8_t, 2> exifPointerTag{0x87, 0x69};
 constexpr std::array<std::uint8_t, 2> dateTimeDigitizedTag{0x90, 0x04};
-
-bool signatureAt(const std::uint8_t *p)
-{
-    return p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF && p[3] == 0xE1 && p[6] == 'E' && p[7] == 'x' &&
-           p[8] == 'i' && p[9] == 'f';
-}
 
 // The first entry of the IFD at `ifd` whose tag bytes equal `tag`, pausing
 // after each one that does not. nullopt when none of the `count` entries has
@@ -85,32 +79,16 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     const std::size_t length = bytes.size();
     if (length < signatureLength)
         return std::nullopt;
-    const std::uint8_t *base = bytes.data();
-    // Candidates p = 0 ... end - 1, taken in blocks from the top. A block is
-    // first screened for the APP1 marker pair FF E1 at p + 2, a branch-free
-    // loop the compiler turns into vector compares; the pair is rare in raw
-    // data, so only the few blocks that hold it are checked exactly, top
-    // down, which keeps the answer the highest matching p.
-    std::size_t end = length - signatureLength + 1;
-    while (end >= screenBlock) {
-        const std::size_t low = end - screenBlock;
-        const std::uint8_t *marker = base + low + 2;
-        std::uint8_t seen = 0;
-        for (std::size_t i = 0; i < screenBlock; ++i)
-            seen |= static_cast<std::uint8_t>((marker[i] == 0xFF) & (marker[i + 1] == 0xE1));
-        if (seen) {
-            for (std::size_t p = end; p-- > low;) {
-                if (signatureAt(base + p))
-                    return p;
-            }
-        }
-        end = low;
-    }
-    for (std::size_t p = end; p-- > 0;) {
-        if (signatureAt(base + p))
-            return p;
-    }
-    return std::nullopt;
+    // Candidates p = 0 ... length - 10; bytes p + 4 and p + 5 are not compared.
+    // The APP1 marker pair FF E1 is rare in raw data: blocks without it are
+    // passed over after two compares per candidate.
+    return findLast(
+        bytes.data(), length - signatureLength + 1,
+        [](const std::uint8_t *p) { return static_cast<std::uint8_t>((p[2] == 0xFF) & (p[3] == 0xE1)); },
+        [](const std::uint8_t *p) {
+            return static_cast<std::uint8_t>((p[0] == 0xFF) & (p[1] == 0xD8) & (p[2] == 0xFF) & (p[3] == 0xE1)
+                                             & (p[6] == 'E') & (p[7] == 'x') & (p[8] == 'i') & (p[9] == 'f'));
+        });
 }
 
 double exifFieldsToSeconds(const ExifDateTime &f)

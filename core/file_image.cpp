@@ -20,7 +20,35 @@ FileImage::Buffer copyOf(std::span<const std::uint8_t> bytes)
     return copy;
 }
 
+// The large buffer this thread released last, for its next allocate().
+struct KeptBuffer {
+    std::uint8_t *bytes = nullptr;
+    std::size_t capacity = 0;
+    KeptBuffer() = default;
+    KeptBuffer(const KeptBuffer &) = delete;
+    KeptBuffer &operator=(const KeptBuffer &) = delete;
+    ~KeptBuffer() { std::free(bytes); }
+};
+
+thread_local KeptBuffer kept;
+
 } // namespace
+
+void FileImage::FreeBytes::operator()(std::uint8_t *bytes) const
+{
+    if (capacity < hugeAlignment || capacity > largestKept) {
+        std::free(bytes);
+        return;
+    }
+    // The larger of the two is the more likely to fit the next file.
+    if (kept.capacity > capacity) {
+        std::free(bytes);
+        return;
+    }
+    std::free(kept.bytes);
+    kept.bytes = bytes;
+    kept.capacity = capacity;
+}
 
 FileImage::Buffer FileImage::allocate(std::size_t size)
 {
@@ -28,11 +56,17 @@ FileImage::Buffer FileImage::allocate(std::size_t size)
         return nullptr;
     if (size < hugeAlignment)
         return Buffer(static_cast<std::uint8_t *>(std::malloc(size)));
+    if (kept.bytes && kept.capacity >= size)
+        return Buffer(std::exchange(kept.bytes, nullptr), FreeBytes{std::exchange(kept.capacity, 0)});
     // aligned_alloc wants a whole number of alignments.
     if (size > std::numeric_limits<std::size_t>::max() - hugeAlignment)
         return nullptr;
     const std::size_t rounded = (size + hugeAlignment - 1) / hugeAlignment * hugeAlignment;
-    return Buffer(static_cast<std::uint8_t *>(std::aligned_alloc(hugeAlignment, rounded)));
+    // A kept buffer too small for this file will not fit the next one either.
+    std::free(std::exchange(kept.bytes, nullptr));
+    kept.capacity = 0;
+    auto *bytes = static_cast<std::uint8_t *>(std::aligned_alloc(hugeAlignment, rounded));
+    return Buffer(bytes, FreeBytes{bytes ? rounded : 0});
 }
 
 FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}

@@ -14,8 +14,15 @@ namespace x3f {
 // offset, however it was computed, can reach outside the bytes.
 class FileImage {
 public:
+    // Frees a buffer, or, for a large one from allocate(), keeps it for the
+    // thread's next allocate().
     struct FreeBytes {
-        void operator()(std::uint8_t *bytes) const { std::free(bytes); }
+        // No default member initializer: the enclosing class is not complete
+        // yet, and unique_ptr needs this one default-constructible here.
+        FreeBytes() noexcept : capacity(0) {}
+        explicit FreeBytes(std::size_t room) noexcept : capacity(room) {}
+        void operator()(std::uint8_t *bytes) const;
+        std::size_t capacity; // what allocate() made room for; 0: just free it
     };
     using Buffer = std::unique_ptr<std::uint8_t[], FreeBytes>;
 
@@ -23,7 +30,15 @@ public:
     // zeroing a large buffer first costs about as much as the read. Large
     // ones start on a hugeAlignment boundary, so that the system can back
     // them with large pages. nullptr when there is no memory for it.
+    //
+    // The last large buffer a thread released is kept and given again when
+    // it is large enough: the files of a folder are of much the same size,
+    // and fresh memory costs the system a page fault and the zeroing of every
+    // page on first touch, a fifth of a correction's processor time. It is
+    // freed when the thread ends (a run's worker), and one larger than
+    // largestKept is never kept.
     static constexpr std::size_t hugeAlignment = std::size_t(2) << 20;
+    static constexpr std::size_t largestKept = std::size_t(256) << 20;
     static Buffer allocate(std::size_t size);
 
     FileImage() = default;

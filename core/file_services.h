@@ -28,6 +28,12 @@ private:
     FailureCause _cause;
 };
 
+// Where a file's new bytes differ from the bytes read from it.
+struct ChangedRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 // One file, resolved and opened once. Every later step acts on the file that
 // was opened, in its folder, through descriptors: never on the path again.
 // Destroying it undoes whatever it made that was not committed (the
@@ -62,8 +68,12 @@ public:
 
     // Writes `bytes` to a temporary file in the file's folder and gives it
     // the file's owner, group, mode and extended attributes; it is synced
-    // before it replaces the file. When that failed nothing is left behind.
-    virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes) = 0;
+    // before it replaces the file. `bytes` differ from the file as read()
+    // returned it only in `changed`, so the file itself may be copied and
+    // that range written over it; the temporary file holds exactly `bytes`
+    // all the same, whatever happened to the file since it was read. When
+    // that failed nothing is left behind.
+    virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) = 0;
 
     // The new TIME digits the replacement holds, and where (ten UTF-16LE
     // units from `valueAddress`): what tells the corrected file from the

@@ -44,6 +44,11 @@ public:
 
     std::chrono::microseconds perProbe() const { return _perProbe; }
 
+    // Whether the next miss would still pause or be counted. Once it would
+    // not, a search may go on without calling afterProbe(): nothing would
+    // differ but its speed.
+    bool pausesLeft() const { return _taken < probePauseBudget && (_perProbe.count() > 0 || _count); }
+
     void afterProbe() const
     {
         if (_taken >= probePauseBudget)

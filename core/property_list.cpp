@@ -1,5 +1,7 @@
 #include "core/property_list.h"
 
+#include "core/backward_search.h"
+
 #include <algorithm>
 #include <array>
 
@@ -31,12 +33,26 @@ std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const 
     const std::uint64_t length = image.length();
     if (length <= 4)
         return std::nullopt;
-    for (std::uint64_t p = length - 4; p >= 1; --p) {
+    // One probe at a time while a miss still pauses (or is counted)...
+    std::uint64_t p = length - 4;
+    for (; p >= 1 && pauses.pausesLeft(); --p) {
         if (blockEquals(image, p, directoryMagic))
             return p;
         pauses.afterProbe();
     }
-    return std::nullopt;
+    if (p < 1)
+        return std::nullopt;
+    // ...and the rest at memory speed, which gives the same answer: the
+    // misses left would do nothing. Candidates 1 ... p, each reading four
+    // bytes, the last at p + 3 < length.
+    const std::uint8_t *first = image.bytes().data() + 1;
+    const auto found = findLast(first, std::size_t(p), [](const std::uint8_t *q) {
+        return static_cast<std::uint8_t>((q[0] == directoryMagic[0]) & (q[1] == directoryMagic[1])
+                                         & (q[2] == directoryMagic[2]) & (q[3] == directoryMagic[3]));
+    });
+    if (!found)
+        return std::nullopt;
+    return std::uint64_t(*found) + 1;
 }
 
 PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory, const Pauses &pauses)
@@ -58,6 +74,10 @@ PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory
             found = *offset;
         }
         pauses.afterProbe();
+        // Later entries change nothing, and lie inside the image (the loop's
+        // bound sees to it); they are examined for their pauses alone.
+        if (found && !pauses.pausesLeft())
+            break;
         q += entrySize;
     } while (q < length - entrySize);
 

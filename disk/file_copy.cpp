@@ -120,7 +120,7 @@ std::optional<std::vector<char>> attributeValue(int fd, const std::string &name)
 
 } // namespace
 
-bool copyContents(int in, int out, std::size_t size)
+KernelCopy copyContentsInKernel(int in, int out, std::size_t size)
 {
     loff_t rangeFrom = 0;
     Copied copied = copyInKernel(
@@ -128,8 +128,15 @@ bool copyContents(int in, int out, std::size_t size)
     off_t sendFrom = 0;
     if (copied == Copied::NotOffered)
         copied = copyInKernel(size, [&](std::size_t length) { return ::sendfile(out, in, &sendFrom, length); });
-    if (copied != Copied::NotOffered)
-        return copied == Copied::All;
+    return copied == Copied::All ? KernelCopy::Done : copied == Copied::NotOffered ? KernelCopy::NotOffered
+                                                                                    : KernelCopy::Failed;
+}
+
+bool copyContents(int in, int out, std::size_t size)
+{
+    const KernelCopy copied = copyContentsInKernel(in, out, size);
+    if (copied != KernelCopy::NotOffered)
+        return copied == KernelCopy::Done;
     try {
         return copyWithReadAndWrite(in, out, size);
     } catch (const std::bad_alloc &) {

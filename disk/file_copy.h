@@ -21,6 +21,11 @@ using NoteList = std::vector<std::pair<DiskNote, std::string>>;
 // failed; errno then says why, or is 0 when `in` was shorter than `size`.
 bool copyContents(int in, int out, std::size_t size);
 
+// The same copy made in the kernel only (copy_file_range, else sendfile):
+// NotOffered when neither works here and nothing was copied.
+enum class KernelCopy { Done, NotOffered, Failed };
+KernelCopy copyContentsInKernel(int in, int out, std::size_t size);
+
 // Gives `out` the owner, group, extended attributes (the access ACL with
 // them) and mode of `original`, whose status is `status`. Owner and group
 // first: a change of owner clears the setuid and setgid bits and file

@@ -1,6 +1,7 @@
 #include "disk/posix_opened_file.h"
 
 #include "core/converter.h"
+#include "disk/corrected_copy.h"
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
@@ -93,6 +94,10 @@ FileImage PosixOpenedFile::read(FailureCause &why)
             _options.observer(_absolutePath, DiskNote::TooLargeToRead, std::to_string(size));
         return {};
     }
+    // Before the read, so that a change while it reads shows too.
+    _readStamp = stampBeforeReading(_file.get());
+    if (_readStamp && _readStamp->size != _status.st_size)
+        _readStamp.reset();
     try {
         FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
         if (!bytes) {
@@ -180,7 +185,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
     return Backup::Made;
 }
 
-StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes)
+StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
@@ -190,7 +195,9 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
         return failedAt(Step::TemporaryFile);
     auto &[out, name, ours, held] = *made;
 
-    if (!writeAll(out.get(), bytes.data(), bytes.size())) {
+    // The kernel copies the file and only the changed bytes come from
+    // memory, unless the file changed since it was read.
+    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, changed)) {
         const FailureCause cause = failedAt(Step::TemporaryFile);
         out.reset();
         held.reset();

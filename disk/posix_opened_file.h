@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_services.h"
+#include "disk/corrected_copy.h"
 #include "disk/file_calls.h"
 #include "disk/file_copy.h"
 #include "disk/path_resolution.h"
@@ -31,7 +32,7 @@ public:
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
     Backup makeBackup(FailureCause &why) override;
-    StepResult prepareReplacement(std::span<const std::uint8_t> bytes) override;
+    StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
     void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
     StepResult moveToTrash() override;
     StepResult commit() override;
@@ -76,6 +77,7 @@ private:
     const std::string _absolutePath;
     const struct stat _status;
     const bool _forWriting;
+    std::optional<ReadStamp> _readStamp; // what the file was when read() began
     const std::string _givenPath;
 
     std::optional<Made> _backup;    // made by this object

@@ -52,7 +52,7 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
 {
     for (int attempt = 0; attempt < uniqueNameAttempts; ++attempt) {
         std::string name = temporaryName(folder, forName);
-        UniqueFd out(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+        UniqueFd out(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600));
         if (!out) {
             if (errno == EEXIST)
                 continue;

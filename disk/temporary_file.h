@@ -17,7 +17,8 @@ struct Temporary {
     UniqueFd held; // holds it while it is in use (holdWhileInUse), until it is closed
 };
 
-// Made in `folder` with O_EXCL, mode 0600, as ".NAME.x3f-timefix-XXXXXX":
+// Made in `folder` with O_EXCL, mode 0600, open for reading and writing (a
+// copy can be read back), as ".NAME.x3f-timefix-XXXXXX":
 // hidden from file managers and the folder walk. NAME is shortened (at a
 // character boundary) when the whole would exceed what the folder's file
 // system takes. nullopt when it could not be made; errno says why.

@@ -253,6 +253,21 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
     }
 }
 
+TEST(ConvertX3FDate, TheDiskLayerIsToldExactlyWhereTheCorrectedBytesDiffer)
+{
+    // The disk layer copies the file itself and writes only that range from
+    // memory, so a range that missed a changed byte would leave it as it was.
+    Conversion conversion(needsCorrection());
+    conversion.writeOriginal();
+    ASSERT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    const auto changed = conversion.files.lastChangedRange();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->offset, conversion.original.layout.timeValueOffset);
+    EXPECT_EQ(changed->length, 22u);
+    EXPECT_TRUE(patchedOnly(conversion.original.bytes, testing::readBytes(conversion.path),
+                            conversion.original.layout.timeValueOffset, "1199145600"));
+}
+
 TEST(ConvertX3FDate, ARunNeverRemovesAnotherRunsBackup)
 {
     // A second run on the same file starts while the first is at `when`,

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <thread>
 
 namespace x3f {
 namespace {
@@ -79,6 +81,73 @@ TEST(FileImage, TakesOverABufferItAllocated)
         EXPECT_EQ(image.bytes()[size - 1], 0x7F);
         EXPECT_FALSE(image.block(size - 1, 2));
     }
+}
+
+TEST(FileImage, TheNextFileOfAThreadIsReadIntoTheBufferTheLastOneReleased)
+{
+    // Fresh memory costs a page fault and the zeroing of each page; a kept
+    // buffer is given again as it was, never zeroed.
+    constexpr std::size_t large = 3 * FileImage::hugeAlignment + 5;
+    struct Case {
+        const char *name;
+        std::size_t first;
+        std::size_t next;
+        bool sameBuffer;
+    };
+    const Case cases[] = {
+        {"the same size", large, large, true},
+        {"a smaller file", large, large - FileImage::hugeAlignment, true},
+        {"as much as the rounded size", large, 4 * FileImage::hugeAlignment, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t *first = nullptr;
+        {
+            FileImage::Buffer buffer = FileImage::allocate(c.first);
+            ASSERT_NE(buffer, nullptr);
+            first = buffer.get();
+            buffer[0] = 0xA5;
+            buffer[c.first - 1] = 0x5A;
+        }
+        FileImage::Buffer next = FileImage::allocate(c.next);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next.get() == first, c.sameBuffer);
+        EXPECT_GE(next.get_deleter().capacity, c.next);
+        if (c.sameBuffer) {
+            EXPECT_EQ(next[0], 0xA5);
+            EXPECT_EQ(next[c.first - 1], 0x5A);
+        }
+    }
+
+    // Another thread has a kept buffer of its own, or none.
+    std::uint8_t *kept = nullptr;
+    {
+        FileImage::Buffer buffer = FileImage::allocate(large);
+        ASSERT_NE(buffer, nullptr);
+        kept = buffer.get();
+    }
+    std::uint8_t *otherThreads = nullptr;
+    std::thread([&] { otherThreads = FileImage::allocate(large).get(); }).join();
+    EXPECT_NE(otherThreads, kept);
+    EXPECT_EQ(FileImage::allocate(large).get(), kept);
+}
+
+TEST(FileImage, ABufferLargerThanTheFileKeepsItsLengthToTheFile)
+{
+    // A kept buffer larger than the next file: the image is as long as the
+    // file, and nothing of the larger file before it can be read.
+    {
+        FileImage::Buffer buffer = FileImage::allocate(3 * FileImage::hugeAlignment);
+        ASSERT_NE(buffer, nullptr);
+        std::fill_n(buffer.get(), 3 * FileImage::hugeAlignment, std::uint8_t(0xEE));
+    }
+    const std::size_t size = FileImage::hugeAlignment + 1;
+    FileImage::Buffer buffer = FileImage::allocate(size);
+    ASSERT_NE(buffer, nullptr);
+    const FileImage image(std::move(buffer), size);
+    EXPECT_EQ(image.length(), size);
+    EXPECT_FALSE(image.block(size, 1));
+    EXPECT_FALSE(image.readU16BE(size - 1));
 }
 
 } // namespace

@@ -68,6 +68,40 @@ TEST(SectionDirectorySearch, TakesTheHighestSignatureAtOffsetOneOrAbove)
     }
 }
 
+TEST(SectionDirectorySearch, PastThePauseBudgetTheSearchGivesTheSameAnswer)
+{
+    // Once a file has spent its pauses the rest of the search runs at memory
+    // speed: it must find what the probe-by-probe search finds, wherever the
+    // signature lies against the search's blocks, and pause exactly as often.
+    const std::size_t length = 3 * Pauses::probePauseBudget + 131;
+    std::vector<std::uint64_t> places{1, 2, 63, 64, 65, 127, 128, 1000, length - 4 - Pauses::probePauseBudget,
+                                      length - 5 - Pauses::probePauseBudget};
+    for (const std::uint64_t at : places) {
+        for (const bool secondBelow : {false, true}) {
+            std::vector<std::uint8_t> bytes(length, 'S');
+            // Near misses everywhere: "SECc", and "SEC" cut by the end.
+            for (std::size_t i = 0; i + 4 <= length; i += 4)
+                std::copy_n("SECc", 4, bytes.begin() + std::ptrdiff_t(i));
+            std::copy_n("SECd", 4, bytes.begin() + std::ptrdiff_t(at));
+            if (secondBelow && at > 4)
+                std::copy_n("SECd", 4, bytes.begin() + std::ptrdiff_t(at - 4));
+            bytes[0] = 'x';
+            const FileImage image(bytes);
+            std::uint64_t pauses = 0;
+            EXPECT_EQ(findSectionDirectory(image, Pauses::counting(pauses)), std::optional<std::uint64_t>(at)) << at;
+            EXPECT_EQ(pauses, std::min<std::uint64_t>((length - 4) - at, Pauses::probePauseBudget)) << at;
+            EXPECT_EQ(findSectionDirectory(image, Pauses::none()), std::optional<std::uint64_t>(at)) << at;
+        }
+    }
+    // None at all, and one at offset 0, which does not count.
+    std::vector<std::uint8_t> none(length, 'E');
+    std::copy_n("SECd", 4, none.begin());
+    std::uint64_t pauses = 0;
+    EXPECT_EQ(findSectionDirectory(FileImage(none), Pauses::counting(pauses)), std::nullopt);
+    EXPECT_EQ(pauses, Pauses::probePauseBudget);
+    EXPECT_EQ(findSectionDirectory(FileImage(none), Pauses::none()), std::nullopt);
+}
+
 TEST(SectionDirectorySearch, SignatureInTheLastFourBytesFailsTheFileWithoutReadingPastIt)
 {
     std::vector<std::uint8_t> bytes = X3FBuilder().build().bytes;

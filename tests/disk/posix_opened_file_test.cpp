@@ -1,5 +1,6 @@
 #include "disk/posix_opened_file.h"
 
+#include "disk/corrected_copy.h"
 #include "disk/run_record.h"
 
 #include "tests/disk/posix_file_services_support.h"
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +97,136 @@ TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
         if (c.expectedLength) {
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.bytes().begin(), image.bytes().end()));
         }
+    }
+}
+
+TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfterTheRead)
+{
+    // The corrected copy is made by the kernel from the open file, with only
+    // the TIME digits written from memory; a file written to after the read
+    // must still give what was read, corrected, and nothing of the later
+    // bytes.
+    struct Case {
+        const char *name;
+        std::ptrdiff_t sizeChange; // of the rewrite after the read; none when absent
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, false},
+        {"rewritten, same size", 0, true},
+        {"rewritten, grown", 1, true},
+        {"rewritten, shrunk", -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path path = scratch.photos() / fileName;
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = 3 << 20;
+        const auto original = builder.build();
+        testing::writeBytes(path, original.bytes);
+        builder.fillerSeed = 7;
+        std::vector<std::uint8_t> later = builder.build().bytes;
+        later.resize(std::size_t(std::ptrdiff_t(later.size()) + c.sizeChange), 0x5A);
+
+        PosixFileServices files;
+        auto opened = files.open(path.string());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenedFile>>(opened));
+        const auto file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
+        FileImage image = file->read();
+        ASSERT_EQ(image.length(), original.bytes.size());
+        if (c.rewritten)
+            testing::writeBytes(path, later);
+
+        PropertyList properties;
+        const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
+        ASSERT_EQ(decision.result, ConversionResult::Converted);
+        const auto patch = planTimePatch(decision, image);
+        ASSERT_TRUE(patch);
+        applyTimePatch(image, *patch);
+        ASSERT_TRUE(file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, 22}));
+        ASSERT_TRUE(file->moveToTrash());
+        ASSERT_TRUE(file->commit());
+
+        const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
+        EXPECT_TRUE(testing::readBytes(path) == corrected);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+    }
+}
+
+// How many of the file's bytes lie in extents it shares with another file.
+std::uint64_t sharedBytes(const fs::path &path)
+{
+    constexpr unsigned most = 256;
+    std::vector<std::uint8_t> room(sizeof(fiemap) + most * sizeof(fiemap_extent));
+    auto *map = reinterpret_cast<fiemap *>(room.data());
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = most;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    std::uint64_t shared = 0;
+    for (unsigned i = 0; mapped && i < map->fm_mapped_extents; ++i) {
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED)
+            shared += map->fm_extents[i].fe_length;
+    }
+    return shared;
+}
+
+TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFileAreClones)
+{
+    // On XFS and btrfs the kernel's copy shares the file's blocks: the
+    // backup takes no room, and the corrected file only the block its TIME
+    // digits were written into. Their bytes are exactly those of a copy and
+    // of a full write all the same, for a file changed just before (whose
+    // copy is compared) and for one changed a while ago (whose is not).
+    if (!runningAsRoot())
+        GTEST_SKIP() << "mounting an image needs root";
+    struct Case {
+        const char *name;
+        const char *mkfs;
+        std::uintmax_t size;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"XFS, just written", "mkfs.xfs -q -f -m reflink=1", 512u << 20, false},
+        {"XFS, written a while ago", "mkfs.xfs -q -f -m reflink=1", 512u << 20, true},
+        {"btrfs, just written", "mkfs.btrfs -q -f", 256u << 20, false},
+        {"btrfs, written a while ago", "mkfs.btrfs -q -f", 256u << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path volume = scratch.root() / "volume";
+        const ScratchVolume mounted = ScratchVolume::loopImage(scratch.root() / "image", volume, c.mkfs, c.size);
+        if (!mounted.mounted())
+            GTEST_SKIP() << mounted.error();
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = 4 << 20;
+        const auto original = builder.build();
+        const fs::path path = volume / fileName;
+        testing::writeBytes(path, original.bytes);
+        if (c.settled)
+            std::this_thread::sleep_for(disk::unsettledChangeOnLocalDisk * 4);
+
+        PosixFileServices files;
+        ASSERT_EQ(convert(files, path, true), ConversionResult::Converted);
+
+        std::vector<std::uint8_t> corrected = original.bytes;
+        for (std::size_t i = 0; i < 10; ++i)
+            corrected[original.layout.timeValueOffset + 2 * i] = std::uint8_t(testing::correctedDigits[i]);
+        corrected[original.layout.timeValueOffset + 20] = 0;
+        corrected[original.layout.timeValueOffset + 21] = 0;
+        EXPECT_TRUE(testing::readBytes(path) == corrected);
+        EXPECT_TRUE(testing::readBytes(volume / backupName) == original.bytes);
+        // All but the block (of at most 64 KiB) that took the digits.
+        const std::uint64_t size = original.bytes.size();
+        EXPECT_GE(sharedBytes(volume / backupName) + 65536, size);
+        EXPECT_GE(sharedBytes(path) + 2 * 65536, size);
     }
 }
 
@@ -390,7 +525,7 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;
-        ASSERT_TRUE(file->prepareReplacement(corrected));
+        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
         if (c.after == After::Replacement)
             swapIn();
         const StepResult trashed = file->moveToTrash();
@@ -437,7 +572,7 @@ TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->read().length(), original.bytes.size());
-        ASSERT_TRUE(file->prepareReplacement(corrected));
+        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
         ASSERT_TRUE(file->moveToTrash());
         std::atomic<bool> go{false};
         const auto delay = std::chrono::nanoseconds(10 * (round % 400));

@@ -103,6 +103,25 @@ ScratchVolume ScratchVolume::readOnlyBind(const fs::path &folder, const fs::path
     return volume;
 }
 
+ScratchVolume ScratchVolume::loopImage(const fs::path &image, const fs::path &at, const std::string &mkfs,
+                                       std::uintmax_t size)
+{
+    ScratchVolume volume(at);
+    fs::create_directories(at);
+    if (::geteuid() != 0) {
+        volume._error = "mounting an image needs root";
+        return volume;
+    }
+    if (!runQuietly("truncate -s " + std::to_string(size) + " " + quoted(image) + " && " + mkfs + " " + quoted(image))) {
+        volume._error = "cannot make the image with " + mkfs + " (is it installed?)";
+        return volume;
+    }
+    volume._mounted = runQuietly("mount -o loop " + quoted(image) + " " + quoted(at));
+    if (!volume._mounted)
+        volume._error = "cannot mount the image made with " + mkfs + " here";
+    return volume;
+}
+
 ScratchVolume::ScratchVolume(ScratchVolume &&other) noexcept
     : _at(std::move(other._at)), _mounted(std::exchange(other._mounted, false)), _error(std::move(other._error))
 {

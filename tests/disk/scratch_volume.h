@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,11 @@ public:
     // device, or through fusefat where the kernel has no vfat, as a desktop
     // without the module would mount a card. Its files belong to the user.
     static ScratchVolume fatCard(const std::filesystem::path &image, const std::filesystem::path &at);
+    // A file system made by `mkfs` (a command that takes the image's path
+    // last, such as "mkfs.xfs -q -m reflink=1") on a sparse image of `size`
+    // bytes, mounted through a loop device.
+    static ScratchVolume loopImage(const std::filesystem::path &image, const std::filesystem::path &at,
+                                   const std::string &mkfs, std::uintmax_t size);
     // An ext4 file system made at `image` and mounted through a loop device:
     // a disk of its own, with its own $topdir Trash.
     static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);

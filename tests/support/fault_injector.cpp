@@ -56,11 +56,12 @@ public:
         return _real->makeBackup(why);
     }
 
-    StepResult prepareReplacement(std::span<const std::uint8_t> bytes) override
+    StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override
     {
+        _owner.recordChanged(changed);
         if (const FailureCause injected = _owner.enter(Operation::PrepareReplacement, _path); injected.known())
             return injected;
-        return _real->prepareReplacement(bytes);
+        return _real->prepareReplacement(bytes, changed);
     }
 
     StepResult moveToTrash() override
@@ -84,6 +85,12 @@ private:
     std::string _path;
     std::unique_ptr<OpenedFile> _real;
 };
+
+void FaultInjector::recordChanged(ChangedRange changed)
+{
+    const std::lock_guard lock(_changedMutex);
+    _lastChanged = changed;
+}
 
 void FaultInjector::fail(Operation operation, std::string path, int error)
 {

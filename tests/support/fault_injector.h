@@ -8,6 +8,8 @@
 #include <functional>
 #include <cerrno>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -64,6 +66,13 @@ public:
 
     // How many times `operation` was asked for, failed or not.
     int calls(Operation operation) const { return _calls[static_cast<std::size_t>(operation)].load(); }
+    // Where the last PrepareReplacement was told its bytes differ from the
+    // file; nullopt before the first.
+    std::optional<ChangedRange> lastChangedRange() const
+    {
+        const std::lock_guard lock(_changedMutex);
+        return _lastChanged;
+    }
 
     using FileServices::open;
     using FileServices::openForReading;
@@ -84,12 +93,15 @@ private:
     // Counts the call, runs the hook and says whether to fail it: the cause
     // of the injected failure, or an empty one.
     FailureCause enter(Operation operation, const std::string &path);
+    void recordChanged(ChangedRange changed);
 
     FileServices &_real;
     Hook _hook;
     ConversionResult _openRefusal = ConversionResult::NotReadable;
     std::map<std::pair<Operation, std::string>, int> _faults; // an empty path stands for every path
     std::array<std::atomic<int>, operationCount> _calls{};
+    mutable std::mutex _changedMutex;
+    std::optional<ChangedRange> _lastChanged;
 };
 
 } // namespace x3f::testing

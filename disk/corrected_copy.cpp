@@ -1,0 +1,143 @@
+#include "disk/corrected_copy.h"
+
+#include "disk/file_calls.h"
+#include "disk/file_copy.h"
+
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace x3f::disk {
+
+namespace {
+
+std::chrono::nanoseconds sinceEpoch(const timespec &time)
+{
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+bool writeAllAt(int fd, const std::uint8_t *bytes, std::size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, bytes, std::min(size, largestCall), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= std::size_t(written);
+        at += written;
+    }
+    return true;
+}
+
+bool writeInFull(int out, std::span<const std::uint8_t> bytes)
+{
+    return ::ftruncate(out, 0) == 0 && writeAllAt(out, bytes.data(), bytes.size(), 0);
+}
+
+// The size and change time are what they were at the stamp. A write through
+// a shared mapping that was already dirty changes neither until the page is
+// written back; that is the bound of this check, and the reason an
+// unsettled stamp is not trusted at all.
+bool unchangedSince(int in, const ReadStamp &stamp)
+{
+    struct stat now {};
+    return ::fstat(in, &now) == 0 && now.st_size == stamp.size && now.st_ctim.tv_sec == stamp.changed.tv_sec
+        && now.st_ctim.tv_nsec == stamp.changed.tv_nsec;
+}
+
+// Whether `out` holds exactly `bytes`. Our own file, which no one else has
+// open: what it holds now it keeps.
+bool holdsExactly(int out, std::span<const std::uint8_t> bytes)
+{
+    struct stat status {};
+    if (::fstat(out, &status) != 0 || status.st_size < 0 || std::uint64_t(status.st_size) != bytes.size())
+        return false;
+    constexpr std::size_t chunk = std::size_t(1) << 20;
+    std::vector<std::uint8_t> buffer(std::min(bytes.size(), chunk));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pread(out, buffer.data(), std::min(bytes.size() - done, buffer.size()), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(buffer.data(), bytes.data() + done, std::size_t(n)) != 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// A FUSE file system's daemon decides what a write into the middle of a
+// file does, and some get it wrong (a FAT driver among them drops it, and
+// then writes after a truncation at the old end): there the copy is written
+// in full, front to back.
+bool writesInPlaceSafely(int out)
+{
+    constexpr unsigned long fuseMagic = 0x65735546;
+    struct statfs volume {};
+    return ::fstatfs(out, &volume) == 0 && static_cast<unsigned long>(volume.f_type) != fuseMagic;
+}
+
+bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::uint8_t> bytes, ChangedRange changed)
+{
+    return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == bytes.size() && changed.length <= bytes.size()
+        && changed.offset <= bytes.size() - changed.length;
+}
+
+} // namespace
+
+std::optional<ReadStamp> stampBeforeReading(int fd)
+{
+    constexpr unsigned long tmpfsMagic = 0x01021994, ext4Magic = 0xEF53, xfsMagic = 0x58465342,
+                            btrfsMagic = 0x9123683E;
+    struct statfs volume {};
+    struct stat status {};
+    if (::fstatfs(fd, &volume) != 0 || ::fstat(fd, &status) != 0)
+        return std::nullopt;
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    const bool localDisk = type == tmpfsMagic || type == ext4Magic || type == xfsMagic || type == btrfsMagic;
+    // Whole seconds (one in a billion fine times is too, and is taken for
+    // coarse) may be all the file system keeps.
+    const bool fineTimes = status.st_ctim.tv_nsec != 0;
+    return stampBeforeReading(fd, localDisk && fineTimes ? std::chrono::nanoseconds(unsettledChangeOnLocalDisk)
+                                                         : std::chrono::nanoseconds(unsettledChange));
+}
+
+std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled)
+{
+    // The clock first: a change the stat sees is then never later than it.
+    timespec now {};
+    struct stat status {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::fstat(fd, &status) != 0)
+        return std::nullopt;
+    // A change time in the future (a file server's clock ahead of ours) is
+    // as unsettled as a recent one.
+    return ReadStamp{status.st_size, status.st_ctim, sinceEpoch(status.st_ctim) + unsettled <= sinceEpoch(now)};
+}
+
+bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
+                        ChangedRange changed)
+{
+    if (fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
+        && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
+        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset))
+        && unchangedSince(in, *stamp)) {
+        try {
+            if (stamp->settled || holdsExactly(out, bytes))
+                return true;
+        } catch (const std::bad_alloc &) {
+            // Not compared: written in full below.
+        }
+    }
+    // The file changed since it was read, or the kernel could not copy it:
+    // what was read, corrected, is what the copy must hold.
+    return writeInFull(out, bytes);
+}
+
+} // namespace x3f::disk
