@@ -41,10 +41,14 @@ for page in "$@"; do
     printf '%s\n' "$options" | while read -r option; do
         printf '%s\n' "$rendered" | grep -qF -- "$option" || { echo "FAIL: $page does not name $option" >&2; exit 1; }
     done || status=1
-    # "  130  stopped by Ctrl+C" under "Exit status:" gives 130.
+    # "  130  stopped by Ctrl+C" under "Exit status:" gives 130; the command
+    # line's page gives at least the statuses scripts may count on.
     statuses="$(printf '%s\n' "$help" | sed -n '/^Exit status:/,/^$/s/^  \([0-9][0-9]*\) .*/\1/p')"
     case "$program" in
-        x3f-timefix-cli) [ -n "$statuses" ] || fail "$program --help lists no exit status" ;;
+        x3f-timefix-cli)
+            [ -n "$statuses" ] || fail "$program --help lists no exit status"
+            statuses="$(printf '%s\n' $statuses 0 1 2 130 141 | sort -un)"
+            ;;
     esac
     for exit_status in $statuses; do
         printf '%s\n' "$rendered" | grep -q "^       $exit_status\b" || fail "$page does not give exit status $exit_status"
