@@ -243,34 +243,6 @@ folders are left out.</source>
         <translation>ファイルの更新日時を、修正した日時にせず元のまま保ちます。</translation>
     </message>
     <message>
-        <source>%1 has other names (hard links); they still show the file as it was.</source>
-        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s owner and group.</source>
-        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s permissions.</source>
-        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
-        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s times.</source>
-        <translation>%1 に元の日時を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
-        <translation>%1 は、他のユーザーが自分のものでないフォルダーに作ったリンクを通るため、たどりません。</translation>
-    </message>
-    <message>
-        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
-        <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
-    </message>
-    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -374,9 +346,44 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
             <numerusform>%n 個をそのままにしました。</numerusform>
         </translation>
     </message>
+</context>
+<context>
+    <name>DiskNoteText</name>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
+        <translation>%1 に元の日時を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
+        <translation>%1 は、他のユーザーが自分のものでないフォルダーに作ったリンクを通るため、たどりません。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
+    </message>
     <message>
         <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
         <translation>%1 を修正しましたが、実行の記録を書き込めなかったため、取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
+        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため (%2)、取り消せません。</translation>
     </message>
     <message>
         <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
@@ -385,10 +392,6 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
         <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
-        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため (%2)、取り消せません。</translation>
     </message>
 </context>
 <context>
