@@ -34,7 +34,7 @@ public:
         case EROFS:
             return tr("the disk is read-only");
         case ENOENT:
-            return tr("no such file or folder");
+            return tr("no such file or directory");
         case EIO:
             return tr("the disk reported an input/output error");
         default:

@@ -95,21 +95,20 @@ void ConversionWorker::start(QStringList paths, Mode mode)
 {
     // The previous worker may still be between its last report and its end.
     wait();
+    _stopSource = std::stop_source();
     _stopped.store(false);
     _isConvThreadWorking.store(true);
     _backupAtStart = _backupEnabled.load();
     _observer.logLine(MessageCatalogue::text(keys::ConvertStart));
-    _thread = std::jthread(
-        [this, mode](std::stop_token stop, QStringList list) { convertThread(stop, std::move(list), mode); },
-        std::move(paths));
+    _thread = std::jthread([this, mode, stop = _stopSource.get_token()](
+                               QStringList list) { convertThread(stop, std::move(list), mode); },
+                           std::move(paths));
 }
 
 void ConversionWorker::requestStop()
 {
-    if (_thread.joinable()) {
-        _thread.request_stop();
-        _pauseWake.notify_all();
-    }
+    _stopSource.request_stop();
+    _pauseWake.notify_all();
 }
 
 void ConversionWorker::wait()

@@ -95,7 +95,8 @@ public:
     void start(QStringList paths, Mode mode = Mode::Correct);
 
     // The file being treated is finished; no further file is started. Does
-    // not wait.
+    // not wait. Holds from the ConvertStart line on: an observer that asks
+    // for a stop when that line is written gets a run that starts no file.
     void requestStop();
     // Waits until the worker thread has ended.
     void wait();
@@ -126,6 +127,9 @@ private:
     std::atomic<std::uint64_t> _probePausesTaken{0};
     std::mutex _pauseMutex;
     std::condition_variable_any _pauseWake;
+    // The run's own, rather than its thread's: a stop may be asked for
+    // before the thread exists.
+    std::stop_source _stopSource;
     std::jthread _thread;
 };
 

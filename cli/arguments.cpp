@@ -66,8 +66,11 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
     parser.addOption(preserveTime);
     parser.addOption(undo);
     parser.addOption(listRuns);
+    // Not addVersionOption(): its text does not read like the others.
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     CommandLine::versionOption());
     parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
 
     const auto usageError = [](const QString &reason) {
@@ -87,7 +90,8 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
     if (parser.isSet(version))
         return Answer{EveryFileSettled,
                       QCoreApplication::applicationName() + QLatin1Char(' ') +
-                          QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n') +
+                          CommandLine::versionDetails(QStringLiteral(X3F_COPYRIGHT)),
                       true};
     const QStringList positional = parser.positionalArguments();
     const bool undoing = parser.isSet(undo) || undoRun;

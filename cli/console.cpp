@@ -6,26 +6,37 @@
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
 
-#include <QByteArray>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include <unistd.h>
 
 namespace x3f::cli {
 
-void writeTo(std::FILE *stream, const QString &text)
+namespace {
+
+// The columns that `text` takes on a terminal.
+qsizetype columnsOf(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const std::wstring wide = text.toStdWString();
+    const int columns = ::wcswidth(wide.c_str(), wide.size());
+    return columns >= 0 ? columns : static_cast<qsizetype>(wide.size());
 }
+
+} // namespace
 
 bool progressWanted(bool quiet)
 {
-    return !quiet && ::isatty(STDERR_FILENO) == 1;
+    const char *const term = std::getenv("TERM");
+    return !quiet && ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
 }
 
-Console::Console(Options options, std::FILE *out, std::FILE *err)
-    : _options(options), _out(out), _err(err), _showProgress(options.showProgress)
+Console::Console(Options options, OutputStream &out, OutputStream &err, std::function<void()> stop)
+    : _options(options), _out(out), _err(err), _stop(std::move(stop)), _showProgress(options.showProgress)
 {
 }
 
@@ -99,10 +110,10 @@ void Console::finish(qsizetype notStarted)
 {
     const std::lock_guard lock(_mutex);
     if (_showProgress && _done > 0)
-        writeTo(_err, QStringLiteral("\n"));
+        _err.write(QStringLiteral("\n"));
     _showProgress = false;
     _counts.notStarted = notStarted;
-    writeTo(_err, runSummary(_counts, _options.dryRun) + QLatin1Char('\n'));
+    _err.write(runSummary(_counts, _options.dryRun) + QLatin1Char('\n'));
 }
 
 bool Console::everyFileSettled() const
@@ -126,25 +137,46 @@ void Console::failed(const QString &shown, const std::vector<const char *> &keys
     ++_counts.failed;
 }
 
-void Console::write(std::FILE *stream, const QStringList &messages)
+void Console::write(OutputStream &stream, const QStringList &messages)
 {
     const std::lock_guard lock(_mutex);
+    if (&stream == &_out && _out.error() != 0)
+        return;
     clearProgress();
-    for (const QString &message : messages)
-        writeTo(stream, timestampedLogLine(message));
+    for (const QString &message : messages) {
+        if (!stream.write(timestampedLogLine(message)) && &stream == &_out) {
+            outputLost(_out.error());
+            break;
+        }
+    }
     drawProgress();
 }
 
+void Console::outputLost(int error)
+{
+    sayWriteError(error, _err);
+    if (_stop)
+        _stop();
+}
+
+// Spaces rather than a terminal's own erase sequence, which not every
+// terminal has.
 void Console::clearProgress()
 {
-    if (_showProgress && _done > 0)
-        writeTo(_err, QStringLiteral("\r\x1b[K"));
+    if (_showProgress && _drawnWidth > 0) {
+        _err.write(QStringLiteral("\r") + QString(_drawnWidth, QLatin1Char(' ')) + QStringLiteral("\r"));
+        _drawnWidth = 0;
+    }
 }
 
 void Console::drawProgress()
 {
-    if (_showProgress && _done > 0)
-        writeTo(_err, QStringLiteral("\r") + CommandLine::progressLine(_done, _options.total, progressText(_percent)));
+    if (!_showProgress || _done == 0)
+        return;
+    // Drawn over the one before, which is never longer: the counts only grow.
+    const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
+    _err.write(QStringLiteral("\r") + line);
+    _drawnWidth = columnsOf(line);
 }
 
 } // namespace x3f::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/run_summary.h"
+#include "cli/output_stream.h"
 #include "cli/texts.h"
 #include "core/conversion_result.h"
 #include "core/converter.h"
@@ -8,23 +9,24 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace x3f::cli {
 
-// Writes `text` in the locale's encoding, at once.
-void writeTo(std::FILE *stream, const QString &text);
-
-// Whether standard error is a terminal that a progress line can be drawn on.
+// Whether standard error is a terminal that a progress line can be drawn
+// on: one whose TERM names a terminal, and not the dumb one. The line needs
+// nothing but a carriage return.
 bool progressWanted(bool quiet);
 
 // Where each line goes. The log of the run goes to standard output; the
 // lines about a file that was not treated, and the summary, go to standard
 // error. On a terminal, a progress line on standard error is drawn below the
-// log and cleared around each line. Safe to call from any thread.
+// log and cleared around each line. When standard output can no longer be
+// written, the run is asked to stop; but for a pipe whose reader has gone,
+// that is said on standard error. Safe to call from any thread.
 class Console {
 public:
     struct Options {
@@ -33,7 +35,8 @@ public:
         qsizetype total = 0; // files in the run
         bool showProgress = false;
     };
-    explicit Console(Options options, std::FILE *out = stdout, std::FILE *err = stderr);
+    // `stop` asks the run to start no further file.
+    Console(Options options, OutputStream &out, OutputStream &err, std::function<void()> stop = {});
 
     void logLine(const QString &message);
     void fileLine(const QString &path, const QString &text);
@@ -60,15 +63,18 @@ public:
 private:
     void failed(const QString &shown, const std::vector<const char *> &keys, const QString &cause,
                 const QString &firstText = {});
-    void write(std::FILE *stream, const QStringList &messages);
+    void write(OutputStream &stream, const QStringList &messages);
+    void outputLost(int error);
     void clearProgress();
     void drawProgress();
 
     mutable std::mutex _mutex;
     const Options _options;
-    std::FILE *const _out;
-    std::FILE *const _err;
+    OutputStream &_out;
+    OutputStream &_err;
+    const std::function<void()> _stop;
     bool _showProgress;
+    qsizetype _drawnWidth = 0; // the columns of the progress line shown
     qsizetype _done = 0;
     double _percent = 0;
     RunCounts _counts;

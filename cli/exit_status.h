@@ -8,6 +8,9 @@ enum ExitStatus : int {
     SomeFileLeft = 1,
     UsageError = 2,
     Interrupted = 130,
+    // Standard output was a pipe whose reader had gone, as 128 + SIGPIPE
+    // says in a shell; the run stopped as for a signal.
+    ReaderGone = 141,
 };
 
 } // namespace x3f::cli

@@ -17,7 +17,7 @@
 
 namespace x3f::cli {
 
-int run(const Request &request, StopSignals &stopSignals)
+int run(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
 {
     // A run that changes files first finishes, in each folder it walks,
     // what an interrupted one left there; a dry run touches nothing.
@@ -25,10 +25,15 @@ int run(const Request &request, StopSignals &stopSignals)
                                                                 : [](const std::string &folder) {
                                                                       disk::settleFolder(folder);
                                                                   });
+    ConversionWorker *running = nullptr;
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
-                     .showProgress = progressWanted(request.quiet)});
+                     .showProgress = progressWanted(request.quiet)},
+                    out, err, [&running] {
+                        if (running)
+                            running->requestStop();
+                    });
     for (const std::string &path : selection.refused)
         console.refused(path);
     for (const std::string &path : selection.unreadable)
@@ -51,6 +56,7 @@ int run(const Request &request, StopSignals &stopSignals)
     // the event loop free for the stop signals.
     ConversionWorker worker(files, *observer, ConversionWorker::Timing::unpaced());
     worker.setBackupEnabled(request.backup);
+    running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
     worker.start(selection.paths, request.dryRun ? ConversionWorker::Mode::Inspect : ConversionWorker::Mode::Correct);
     QCoreApplication::exec();
@@ -59,7 +65,21 @@ int run(const Request &request, StopSignals &stopSignals)
 
     if (stopSignals.received())
         return Interrupted;
+    if (out.error() != 0)
+        return lostOutputStatus(out.error());
     return console.everyFileSettled() ? EveryFileSettled : SomeFileLeft;
+}
+
+int answer(const Answer &answer, OutputStream &out, OutputStream &err)
+{
+    if (!answer.onStandardOutput) {
+        err.write(answer.text);
+        return answer.exitStatus;
+    }
+    if (out.write(answer.text))
+        return answer.exitStatus;
+    sayWriteError(out.error(), err);
+    return lostOutputStatus(out.error());
 }
 
 } // namespace x3f::cli

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <system_error>
+
 namespace x3f::cli {
 
 QString CommandLine::usageLine()
@@ -45,6 +47,10 @@ QString CommandLine::helpDetails()
               "\n"
               "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,\n"
               "starts no other, and leaves every file either corrected or as it was.\n"
+              "So does a pipe on standard output whose reader has gone (as with | head);\n"
+              "the summary still goes to standard error. If standard output cannot be\n"
+              "written for another reason (a full disk, a closed descriptor), that is\n"
+              "said on standard error, and no further file is started either.\n"
               "\n"
               "Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs\n"
               "($XDG_STATE_HOME). --undo puts each original back from the Trash, newest\n"
@@ -53,10 +59,12 @@ QString CommandLine::helpDetails()
               "\n"
               "Exit status:\n"
               "  0    every file was corrected or needed no correction (put back, for --undo)\n"
-              "  1    a file could not be treated, or a PATH is not an X3F file or a folder;\n"
-              "       for --undo, a file was left as it was, or there was no run to undo\n"
+              "  1    a file could not be treated, a PATH is not an X3F file or a folder,\n"
+              "       or standard output could not be written; for --undo, a file was\n"
+              "       left as it was, or there was no run to undo\n"
               "  2    the command line is wrong\n"
-              "  130  stopped by Ctrl+C or a signal\n");
+              "  130  stopped by Ctrl+C or a signal\n"
+              "  141  stopped because the reader of standard output had gone\n");
 }
 
 QString CommandLine::undoOption()
@@ -115,6 +123,24 @@ QString CommandLine::dryRunOption()
 QString CommandLine::helpOption()
 {
     return tr("Show this help and exit.");
+}
+
+QString CommandLine::versionOption()
+{
+    return tr("Show version information.");
+}
+
+QString CommandLine::versionDetails(const QString &copyright)
+{
+    return copyright + QLatin1Char('\n') +
+           tr("License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+QString CommandLine::writeError(int error)
+{
+    return tr("write error: %1").arg(QString::fromLocal8Bit(std::generic_category().message(error)));
 }
 
 QString CommandLine::preserveTimeOption()

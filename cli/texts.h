@@ -22,6 +22,13 @@ public:
     static QString noBackupOption();
     static QString dryRunOption();
     static QString helpOption();
+    static QString versionOption();
+    // The lines after the version's, in the GNU form: `copyright` and the
+    // licence.
+    static QString versionDetails(const QString &copyright);
+    // Follows "x3f-timefix-cli: ", for a write on standard output that
+    // failed with `error` (an errno).
+    static QString writeError(int error);
     static QString preserveTimeOption();
     static QString undoOption();
     static QString listRunsOption();

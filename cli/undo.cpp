@@ -14,6 +14,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 
@@ -26,18 +27,22 @@ namespace {
 // of a run's failures are.
 class UndoConsole final : public UndoObserver {
 public:
-    explicit UndoConsole(bool quiet) : _quiet(quiet) {}
+    // `stop` asks the undo to put back no further file.
+    UndoConsole(bool quiet, OutputStream &out, OutputStream &err, std::function<void()> stop)
+        : _quiet(quiet), _out(out), _err(err), _stop(std::move(stop))
+    {
+    }
 
     void logLine(const QString &message) override
     {
         if (!_quiet)
-            write(stdout, message);
+            write(_out, message);
     }
     void fileUndone(const disk::UndoFileReport &report) override
     {
         const bool leftAlone = undoLeftAlone(report.outcome);
         if (leftAlone || !_quiet)
-            write(leftAlone ? stderr : stdout, undoFileMessage(report));
+            write(leftAlone ? _err : _out, undoFileMessage(report));
     }
     void progress(double) override {}
     void endLine(const disk::UndoRunResult &result) override
@@ -46,7 +51,7 @@ public:
         if (result.status == disk::UndoRunStatus::Done)
             logLine(message);
         else
-            write(stderr, message);
+            write(_err, message);
     }
     void undoFinished(const disk::UndoRunResult &result) override
     {
@@ -57,13 +62,22 @@ public:
     disk::UndoRunResult result() const { return _result; }
 
 private:
-    void write(std::FILE *stream, const QString &message)
+    void write(OutputStream &stream, const QString &message)
     {
         const std::lock_guard lock(_mutex);
-        writeTo(stream, timestampedLogLine(message));
+        if (&stream == &_out && _out.error() != 0)
+            return;
+        if (!stream.write(timestampedLogLine(message)) && &stream == &_out) {
+            sayWriteError(_out.error(), _err);
+            if (_stop)
+                _stop();
+        }
     }
 
     const bool _quiet;
+    OutputStream &_out;
+    OutputStream &_err;
+    const std::function<void()> _stop;
     std::mutex _mutex;
     disk::UndoRunResult _result;
 };
@@ -77,7 +91,7 @@ QString localTime(std::chrono::system_clock::time_point when)
 
 } // namespace
 
-int undo(const Request &request, StopSignals &stopSignals)
+int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
 {
     std::string id = request.run;
     if (id.empty()) {
@@ -85,31 +99,37 @@ int undo(const Request &request, StopSignals &stopSignals)
         if (!ids.empty())
             id = ids.front();
     }
-    UndoConsole console(request.quiet);
+    UndoWorker *running = nullptr;
+    UndoConsole console(request.quiet, out, err, [&running] {
+        if (running)
+            running->requestStop();
+    });
     const auto record = id.empty() ? std::nullopt : disk::findRun(id);
     if (!record) {
         console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
         return SomeFileLeft;
     }
     UndoWorker worker(console);
+    running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
     worker.start(id, record->entries.size());
     QCoreApplication::exec();
     worker.wait();
 
     const disk::UndoRunResult result = console.result();
-    writeTo(stderr, CommandLine::undoSummary(qsizetype(result.restored), qsizetype(result.leftAlone))
-                        + QLatin1Char('\n'));
+    err.write(CommandLine::undoSummary(qsizetype(result.restored), qsizetype(result.leftAlone)) + QLatin1Char('\n'));
     if (stopSignals.received())
         return Interrupted;
+    if (out.error() != 0)
+        return lostOutputStatus(out.error());
     return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 ? EveryFileSettled : SomeFileLeft;
 }
 
-int listRuns()
+int listRuns(OutputStream &out, OutputStream &err)
 {
     const auto ids = disk::runIds();
     if (ids.empty()) {
-        writeTo(stderr, CommandLine::noRuns() + QLatin1Char('\n'));
+        err.write(CommandLine::noRuns() + QLatin1Char('\n'));
         return EveryFileSettled;
     }
     QString text;
@@ -122,8 +142,10 @@ int listRuns()
                                      disk::recordIsUndoable(*record))
             + QLatin1Char('\n');
     }
-    writeTo(stdout, text);
-    return EveryFileSettled;
+    if (out.write(text))
+        return EveryFileSettled;
+    sayWriteError(out.error(), err);
+    return lostOutputStatus(out.error());
 }
 
 } // namespace x3f::cli

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -70,7 +71,7 @@ TEST_F(CauseTextTest, SaysTheErrorAndTheStepItStopped)
         {FailureCause::at(Step::BackupCopy, EACCES), "permission denied while making the backup copy"},
         {FailureCause::at(Step::TrashEntry, EPERM), "permission denied while moving the file to the Trash"},
         {FailureCause::at(Step::Open, EROFS), "the disk is read-only while opening the file"},
-        {FailureCause::at(Step::Open, ENOENT), "no such file or folder while opening the file"},
+        {FailureCause::at(Step::Open, ENOENT), "no such file or directory while opening the file"},
         {FailureCause::at(Step::Read, EIO), "the disk reported an input/output error while reading the file"},
         {FailureCause::at(Step::TrashInfo, ENOSPC),
          "no space left on the disk while writing the Trash's information file"},
@@ -159,7 +160,7 @@ TEST_F(CauseTextTest, TheLastLineOfAFileSaysWhatBecameOfIt)
          outcomeOf(R::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits), "/p/a\nb.old"),
          ": the TIME value is not ten characters; the backup a\\nb.old was kept"},
         {"missing file", outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
-         ": no such file or folder while opening the file"},
+         ": no such file or directory while opening the file"},
         {"nothing known", outcomeOf(R::NotReadable, {}), ""},
     };
     for (const Case &c : cases) {
@@ -192,6 +193,28 @@ TEST_F(CauseTextTest, SpeaksJapanese)
     };
     for (const Case &c : cases)
         EXPECT_EQ(outcomeText(c.outcome).toStdString(), c.message);
+}
+
+TEST(UtcDateText, ShowsEveryMomentAFourDigitYearCanAndNothingElse)
+{
+    struct Case {
+        double seconds;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {0, "1970-01-01 00:00:00 UTC"},
+        {1199145600, "2008-01-01 00:00:00 UTC"},
+        {1199149999.9, "2008-01-01 01:13:19 UTC"},
+        {951782400, "2000-02-29 00:00:00 UTC"},
+        {253402300799, "9999-12-31 23:59:59 UTC"},
+        {253402300800, "not a date"},
+        {-1, "not a date"},
+        {std::numeric_limits<double>::quiet_NaN(), "not a date"},
+        {std::numeric_limits<double>::infinity(), "not a date"},
+        {1e300, "not a date"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(utcDateText(c.seconds).toStdString(), c.shown) << c.seconds;
 }
 
 } // namespace

@@ -510,6 +510,32 @@ TEST_F(ConversionWorkerTest, AStopRequestedWhileInspectingStartsNoFurtherFile)
     EXPECT_TRUE(worker.wasStopped());
 }
 
+// A front end whose output is lost as the run begins stops it there.
+TEST_F(ConversionWorkerTest, AStopAskedForWithTheStartLineStartsNoFile)
+{
+    const fs::path first = correctable("IMG0001.X3F");
+    const std::vector<std::uint8_t> before = testing::readBytes(first);
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, quick);
+    observer.onLogLine = [&worker](const QString &line) {
+        if (line == QLatin1String("ConvertStart"))
+            worker.requestStop();
+    };
+    for (const auto mode : {ConversionWorker::Mode::Correct, ConversionWorker::Mode::Inspect}) {
+        worker.start({qPath(first)}, mode);
+        worker.wait();
+        EXPECT_TRUE(worker.wasStopped());
+    }
+    EXPECT_EQ(observer.events(), (std::vector<std::string>{"ConvertStart", "finished", "ConvertStart", "finished"}));
+    EXPECT_EQ(testing::readBytes(first), before);
+    // The stop was that run's: the next one treats the file.
+    observer.onLogLine = nullptr;
+    worker.start({qPath(first)});
+    worker.wait();
+    EXPECT_FALSE(worker.wasStopped());
+    EXPECT_EQ(timeDigitsAt(first, timeOffset), correctedDigits);
+}
+
 TEST_F(ConversionWorkerTest, TheBackupSettingIsReadAtEachFilesBackupStep)
 {
     struct Case {

@@ -44,6 +44,17 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         {{"--help"}, 0, true, "Exit status:\n  0 "},
         {{"--help"}, 0, true, "\n  130 "},
         {{"--version"}, 0, true, "x3f-timefix-cli " X3F_VERSION "\n"},
+        // The GNU form, with the copyright line as LICENSE has it.
+        {{"--version"}, 0, true,
+         "x3f-timefix-cli " X3F_VERSION "\nCopyright (C) 2026 The X3F Time Fix developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"},
+        {{"-v"}, 0, true, "x3f-timefix-cli " X3F_VERSION "\nCopyright (C) "},
+        {{"--help"}, 0, true, "-v, --version"},
+        {{"--help"}, 0, true, "  Show version information.\n"},
+        {{"--help"}, 0, true, "| head"},
+        {{"--help"}, 0, true, "\n  141 "},
     };
     for (const Case &c : cases) {
         const Outcome outcome = runCli(scratch, c.arguments);

@@ -1,7 +1,14 @@
 #include "tests/cli/cli_process.h"
 
+#include "tests/support/x3f_fixture.h"
+
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -74,6 +81,45 @@ Errors errors(const std::string &err)
     found.summary = last == rest.npos ? rest : rest.substr(last + 1);
     found.failures = messages(last == rest.npos ? std::string() : rest.substr(0, last + 1));
     return found;
+}
+
+CorrectablePhotos writeCorrectablePhotos(const ScratchHome &scratch, int count)
+{
+    CorrectablePhotos photos;
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path file = scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F");
+        photos.timeOffset = X3FBuilder::needingCorrection().write(file).timeValueOffset;
+        photos.original[file.filename().string()] = readBytes(file);
+    }
+    return photos;
+}
+
+std::set<std::string> correctedOrUntouched(const ScratchHome &scratch, const CorrectablePhotos &photos)
+{
+    std::set<std::string> corrected;
+    std::set<std::string> expectedEntries;
+    for (const auto &[name, bytes] : photos.original) {
+        const std::filesystem::path file = scratch.photos() / name;
+        expectedEntries.insert(name);
+        if (readBytes(file) == bytes)
+            continue;
+        corrected.insert(name);
+        EXPECT_EQ(timeDigitsAt(file, photos.timeOffset), correctedDigits) << name;
+        expectedEntries.insert(file.stem().string() + ".old");
+    }
+    EXPECT_EQ(ScratchHome::entries(scratch.photos()), expectedEntries);
+    EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()).size(), corrected.size());
+    return corrected;
+}
+
+int pipeWithoutReader()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return -1;
+    ::close(ends[0]);
+    return ends[1];
 }
 
 } // namespace x3f::testing

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,22 @@ struct Errors {
     std::string summary;
 };
 Errors errors(const std::string &err);
+
+// Files that a run would correct, by name, with their bytes as written.
+struct CorrectablePhotos {
+    std::map<std::string, std::vector<std::uint8_t>> original;
+    std::uint64_t timeOffset = 0;
+};
+CorrectablePhotos writeCorrectablePhotos(const ScratchHome &scratch, int count);
+
+// After a run that was stopped: the names among `photos` that were
+// corrected. Each has its backup, the others are untouched with none, and
+// nothing else is left in the folder.
+std::set<std::string> correctedOrUntouched(const ScratchHome &scratch, const CorrectablePhotos &photos);
+
+// The write end of a pipe whose reader has gone. SIGPIPE is ignored from
+// then on, so that a write to it fails with EPIPE.
+int pipeWithoutReader();
 
 // A folder with one file of each kind a run meets.
 class CliTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include "tests/cli/cli_process.h"
 
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,37 +145,64 @@ TEST_F(CliTest, ControlCharactersInNamesAreShownEscaped)
     EXPECT_EQ(countContaining(lines, " was corrected."), std::size(cases) + 1);
 }
 
+// A terminal that TERM says is dumb, or none that it names, cannot be
+// trusted with cursor motion: it gets no progress line. The others get one
+// drawn with carriage returns and spaces alone.
 TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    struct Case {
+        std::optional<QString> term; // unset when empty
+        bool progress;
+    };
+    const Case cases[] = {
+        {QStringLiteral("xterm"), true},
+        {QStringLiteral("vt100"), true},
+        {QStringLiteral("dumb"), false},
+        {QString(), false},
+        {std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.term ? "TERM=" + c.term->toStdString() : "TERM unset";
+        SetUp(); // the files as they were
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
 
-    QProcess process;
-    prepare(process, scratch, {QStringLiteral("photos/good.X3F"), QStringLiteral("photos/same.X3F")});
-    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ::close(terminal);
-    EXPECT_EQ(process.exitCode(), 0);
+        QProcess process;
+        prepare(process, scratch, {QStringLiteral("photos/good.X3F"), QStringLiteral("photos/same.X3F")});
+        QProcessEnvironment environment = process.processEnvironment();
+        if (c.term)
+            environment.insert(QStringLiteral("TERM"), *c.term);
+        else
+            environment.remove(QStringLiteral("TERM"));
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ::close(terminal);
+        EXPECT_EQ(process.exitCode(), 0) << name;
 
-    std::string shown;
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<std::size_t>(n));
-    ::close(master);
-    EXPECT_NE(shown.find("1 of 2 files, 50% finished"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2 of 2 files, 100% finished"), std::string::npos) << shown;
-    // The log itself stays on standard output, free of progress.
-    const std::string out = process.readAllStandardOutput().toStdString();
-    EXPECT_EQ(countContaining(messages(out), "files,"), 0u);
-    EXPECT_EQ(messages(out).size(), 7u) << out;
+        std::string shown;
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(n));
+        ::close(master);
+        EXPECT_EQ(shown.find("1 of 2 files, 50% finished") != std::string::npos, c.progress) << name << ": " << shown;
+        EXPECT_EQ(shown.find("2 of 2 files, 100% finished") != std::string::npos, c.progress) << name << ": " << shown;
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << name << ": " << shown;
+        EXPECT_NE(shown.find("could not be treated."), std::string::npos) << name << ": " << shown;
+        // The log itself stays on standard output, free of progress.
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(countContaining(messages(out), "files,"), 0u) << name;
+        EXPECT_EQ(messages(out).size(), 7u) << name << ": " << out;
+        fs::remove_all(scratch.dataHome() / "Trash");
+        fs::remove(photos / "good.old");
+    }
 }
-
 
 // A stream in memory, read back as text with each log line's timestamp
 // replaced by "<t>".
@@ -188,7 +217,7 @@ public:
     MemoryStream(const MemoryStream &) = delete;
     MemoryStream &operator=(const MemoryStream &) = delete;
 
-    std::FILE *file() const { return _file; }
+    cli::OutputStream &stream() { return _stream; }
     std::string text()
     {
         std::fflush(_file);
@@ -202,6 +231,7 @@ private:
     char *_buffer = nullptr;
     std::size_t _size = 0;
     std::FILE *_file;
+    cli::OutputStream _stream{_file};
 };
 
 // On a terminal the progress line sits below the log: it is cleared before
@@ -216,16 +246,19 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
     const std::string failed = "<t> /p/b.X3F cannot be read.\n<t> /p/b.X3F was left unchanged.\n";
     const std::string summary =
         "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.\n";
+    // Cleared with spaces, which any terminal can show: no escape sequence.
+    const std::string half = "1 of 2 files, 50% finished";
+    const std::string clear = "\r" + std::string(half.size(), ' ') + "\r";
     const Case cases[] = {
-        {true, "\r1 of 2 files, 50% finished\r\x1b[K\r1 of 2 files, 50% finished\r\x1b[K" + failed +
-                   "\r1 of 2 files, 50% finished\r2 of 2 files, 100% finished\n" + summary},
+        {true, "\r" + half + clear + "\r" + half + clear + failed + "\r" + half + "\r2 of 2 files, 100% finished\n" +
+                   summary},
         {false, failed + summary},
     };
     for (const Case &c : cases) {
         MemoryStream out;
         MemoryStream err;
         cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress},
-                             out.file(), err.file());
+                             out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
         console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
         console.progress(50);
@@ -261,7 +294,7 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
     for (const Case &c : cases) {
         MemoryStream out;
         MemoryStream err;
-        cli::Console console({.total = 4}, out.file(), err.file());
+        cli::Console console({.total = 4}, out.stream(), err.stream());
         for (const R result : c.results)
             console.result(QStringLiteral("/p/a.X3F"), result);
         console.finish(c.notStarted);
@@ -275,7 +308,7 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
 {
     MemoryStream out;
     MemoryStream err;
-    cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.file(), err.file());
+    cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.stream(), err.stream());
     console.logLine(QStringLiteral("Conversion started."));
     console.wouldCorrect(QStringLiteral("/p/a.X3F would be corrected"));
     console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
@@ -285,6 +318,45 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     EXPECT_EQ(err.text(), "<t> /p/notes.txt is not an X3F file or a folder, and is not treated.\n"
                           "1 file would be corrected, 1 would need no correction or have no usable Exif date, 1 "
                           "could not be treated.\n");
+}
+
+
+// Standard output that cannot be written stops the run: said on standard
+// error but for a reader that has gone, and nothing more written to it.
+TEST(Console, StandardOutputThatFailsStopsTheRun)
+{
+    const int readerGone = testing::pipeWithoutReader();
+    ASSERT_GE(readerGone, 0);
+    struct Case {
+        const char *name;
+        std::FILE *file;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"full", std::fopen("/dev/full", "w"), "x3f-timefix-cli: write error: No space left on device\n"},
+        {"pipe without reader", ::fdopen(readerGone, "w"), ""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.file, nullptr) << c.name;
+        cli::OutputStream out(c.file);
+        MemoryStream err;
+        int stops = 0;
+        cli::Console console({.total = 2}, out, err.stream(), [&stops] { ++stops; });
+        console.logLine(QStringLiteral("Conversion started."));
+        EXPECT_EQ(stops, 1) << c.name;
+        console.logLine(QStringLiteral("again"));
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
+        console.finish(1);
+        EXPECT_EQ(stops, 1) << c.name;
+        EXPECT_EQ(err.text(), c.said +
+                                  "<t> /p/b.X3F cannot be read.\n<t> /p/b.X3F was left unchanged.\n"
+                                  "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could "
+                                  "not be treated; stopped before 1 file.\n")
+            << c.name;
+        EXPECT_NE(out.error(), 0) << c.name;
+        std::fclose(c.file);
+    }
 }
 
 } // namespace

@@ -56,29 +56,6 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
     EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
 }
 
-
-TEST(UtcDateText, ShowsEveryMomentAFourDigitYearCanAndNothingElse)
-{
-    struct Case {
-        double seconds;
-        const char *shown;
-    };
-    const Case cases[] = {
-        {0, "1970-01-01 00:00:00 UTC"},
-        {1199145600, "2008-01-01 00:00:00 UTC"},
-        {1199149999.9, "2008-01-01 01:13:19 UTC"},
-        {951782400, "2000-02-29 00:00:00 UTC"},
-        {253402300799, "9999-12-31 23:59:59 UTC"},
-        {253402300800, "not a date"},
-        {-1, "not a date"},
-        {std::numeric_limits<double>::quiet_NaN(), "not a date"},
-        {std::numeric_limits<double>::infinity(), "not a date"},
-        {1e300, "not a date"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(cli::utcDateText(c.seconds).toStdString(), c.shown) << c.seconds;
-}
-
 TEST(WouldCorrectLine, ShowsThePathEscapedAndAsItIs)
 {
     Inspection found;

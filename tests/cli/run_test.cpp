@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "could not be backed up or moved to the Trash.", "needs no correction, or has no usable Exif date.",
                     "was left unchanged.",
                     "no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
-                    "the disk is read-only while opening the file", "no such file or folder while opening the file",
+                    "the disk is read-only while opening the file", "no such file or directory while opening the file",
                     "no Exif block in the preview", "permission denied while making the backup copy"},
         CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
                     "は読み出し専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
@@ -458,13 +458,7 @@ TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ScratchHome scratch;
         constexpr int count = 100;
-        std::uint64_t timeOffset = 0;
-        std::map<std::string, std::vector<std::uint8_t>> original;
-        for (int i = 0; i < count; ++i) {
-            const fs::path file = scratch.photos() / ("IMG" + std::to_string(1000 + i) + ".X3F");
-            timeOffset = X3FBuilder::needingCorrection().write(file).timeValueOffset;
-            original[file.filename().string()] = testing::readBytes(file);
-        }
+        const testing::CorrectablePhotos original = testing::writeCorrectablePhotos(scratch, count);
 
         QProcess process;
         prepare(process, scratch, {QStringLiteral("photos")});
@@ -484,28 +478,19 @@ TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)
         EXPECT_NE(summary.find(" could not be treated; stopped before "), std::string::npos) << summary;
 
         // Every file is either corrected with its backup, or untouched with
-        // none; nothing else is left in the folder.
+        // none, and not named in the log; nothing else is left in the folder.
         const std::vector<std::string> lines = messages(out);
-        std::size_t corrected = 0;
-        std::set<std::string> expectedEntries;
-        for (const auto &[name, bytes] : original) {
-            const fs::path file = scratch.photos() / name;
-            expectedEntries.insert(name);
-            if (testing::readBytes(file) == bytes) {
-                EXPECT_EQ(countContaining(lines, file.string() + " "), 0u) << name;
-                continue;
+        const std::size_t corrected = testing::correctedOrUntouched(scratch, original).size();
+        for (const auto &[name, bytes] : original.original) {
+            if (testing::readBytes(scratch.photos() / name) == bytes) {
+                EXPECT_EQ(countContaining(lines, (scratch.photos() / name).string() + " "), 0u) << name;
             }
-            ++corrected;
-            EXPECT_EQ(timeDigitsAt(file, timeOffset), correctedDigits) << name;
-            expectedEntries.insert(file.stem().string() + ".old");
         }
-        EXPECT_EQ(ScratchHome::entries(scratch.photos()), expectedEntries);
         EXPECT_GE(corrected, 3u);
         EXPECT_LT(corrected, static_cast<std::size_t>(count));
         EXPECT_EQ(countContaining(lines, " is being checked."), corrected);
         EXPECT_EQ(countContaining(lines, " was corrected."), corrected);
         EXPECT_EQ(countContaining(lines, "Conversion complete."), 0u);
-        EXPECT_EQ(ScratchHome::entries(scratch.trashFiles()).size(), corrected);
     }
 }
 

@@ -40,8 +40,13 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     // Qt's own texts too, from Qt's catalogue.
     const std::string help = runCli(scratch, {QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8")).out;
     for (const char *part : {"使い方: x3f-timefix-cli [オプション]... PATH...", "\nオプション:\n", "\n引数:\n",
-                             "このヘルプを表示して終了します。", "バージョン情報を表示する。", "終了ステータス:"})
+                             "このヘルプを表示して終了します。", "バージョン情報を表示します。", "終了ステータス:",
+                             "\n  141  標準出力の読み手がいなくなったため停止した\n"})
         EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
+    const std::string version = runCli(scratch, {QStringLiteral("--version")}, QStringLiteral("ja_JP.UTF-8")).out;
+    for (const char *part : {"ライセンス MIT: <https://opensource.org/licenses/MIT>\n",
+                             "これはフリーソフトウェアです。", "一切の保証はありません。"})
+        EXPECT_NE(version.find(part), std::string::npos) << part << " in:\n" << version;
     const Outcome unknown = runCli(scratch, {QStringLiteral("--frobnicate")}, QStringLiteral("ja_JP.UTF-8"));
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("'frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;

@@ -21,7 +21,7 @@ for page in "$@"; do
             status=1
         }
     done
-    for exit_status in 0 1 2 130; do
+    for exit_status in 0 1 2 130 141; do
         printf '%s\n' "$rendered" | grep -q "^       $exit_status\b" || {
             echo "FAIL: $page does not give exit status $exit_status" >&2
             status=1

@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         CauseLanguage{"English", QLocale::English,
                       ": no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
                       ": the disk is read-only while opening the file",
-                      ": no such file or folder while opening the file", ": no Exif block in the preview",
+                      ": no such file or directory while opening the file", ": no Exif block in the preview",
                       ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
         CauseLanguage{"Japanese", QLocale::Japanese,
                       ": 修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "

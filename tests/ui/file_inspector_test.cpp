@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "—", "—",
                    QStringLiteral("Cannot be read: no PROP entry in the section directory")},
         StatusCase{"Missing", [](const std::string &) {}, "—", "—",
-                   QStringLiteral("Cannot be read: no such file or folder while opening the file")}),
+                   QStringLiteral("Cannot be read: no such file or directory while opening the file")}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(StatusColumnTest, SaysWhatARunWouldDoAndChangesNothing)
