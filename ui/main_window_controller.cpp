@@ -141,6 +141,7 @@ private:
 MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWidget *parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindowController>()),
+      // Only the worker's run tells notes, long after _reports is made.
       _files({.observer =
                   [this](const std::string &path, disk::DiskNote note, const std::string &detail) {
                       _reports->diskNote(path, note, detail);
