@@ -1,13 +1,12 @@
 #include "cli/run.h"
 
 #include "batch/conversion_worker.h"
+#include "batch/disk_note_text.h"
 #include "batch/file_selection.h"
-#include "batch/shown_path.h"
 #include "cli/console.h"
 #include "cli/console_observer.h"
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
-#include "cli/texts.h"
 #include "disk/leftovers.h"
 #include "disk/posix_file_services.h"
 #include "disk/run_record.h"
@@ -46,11 +45,7 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
         .preserveModificationTime = request.preserveTime,
         .observer =
             [&console](const std::string &path, disk::DiskNote note, const std::string &detail) {
-                // A path in the detail is escaped as the file's own is.
-                const QString shownDetail = note == disk::DiskNote::ReplacedByAnotherFile
-                    ? shownPath(detail)
-                    : QString::fromStdString(detail);
-                console.note(CommandLine::diskNote(shownPath(path), note, shownDetail));
+                console.note(diskNoteText(path, note, detail));
             },
         .record = request.dryRun ? nullptr : &record,
     });

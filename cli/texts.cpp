@@ -148,41 +148,6 @@ QString CommandLine::preserveTimeOption()
     return tr("Keep the file's modification time instead of setting it to the time of the correction.");
 }
 
-QString CommandLine::diskNote(const QString &path, disk::DiskNote note, const QString &detail)
-{
-    using disk::DiskNote;
-    switch (note) {
-    case DiskNote::OtherNamesKeepOldBytes:
-        return tr("%1 has other names (hard links); they still show the file as it was.").arg(path);
-    case DiskNote::OwnerNotKept:
-        return tr("%1 could not be given the original's owner and group.").arg(path);
-    case DiskNote::ModeNotKept:
-        return tr("%1 could not be given the original's permissions.").arg(path);
-    case DiskNote::AttributeNotKept:
-        return tr("%1 could not be given the original's extended attribute %2.").arg(path, detail);
-    case DiskNote::TimesNotKept:
-        return tr("%1 could not be given the original's times.").arg(path);
-    case DiskNote::LinkOfAnotherUser:
-        return tr("%1 passes through a link that another user made in a folder not theirs; it is not followed.")
-            .arg(path);
-    case DiskNote::TooLargeToRead:
-        return tr("%1 is larger than any X3F file (%2 bytes) and is not read.").arg(path, detail);
-    case DiskNote::NotUndoable:
-        return detail.isEmpty()
-            ? tr("%1 was corrected, but the run's record could not be written: it cannot be undone.").arg(path)
-            : tr("%1 was corrected, but the run's record could not be written (%2): it cannot be undone.")
-                  .arg(path, detail);
-    case DiskNote::ReplacedByAnotherFile:
-        return tr("%1 is not the corrected file: another file took its place before it was renamed there. "
-                  "The file as it was is in the Trash: %2")
-            .arg(path, detail);
-    case DiskNote::MayNotSurvivePowerCut:
-        return tr("%1 was corrected, but its folder could not be synced: the change may not survive a power cut.")
-            .arg(path);
-    }
-    return path;
-}
-
 QString CommandLine::pathArgument()
 {
     return tr("An X3F file or a folder.");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/conversion_result.h"
-#include "disk/posix_file_services.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -41,8 +40,6 @@ public:
     static QString noRuns();
     // The undo's summary on standard error.
     static QString undoSummary(qsizetype restored, qsizetype leftAlone);
-    // What the disk layer noticed about a file beyond its result.
-    static QString diskNote(const QString &path, disk::DiskNote note, const QString &detail);
     static QString pathArgument();
     // Follows a path and a space, as the catalogue's file texts do.
     static QString notTreated();

@@ -241,34 +241,6 @@ folders are left out.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 has other names (hard links); they still show the file as it was.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s owner and group.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s permissions.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s times.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Put back the originals of your newest run, or with --undo=RUN of the run named RUN (see --list-runs); the corrected files go to the Trash.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -318,22 +290,6 @@ folders are left out.</source>
         </translation>
     </message>
     <message>
-        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -381,6 +337,53 @@ There is NO WARRANTY, to the extent permitted by law.
     </message>
     <message>
         <source>write error: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DiskNoteText</name>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -243,34 +243,6 @@ folders are left out.</source>
         <translation>ファイルの更新日時を、修正した日時にせず元のまま保ちます。</translation>
     </message>
     <message>
-        <source>%1 has other names (hard links); they still show the file as it was.</source>
-        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s owner and group.</source>
-        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s permissions.</source>
-        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
-        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 could not be given the original&apos;s times.</source>
-        <translation>%1 に元の日時を付けられませんでした。</translation>
-    </message>
-    <message>
-        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
-        <translation>%1 は、他のユーザーが自分のものでないフォルダーに作ったリンクを通るため、たどりません。</translation>
-    </message>
-    <message>
-        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
-        <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
-    </message>
-    <message>
         <source>Put back the originals of your newest run, or with --undo=RUN of the run named RUN (see --list-runs); the corrected files go to the Trash.</source>
         <translation>最新の実行 (--undo=RUN では RUN という名前の実行。--list-runs を参照) の元のファイルを戻します。修正したファイルはゴミ箱に移します。</translation>
     </message>
@@ -315,22 +287,6 @@ folders are left out.</source>
         <translation>
             <numerusform>%n 個をそのままにしました。</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
-        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため、取り消せません。</translation>
-    </message>
-    <message>
-        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
-        <translation>%1 は修正したファイルではありません。修正したファイルがその名前になる前に、別のファイルが置かれました。元のファイルはゴミ箱にあります: %2</translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
-        <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
-    </message>
-    <message>
-        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
-        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため (%2)、取り消せません。</translation>
     </message>
     <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
@@ -419,6 +375,53 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>write error: %1</source>
         <translation>書き込みエラー: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DiskNoteText</name>
+    <message>
+        <source>%1 has other names (hard links); they still show the file as it was.</source>
+        <translation>%1 には別の名前 (ハードリンク) があります。そちらは元の内容のままです。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s owner and group.</source>
+        <translation>%1 に元の所有者とグループを付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s permissions.</source>
+        <translation>%1 に元のアクセス権を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s extended attribute %2.</source>
+        <translation>%1 に元の拡張属性 %2 を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 could not be given the original&apos;s times.</source>
+        <translation>%1 に元の日時を付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 passes through a link that another user made in a folder not theirs; it is not followed.</source>
+        <translation>%1 は、他のユーザーが自分のものでないフォルダーに作ったリンクを通るため、たどりません。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any X3F file (%2 bytes) and is not read.</source>
+        <translation>%1 はどの X3F ファイルよりも大きい (%2 バイト) ため、読み込みません。</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written: it cannot be undone.</source>
+        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため、取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but the run&apos;s record could not be written (%2): it cannot be undone.</source>
+        <translation>%1 を修正しましたが、実行の記録を書き込めなかったため (%2)、取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1 is not the corrected file: another file took its place before it was renamed there. The file as it was is in the Trash: %2</source>
+        <translation>%1 は修正したファイルではありません。修正したファイルがその名前になる前に、別のファイルが置かれました。元のファイルはゴミ箱にあります: %2</translation>
+    </message>
+    <message>
+        <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "ui/file_list_model.h"
 #include "batch/cause_text.h"
+#include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
+#include <string>
 #include <utility>
 
 namespace x3f {
@@ -56,12 +59,6 @@ constexpr char geometryKey[] = "MainWindow/geometry";
 constexpr char splitterKey[] = "MainWindow/splitter";
 constexpr char firstRunNoteKey[] = "FirstRunNote/seen";
 
-disk::PosixFileServices::Options recordingTo(disk::RunRecord &record)
-{
-    disk::PosixFileServices::Options options;
-    options.record = &record;
-    return options;
-}
 } // namespace
 
 // The worker's reports, carried to the UI thread. A call made on the UI
@@ -83,12 +80,26 @@ public:
         RunObserver::fileFinished(path, result);
         post([w = &_window, result] { w->_runCounts.count(result); });
     }
-    // The result's lines, then one that says what became of the file and why.
+    // The result's lines, then one that says what became of the file and
+    // why, then what the disk layer noticed about it.
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
         if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
+        logNotes();
+    }
+    // Told while the file is treated, before its lines: kept until they are
+    // written.
+    void diskNote(const std::string &path, disk::DiskNote note, const std::string &detail)
+    {
+        // A record that could not be written is said once, when the run
+        // ends (UndoLastRun), with its cause; a note without a cause is
+        // about this file alone.
+        if (note == disk::DiskNote::NotUndoable && !detail.empty())
+            return;
+        const std::lock_guard lock(_notesLock);
+        _notes.append(diskNoteText(path, note, detail));
     }
     void removePath(const QString &path) override
     {
@@ -100,10 +111,22 @@ public:
     }
     void runFinished() override
     {
+        logNotes();
         post([w = &_window] { w->runFinished(); });
     }
 
 private:
+    void logNotes()
+    {
+        QStringList notes;
+        {
+            const std::lock_guard lock(_notesLock);
+            notes.swap(_notes);
+        }
+        for (const QString &note : notes)
+            logLine(note);
+    }
+
     template <typename Call>
     void post(Call call)
     {
@@ -111,12 +134,19 @@ private:
     }
 
     MainWindowController &_window;
+    std::mutex _notesLock;
+    QStringList _notes;
 };
 
 MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWidget *parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindowController>()),
-      _files(recordingTo(_record)),
+      // Only the worker's run tells notes, long after _reports is made.
+      _files({.observer =
+                  [this](const std::string &path, disk::DiskNote note, const std::string &detail) {
+                      _reports->diskNote(path, note, detail);
+                  },
+              .record = &_record}),
       _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)

@@ -66,7 +66,10 @@ std::string correctedRun(const ScratchHome &home, int count)
     disk::PosixFileServices files(options);
     X3FDateConverter converter(files, Pauses::none());
     for (int i = 0; i < count; ++i) {
-        const fs::path path = home.photos() / ("F" + std::to_string(i) + ".X3F");
+        // Appended: GCC 12 warns falsely (-Wrestrict) on "F" + to_string().
+        std::string name("F");
+        name.append(std::to_string(i)).append(".X3F");
+        const fs::path path = home.photos() / name;
         testing::X3FBuilder::needingCorrection().write(path);
         PropertyList properties;
         const std::atomic<bool> backup(true);

@@ -29,12 +29,16 @@ TEST(ExifReader, ReadsThePreviewThatStartsNearerTheEnd)
     const std::vector<std::uint8_t> first = previewOf("2009:01:01 00:00:00");
     const std::vector<std::uint8_t> second = previewOf("2010:01:01 00:00:00");
     for (const bool swapped : {false, true}) {
-        std::vector<std::uint8_t> bytes(16, 0x55);
         const auto &earlier = swapped ? second : first;
         const auto &later = swapped ? first : second;
+        // Room for all of it first: GCC 12 at -O3 warns falsely on a vector
+        // that grows in the middle of the inserts.
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(32 + earlier.size() + later.size());
+        bytes.resize(16, 0x55);
         bytes.insert(bytes.end(), earlier.begin(), earlier.end());
         bytes.insert(bytes.end(), later.begin(), later.end());
-        bytes.insert(bytes.end(), 16, 0x55);
+        bytes.resize(bytes.size() + 16, 0x55);
         const ExifReading reading = readExifDateTime(FileImage(bytes), Pauses::none());
         ASSERT_TRUE(std::holds_alternative<ExifDateTime>(reading));
         EXPECT_EQ(std::get<ExifDateTime>(reading).year, swapped ? "2009" : "2010");
@@ -248,16 +252,18 @@ TEST(ExifSignatureSearch, AgreesWithAPlainBackwardScan)
         for (auto &b : bytes)
             b = !dense || random() % 4 == 0 ? std::uint8_t(random()) : alphabet[random() % std::size(alphabet)];
         const auto plant = [&](std::size_t at) {
-            if (at + 10 <= bytes.size())
-                std::copy(std::begin(signature), std::end(signature), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            // Byte by byte: GCC 12 at -O3 takes a copy into a buffer that may
+            // be empty for an overflow, guard or not.
+            for (std::size_t i = 0; at + 10 <= bytes.size() && i < 10; ++i)
+                bytes[at + i] = signature[i];
         };
         switch (round / 2 % 6) {
         case 0: plant(0); break;
         case 1: plant(length >= 10 ? length - 10 : 0); break;              // in the last 10 bytes
         case 2: plant(length >= 10 ? random() % (length - 9) : 0); break;  // anywhere
         case 3: // the signature cut by the end: p = L - 9 must not match
-            if (length >= 9)
-                std::copy_n(std::begin(signature), 9, bytes.end() - 9);
+            for (std::size_t i = 0; length >= 9 && i < 9; ++i)
+                bytes[length - 9 + i] = signature[i];
             break;
         default: break; // whatever the bytes give
         }

@@ -2,6 +2,7 @@
 #include "batch/message_catalogue.h"
 #include "batch/run_summary.h"
 #include "batch/shown_path.h"
+#include "batch/undo_lines.h"
 #include "window_test.h"
 #include "tests/support/x3f_fixture.h"
 #include "tests/disk/scratch_volume.h"
@@ -17,7 +18,10 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <ostream>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +415,94 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     // The files are as they were, and the backup the log speaks of is there.
     EXPECT_TRUE(QFile::exists(full + QStringLiteral("/IMG0001.old")));
     EXPECT_EQ(window->pathArray(), (QStringList{onFullDisk, onReadOnlyDisk, gone}));
+}
+
+// What the disk layer noticed about a file follows the file's own lines, in
+// the user's language: here, that its other hard link still shows it as it
+// was. The name carries a line feed, shown escaped.
+struct NoteLanguage {
+    const char *name;
+    QLocale::Language language;
+    const char *otherNames; // after the path
+};
+
+void PrintTo(const NoteLanguage &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class DiskNotesInTheLogTest : public RunTest, public ::testing::WithParamInterface<NoteLanguage> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DiskNotesInTheLogTest,
+    ::testing::Values(
+        NoteLanguage{"English", QLocale::English,
+                     " has other names (hard links); they still show the file as it was."},
+        NoteLanguage{"Japanese", QLocale::Japanese,
+                     " には別の名前 (ハードリンク) があります。そちらは元の内容のままです。"}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(DiskNotesInTheLogTest, ANoteFollowsItsFilesLines)
+{
+    const NoteLanguage &p = GetParam();
+    const QString linked = photo(QStringLiteral("IMG\n0001.X3F"));
+    const QString plain = photo(QStringLiteral("IMG0002.X3F"));
+    X3FBuilder::needingCorrection().write(QFile::encodeName(linked).toStdString());
+    X3FBuilder::needingCorrection().write(QFile::encodeName(plain).toStdString());
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(),
+                     QFile::encodeName(photo(QStringLiteral("other name.X3F"))).constData()),
+              0);
+    QTranslator translator;
+    if (p.language != QLocale::English) {
+        ASSERT_TRUE(translator.load(QLocale(p.language), QStringLiteral("x3f-timefix"), QStringLiteral("_"),
+                                    QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    window->openPanelDidEnd(QDialog::Accepted, {linked, plain});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    const QString fileEnd = said(shownPath(linked), keys::FileEnd);
+    const QString nextStart = said(shownPath(plain), keys::FileStart);
+    QCoreApplication::removeTranslator(&translator);
+
+    const QStringList log = logMessages(*c.logTextView);
+    const QString note = shownPath(linked) + QString::fromUtf8(p.otherNames);
+    const auto shown = [&] { return log.join(QLatin1Char('\n')).toStdString(); };
+    ASSERT_EQ(log.count(note), 1) << shown();
+    const qsizetype at = log.indexOf(note);
+    // The file's end, the line that says how its TIME changed, the note, and
+    // only then the next file.
+    ASSERT_GE(at, 2) << shown();
+    EXPECT_EQ(log[at - 2].toStdString(), fileEnd.toStdString()) << shown();
+    EXPECT_TRUE(log[at - 1].startsWith(shownPath(linked) + QStringLiteral(": TIME "))) << shown();
+    ASSERT_LT(at + 1, log.size()) << shown();
+    EXPECT_EQ(log[at + 1].toStdString(), nextStart.toStdString()) << shown();
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(shownPath(plain) + QString::fromUtf8(p.otherNames)))
+        << "a note about a file that has no other name";
+}
+
+// The record of a run that could not be written is said once, with its
+// cause, at the end of the run, not again for each file.
+TEST_F(RunningWindowTest, ARecordNotWrittenIsSaidOnce)
+{
+    const QByteArray previous = qgetenv("XDG_STATE_HOME");
+    const QString state = photo(QStringLiteral("state"));
+    writeBytes(QFile::encodeName(state).toStdString(), {0});
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    const QString a = photo(QStringLiteral("a.X3F")), b = photo(QStringLiteral("b.X3F"));
+    X3FBuilder::needingCorrection().write(QFile::encodeName(a).toStdString());
+    X3FBuilder::needingCorrection().write(QFile::encodeName(b).toStdString());
+    window->openPanelDidEnd(QDialog::Accepted, {a, b});
+    c.changeButton->click();
+    const bool ended = waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); });
+    qputenv("XDG_STATE_HOME", previous);
+    ASSERT_TRUE(ended);
+
+    const QStringList log = logMessages(*c.logTextView);
+    const auto shown = [&] { return log.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(log.count(runNotRecordedMessage(std::make_error_code(std::errc::not_a_directory))), 1) << shown();
+    EXPECT_EQ(log.filter(QStringLiteral("record")).size(), 1) << shown();
+    EXPECT_EQ(window->pathArray(), QStringList{}) << "both files were corrected all the same";
 }
 
 } // namespace
