@@ -22,8 +22,9 @@ set(X3F_LICENSE_TEXT " ${x3f_license}")
 configure_file(${x3f_packaging}/copyright.in ${x3f_generated}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
-# Debian wants the changelog and the manual pages compressed, without a
-# time stamp in the gzip header, so that two builds give the same bytes.
+# Debian wants the changelogs, the manual pages and any longer document
+# compressed, without a time stamp in the gzip header, so that two builds
+# give the same bytes.
 function(x3f_gzip source output)
   add_custom_command(OUTPUT ${output}
       COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${source} ${output}
@@ -31,34 +32,63 @@ function(x3f_gzip source output)
       VERBATIM)
 endfunction()
 x3f_gzip(${x3f_packaging}/changelog ${x3f_generated}/changelog.Debian.gz)
+# The project's NEWS is the upstream changelog, which Debian names changelog.
+x3f_gzip(${PROJECT_SOURCE_DIR}/NEWS ${x3f_generated}/changelog.gz)
+x3f_gzip(${PROJECT_SOURCE_DIR}/README.md ${x3f_generated}/README.md.gz)
 set(x3f_manuals x3f-timefix-cli)
 if(X3F_BUILD_GUI)
   list(APPEND x3f_manuals x3f-timefix)
 endif()
-set(x3f_compressed ${x3f_generated}/changelog.Debian.gz)
+set(x3f_compressed ${x3f_generated}/changelog.Debian.gz ${x3f_generated}/changelog.gz ${x3f_generated}/README.md.gz)
+# The compressed pages are laid out as installed, man/man1 and man/ja/man1,
+# so that man renders them from the build folder in their language.
 foreach(manual ${x3f_manuals})
-  x3f_gzip(${x3f_packaging}/man/${manual}.1 ${x3f_generated}/${manual}.1.gz)
-  list(APPEND x3f_compressed ${x3f_generated}/${manual}.1.gz)
+  x3f_gzip(${x3f_packaging}/man/${manual}.1 ${x3f_generated}/man/man1/${manual}.1.gz)
+  x3f_gzip(${x3f_packaging}/man/ja/${manual}.1 ${x3f_generated}/man/ja/man1/${manual}.1.gz)
+  list(APPEND x3f_compressed ${x3f_generated}/man/man1/${manual}.1.gz ${x3f_generated}/man/ja/man1/${manual}.1.gz)
 endforeach()
 add_custom_target(x3f_package_files ALL DEPENDS ${x3f_compressed})
 
-# Each package's documents: share/doc/<package>/.
+# Each package's documents: share/doc/<package>/, and the manual page in
+# English and in Japanese.
 function(x3f_package_documents component package manual)
   install(FILES ${x3f_generated}/copyright ${x3f_generated}/changelog.Debian.gz
+                ${x3f_generated}/changelog.gz ${x3f_generated}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
-  install(FILES ${x3f_generated}/${manual}.1.gz
+  install(FILES ${x3f_generated}/man/man1/${manual}.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  install(FILES ${x3f_generated}/man/ja/man1/${manual}.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT ${component})
   install(FILES ${x3f_packaging}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package} COMPONENT ${component})
 endfunction()
 
 x3f_package_documents(cli x3f-timefix-cli x3f-timefix-cli)
+install(FILES ${x3f_packaging}/io.github.x3f_timefix.x3f_timefix_cli.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT cli)
 if(X3F_BUILD_GUI)
   x3f_package_documents(gui x3f-timefix x3f-timefix)
   install(FILES ${x3f_packaging}/x3f-timefix.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
   install(FILES ${x3f_packaging}/x3f-timefix.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+  # PNG renderings for the menus and docks that draw no SVG, made with the
+  # renderer the window draws the icon with.
+  add_executable(x3f_render_icon ${x3f_packaging}/render_icon.cpp)
+  target_link_libraries(x3f_render_icon PRIVATE Qt6::Svg Qt6::Gui x3f::warnings)
+  set_target_properties(x3f_render_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${x3f_generated})
+  set(x3f_icon_sizes 16 24 32 48 64 128 256)
+  set(x3f_icons)
+  foreach(size ${x3f_icon_sizes})
+    list(APPEND x3f_icons ${x3f_generated}/icons/${size}x${size}/apps/x3f-timefix.png)
+    install(FILES ${x3f_generated}/icons/${size}x${size}/apps/x3f-timefix.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
+  endforeach()
+  add_custom_command(OUTPUT ${x3f_icons}
+      COMMAND x3f_render_icon ${x3f_packaging}/x3f-timefix.svg ${x3f_generated}/icons ${x3f_icon_sizes}
+      DEPENDS x3f_render_icon ${x3f_packaging}/x3f-timefix.svg
+      VERBATIM)
+  add_custom_target(x3f_icons ALL DEPENDS ${x3f_icons})
   install(FILES ${x3f_packaging}/io.github.x3f_timefix.x3f_timefix.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
 endif()
@@ -79,8 +109,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${X3F_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries come from the binaries' own links.
+# The libraries come from the binaries' own links; cpack stops when the
+# tools that read them are missing (deb_tools.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${x3f_packaging}/deb_tools.cmake)
 # Each package's synopsis is the first line of its own description below.
 # CPack puts the project's summary before every description unless that
 # summary is CPack's default, so it is set to the default.

@@ -1,11 +1,17 @@
 #!/bin/sh
 # Builds the .deb packages from the build folder into a scratch folder and
 # checks them as Debian's tools would: lintian must find no error and no
-# warning, the binaries must carry the hardening and no RUNPATH, and the
-# command line's package must not pull in the window's libraries.
-# Usage: check_packages.sh BUILD_DIR
+# warning, the binaries must carry the hardening and no RUNPATH, each
+# package must depend on the packages of every library its programs link
+# to, and the command line's package must not pull in the window's
+# libraries. Each package ships the README and the changelogs, a manual
+# page in English and Japanese for each program, and a metainfo that names
+# the programs it ships and no other; the window's carries its icon in
+# every size.
+# Usage: check_packages.sh BUILD_DIR SOURCE_DIR
 set -eu
 build="$1"
+source_dir="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -22,19 +28,55 @@ fail() {
     status=1
 }
 
+# depends_on DEPENDS PACKAGE: whether the Depends field names PACKAGE, as
+# itself or as one of alternatives, with or without a version.
+depends_on() {
+    printf '%s\n' "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$2"
+}
+
+# library_package BINARY LIBRARY: the installed package that holds the
+# LIBRARY that the loader finds for BINARY.
+library_package() {
+    path="$(ldd "$1" | sed -n "s|^[[:space:]]*\($2 => \)\{0,1\}\(/[^ ]*$2\) .*|\2|p")"
+    [ -n "$path" ] || return 1
+    # The loader may give /lib where the package database has /usr/lib, or
+    # the other way round.
+    for candidate in "$path" "${path#/usr}" "/usr$path"; do
+        dpkg -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return 0
+    done
+    return 1
+}
+
 # Everything lintian says is shown; errors and warnings fail the test.
 lintian --fail-on error,warning --display-info --pedantic "$@" 2>&1 | grep -v '^running with root privileges' || true
 lintian --fail-on error,warning "$@" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 
 for deb in "$@"; do
     package="$(dpkg-deb -f "$deb" Package)"
-    echo "$package: Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB; Depends: $(dpkg-deb -f "$deb" Depends)"
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    echo "$package: Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB; Depends: $depends"
     root="$scratch/$package"
     dpkg-deb -x "$deb" "$root"
-    [ -s "$root/usr/share/doc/$package/copyright" ] || fail "$package has no copyright file"
+    doc="$root/usr/share/doc/$package"
+    [ -s "$doc/copyright" ] || fail "$package has no copyright file"
+    # document in the package   its source
+    while read -r document original; do
+        zcat "$doc/$document" 2>/dev/null | cmp -s - "$source_dir/$original" ||
+            fail "$package: usr/share/doc/$package/$document is not $original compressed"
+    done <<DOCUMENTS
+README.md.gz          README.md
+changelog.gz          NEWS
+changelog.Debian.gz   packaging/changelog
+DOCUMENTS
+    # The programs the metainfo says the package provides are the ones it ships.
+    shipped="$(ls "$root/usr/bin" | sort)"
+    provided="$(cat "$root"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' | sort)"
+    [ "$provided" = "$shipped" ] || fail "$package ships $(echo $shipped) but its metainfo provides $(echo $provided)"
     for binary in "$root"/usr/bin/*; do
         name="${binary##*/}"
-        [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "$name has no manual page"
+        for manuals in man1 ja/man1; do
+            [ -s "$root/usr/share/man/$manuals/$name.1.gz" ] || fail "$name has no manual page in usr/share/man/$manuals"
+        done
         dynamic="$(readelf -d "$binary")"
         headers="$(readelf -lh "$binary")"
         symbols="$(readelf --dyn-syms -W "$binary")"
@@ -44,7 +86,26 @@ for deb in "$@"; do
         case "$headers" in *"DYN (Position-Independent Executable"*) ;; *) fail "$name is not PIE" ;; esac
         case "$symbols" in *__stack_chk_fail*) ;; *) fail "$name has no stack protector" ;; esac
         readelf -S "$binary" | grep -q '\.debug_info' && fail "$name is not stripped"
+        for library in $(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+            owner="$(library_package "$binary" "$library" || true)"
+            if [ -z "$owner" ]; then
+                fail "$name links to $library, which no installed package holds"
+            elif ! depends_on "$depends" "$owner"; then
+                fail "$package does not depend on $owner, whose $library $name links to"
+            fi
+        done
     done
+done
+
+# The icon for the menus and docks that draw no SVG, in each size.
+icons="$scratch/x3f-timefix/usr/share/icons/hicolor"
+[ -s "$icons/scalable/apps/x3f-timefix.svg" ] || fail "x3f-timefix has no scalable icon"
+for size in 16 24 32 48 64 128 256; do
+    png="$icons/${size}x$size/apps/x3f-timefix.png"
+    case "$(file -b "$png")" in
+        "PNG image data, $size x $size,"*) ;;
+        *) fail "x3f-timefix: ${png#"$scratch/x3f-timefix/"} is not a $size x $size PNG: $(file -b "$png")" ;;
+    esac
 done
 
 cli="$(ls "$scratch"/x3f-timefix-cli_*.deb)"
