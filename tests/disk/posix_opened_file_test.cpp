@@ -574,9 +574,11 @@ TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
         ASSERT_EQ(file->read().length(), original.bytes.size());
         ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
         ASSERT_TRUE(file->moveToTrash());
+        std::atomic<bool> ready{false};
         std::atomic<bool> go{false};
         const auto delay = std::chrono::nanoseconds(10 * (round % 400));
         std::thread saver([&] {
+            ready = true;
             while (!go.load()) {
             }
             const auto until = std::chrono::steady_clock::now() + delay;
@@ -584,6 +586,10 @@ TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
             }
             ::rename(save.c_str(), path.c_str());
         });
+        // The saver spins before the commit begins: on a loaded machine a
+        // thread that is only being started would land every save after it.
+        while (!ready.load()) {
+        }
         go = true;
         refused += !file->commit();
         saver.join();
