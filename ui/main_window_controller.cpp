@@ -285,6 +285,7 @@ void MainWindowController::setUpUndo()
     connect(_undo, &UndoLastRun::undoFinished, this, [this] {
         ui->changeButton->setEnabled(!_pathArray.isEmpty());
         setAddEnabled(true);
+        setWindowTitle(_title);
     });
 }
 

@@ -96,6 +96,7 @@ TEST_F(UndoLastRunTest, IsInTheEditMenuWithCtrlZAndOffUntilARunCorrectsFiles)
 
 TEST_F(UndoLastRunTest, AsksFirstThenPutsTheOriginalsBackInTheBackground)
 {
+    const QString title = window->windowTitle();
     runOver({{QStringLiteral("a.X3F"), true}, {QStringLiteral("b.X3F"), true}, {QStringLiteral("c.X3F"), false}});
     ASSERT_TRUE(undo->isEnabled());
     const QStringList afterRun = logMessages(*c.logTextView);
@@ -119,6 +120,7 @@ TEST_F(UndoLastRunTest, AsksFirstThenPutsTheOriginalsBackInTheBackground)
     EXPECT_EQ(lines, (QStringList{MessageCatalogue::text(keys::UndoStart), restored("b.X3F"), restored("a.X3F"),
                                   MessageCatalogue::text(keys::UndoComplete)}));
     EXPECT_EQ(c.progressBar->value(), 100);
+    EXPECT_EQ(window->windowTitle(), title) << "the undo's progress is not left in the title";
     EXPECT_FALSE(undo->isEnabled()) << "the run is undone: nothing is left to undo";
 }
 
