@@ -1,9 +1,9 @@
 #include "disk/run_record.h"
 
 #include "disk/file_calls.h"
+#include "disk/folder_walk.h"
 #include "disk/percent_encoding.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -546,21 +546,13 @@ std::optional<RunRecordContents> readRunRecord(int runsFolder, const std::string
 std::vector<std::string> runIdsIn(int runsFolder)
 
 {
+    std::vector<ListedEntry> entries;
+    listFolder(runsFolder, entries);
     std::vector<std::string> ids;
-    const int copy = ::openat(runsFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return ids;
-    DIR *listing = ::fdopendir(copy);
-    if (!listing) {
-        ::close(copy);
-        return ids;
+    for (const ListedEntry &entry : entries) {
+        if (entry.name.front() != '.' && startOfRunId(entry.name))
+            ids.push_back(entry.name);
     }
-    while (const dirent *entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.front() != '.' && startOfRunId(name))
-            ids.push_back(name);
-    }
-    ::closedir(listing);
     std::sort(ids.rbegin(), ids.rend());
     return ids;
 }
