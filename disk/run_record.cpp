@@ -2,6 +2,7 @@
 
 #include "disk/file_calls.h"
 #include "disk/folder_walk.h"
+#include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
 
 #include <fcntl.h>
@@ -135,12 +136,8 @@ std::string RunEntry::path() const
 
 std::optional<std::string> runsFolderPath()
 {
-    // Relative values are invalid by the XDG rules and are ignored.
-    if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/x3f-timefix/runs";
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/state/x3f-timefix/runs";
-    return std::nullopt;
+    const auto stateHome = xdgBaseFolder("XDG_STATE_HOME", ".local/state");
+    return stateHome ? std::optional(*stateHome + "/x3f-timefix/runs") : std::nullopt;
 }
 
 UniqueFd openRunsFolder(bool create, std::error_code &error)
