@@ -77,12 +77,6 @@ std::optional<FileStamp> stampFrom(const std::vector<std::string_view> &fields, 
     return FileStamp{dev_t(*device), ino_t(*inode), *size, *seconds, *nanoseconds};
 }
 
-bool isOwnFolder(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
 // The user's own folder `name` in `parent`, made 0700 when missing; never
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
