@@ -29,6 +29,12 @@ bool unlinkIfOurs(int folder, const std::string &name, const Identity &ours)
     return ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
+bool isOwnFolder(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 std::size_t longestNameIn(int folder)
 {
     const long limit = ::fpathconf(folder, _PC_NAME_MAX);

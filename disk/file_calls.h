@@ -58,6 +58,10 @@ std::optional<Identity> identityAt(int folder, const std::string &name);
 // there, or when the entry could not be checked or unlinked.
 bool unlinkIfOurs(int folder, const std::string &name, const Identity &ours);
 
+// Whether `fd` is a folder of the user's who runs, and so no one else's to
+// fill or swap entries in.
+bool isOwnFolder(int fd);
+
 // The longest name the folder's file system takes, in bytes; 255, the
 // common limit, where it does not say.
 std::size_t longestNameIn(int folder);

@@ -1,6 +1,7 @@
 #include "disk/leftovers.h"
 
 #include "core/converter.h"
+#include "disk/file_calls.h"
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/temporary_file.h"
@@ -61,8 +62,7 @@ void remove(int folder, Abandoned &abandoned)
     // Only another process of this user, or one who may rename entries in
     // the folder, could put another file under the name between the check
     // and the unlink; either could remove that file themselves.
-    if (identityAt(folder, abandoned.name) == abandoned.identity)
-        ::unlinkat(folder, abandoned.name.c_str(), 0);
+    unlinkIfOurs(folder, abandoned.name, abandoned.identity);
 }
 
 void settleFolder(int folder, const std::string &folderPath)

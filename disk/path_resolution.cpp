@@ -133,4 +133,14 @@ UniqueFd openResolvedFolder(const std::string &folder)
     return UniqueFd(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+std::optional<std::string> xdgBaseFolder(const char *variable, std::string_view belowHome)
+{
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (const char *value = std::getenv(variable); value && value[0] == '/')
+        return std::string(value);
+    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + '/' + std::string(belowHome);
+    return std::nullopt;
+}
+
 } // namespace x3f::disk

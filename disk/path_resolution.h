@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace x3f::disk {
 
@@ -26,5 +27,10 @@ std::optional<Resolved> resolve(const std::string &path, Refusal &refusal);
 // met now was put there since, and following it would open another folder
 // than the one the path names (and the log, and the Trash entry, name).
 UniqueFd openResolvedFolder(const std::string &folder);
+
+// A base folder of the user's by the XDG rules: the absolute path the
+// environment variable `variable` holds, else `belowHome` under HOME; none
+// when neither is set to an absolute path.
+std::optional<std::string> xdgBaseFolder(const char *variable, std::string_view belowHome);
 
 } // namespace x3f::disk

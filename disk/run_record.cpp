@@ -1,9 +1,10 @@
 #include "disk/run_record.h"
 
 #include "disk/file_calls.h"
+#include "disk/folder_walk.h"
+#include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,12 +77,6 @@ std::optional<FileStamp> stampFrom(const std::vector<std::string_view> &fields, 
     return FileStamp{dev_t(*device), ino_t(*inode), *size, *seconds, *nanoseconds};
 }
 
-bool isOwnFolder(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
 // The user's own folder `name` in `parent`, made 0700 when missing; never
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
@@ -135,12 +130,8 @@ std::string RunEntry::path() const
 
 std::optional<std::string> runsFolderPath()
 {
-    // Relative values are invalid by the XDG rules and are ignored.
-    if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/x3f-timefix/runs";
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/state/x3f-timefix/runs";
-    return std::nullopt;
+    const auto stateHome = xdgBaseFolder("XDG_STATE_HOME", ".local/state");
+    return stateHome ? std::optional(*stateHome + "/x3f-timefix/runs") : std::nullopt;
 }
 
 UniqueFd openRunsFolder(bool create, std::error_code &error)
@@ -546,21 +537,13 @@ std::optional<RunRecordContents> readRunRecord(int runsFolder, const std::string
 std::vector<std::string> runIdsIn(int runsFolder)
 
 {
+    std::vector<ListedEntry> entries;
+    listFolder(runsFolder, entries);
     std::vector<std::string> ids;
-    const int copy = ::openat(runsFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return ids;
-    DIR *listing = ::fdopendir(copy);
-    if (!listing) {
-        ::close(copy);
-        return ids;
+    for (const ListedEntry &entry : entries) {
+        if (entry.name.front() != '.' && startOfRunId(entry.name))
+            ids.push_back(entry.name);
     }
-    while (const dirent *entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.front() != '.' && startOfRunId(name))
-            ids.push_back(name);
-    }
-    ::closedir(listing);
     std::sort(ids.rbegin(), ids.rend());
     return ids;
 }

@@ -1,13 +1,13 @@
 #include "disk/run_undo.h"
 
 #include "disk/file_calls.h"
+#include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
 #include "disk/trash.h"
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h> // renameat2
 #include <sys/file.h>
@@ -262,16 +262,11 @@ private:
     {
         if (corrected.st_nlink < 2)
             return;
-        const int copy = ::openat(_files.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR *listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-        if (!listing) {
-            if (copy >= 0)
-                ::close(copy);
-            return;
-        }
-        while (const dirent *found = ::readdir(listing)) {
-            const std::string name = found->d_name;
-            if (name == "." || name == ".." || name == _entry.trashName)
+        std::vector<ListedEntry> entries;
+        listFolder(_files.get(), entries);
+        for (const ListedEntry &found : entries) {
+            const std::string &name = found.name;
+            if (name == _entry.trashName)
                 continue;
             struct stat status {};
             if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
@@ -281,7 +276,6 @@ private:
                 break;
             }
         }
-        ::closedir(listing);
     }
 
     // The corrected file into the Trash under an entry of its own, then the

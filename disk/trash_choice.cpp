@@ -1,6 +1,7 @@
 #include "disk/trash_choice.h"
 
 #include "disk/file_calls.h"
+#include "disk/path_resolution.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,12 +85,8 @@ std::string joined(const std::vector<std::string> &components, std::size_t from,
 
 std::optional<std::string> homeTrashPath()
 {
-    // Relative values are invalid by the XDG rules and are ignored.
-    if (const char *dataHome = std::getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/')
-        return std::string(dataHome) + "/Trash";
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/share/Trash";
-    return std::nullopt;
+    const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    return dataHome ? std::optional(*dataHome + "/Trash") : std::nullopt;
 }
 
 enum class HomeTrash { Chosen, OnOtherDevice, Unusable };

@@ -14,12 +14,6 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 
-bool isOwnFolder(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
 } // namespace
 
 SharedFd share(UniqueFd fd)
