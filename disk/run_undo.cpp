@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <string_view>
 
 namespace x3f::disk {
@@ -157,28 +156,18 @@ Info readInfo(int infoFolder, const RunEntry &entry)
     return Info::Wrong;
 }
 
-std::string hiddenName(const std::string &name)
-{
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    return "." + name + ".x3f-timefix-undo-" + std::to_string(generator() % 1000000000u);
-}
-
-// Removes the backup only while it is the one this run made: it is first
-// moved to a hidden name, so that what is checked is what goes; anything
-// else found there is put back under its name.
+// Removes the backup only while it is the one this run made. It is not set
+// aside under a hidden name first: an undo killed in between would leave a
+// whole copy of the photo under that name for good. The check and the
+// unlink are two calls; what another user swaps in in between, in a folder
+// they may write, is theirs to lose, and no one else's file goes with it.
 bool removeBackup(int folder, const RunEntry &entry)
 {
     struct stat status {};
     if (::fstatat(folder, entry.backupName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !matches(status, entry.backup, entry.moved))
         return false;
-    const std::string hidden = hiddenName(entry.backupName);
-    if (!renameNoReplace(folder, entry.backupName, folder, hidden))
-        return false;
-    if (::fstatat(folder, hidden.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && matches(status, entry.backup, entry.moved))
-        return ::unlinkat(folder, hidden.c_str(), 0) == 0;
-    renameNoReplace(folder, hidden, folder, entry.backupName);
-    return false;
+    return unlinkIfOurs(folder, entry.backupName, identityOf(status));
 }
 
 class FileUndo {

@@ -1,7 +1,8 @@
-// The command line killed before each call of one correction that can
-// change the disk, in turn, then run again: whatever the moment, the photo
-// ends at its path, corrected, its backup equal to it as it was, the file as
-// it was restorable from the Trash, and nothing else left behind.
+// The command line killed before each call of one correction (or one undo)
+// that can change the disk, in turn, then run again: whatever the moment,
+// the photo ends at its path, corrected, its backup equal to it as it was,
+// the file as it was restorable from the Trash, and nothing else left
+// behind.
 
 #include "scratch_volume.h"
 #include "tests/support/scratch_home.h"
@@ -195,6 +196,53 @@ TEST_P(CrashState, EveryPhotoIsSettledAfterAKillAtAnyCallAndASecondRun)
             break;
     }
     EXPECT_GT(killed, 20) << "too few calls were counted to have covered the correction";
+    EXPECT_TRUE(brokenStates.empty()) << brokenStates.size() << " broken after " << killed << " kills:\n"
+                                      << ::testing::PrintToString(brokenStates);
+}
+
+// An undo killed before each of its calls, then undone again: the photo is
+// back as it was, the corrected file in the Trash, and no copy of either is
+// left beside it under a hidden name.
+TEST(UndoCrashState, EveryPhotoIsPutBackAfterAnUndoKilledAtAnyCallAndASecondUndo)
+{
+    ScratchHome scratch;
+    const fs::path folder = scratch.photos();
+    const fs::path photo = folder / photoName;
+    const fs::path log = scratch.root() / "log";
+    const testing::X3FFile original = testing::X3FBuilder::needingCorrection().build();
+
+    int killed = 0;
+    std::vector<std::string> brokenStates;
+    for (int call = 1;; ++call) {
+        for (const fs::path &made : {folder, scratch.dataHome() / "Trash", scratch.runsFolder()})
+            fs::remove_all(made);
+        fs::create_directories(folder);
+        testing::writeBytes(photo, original.bytes);
+        const int corrected = run({X3F_CLI_PATH, "-q", folder.string()}, log);
+        ASSERT_TRUE(WIFEXITED(corrected) && WEXITSTATUS(corrected) == 0) << textOf(log);
+
+        const int status = run({X3F_KILL_BEFORE_CALL, std::to_string(call), X3F_CLI_PATH, "-q", "--undo"}, log, true);
+        ASSERT_TRUE(WIFEXITED(status)) << textOf(log);
+        if (call == 1 && WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << textOf(log);
+        ASSERT_NE(WEXITSTATUS(status), 2) << "the command could not be traced: " << textOf(log);
+        ASSERT_NE(WEXITSTATUS(status), 3) << "the undo failed untouched: " << textOf(log);
+        const bool ranToTheEnd = WEXITSTATUS(status) == 1;
+        killed += !ranToTheEnd;
+        if (!ranToTheEnd) {
+            const int again = run({X3F_CLI_PATH, "-q", "--undo"}, log);
+            if (!WIFEXITED(again) || WEXITSTATUS(again) != 0)
+                brokenStates.push_back("killed before call " + std::to_string(call) + ": the second undo failed: "
+                                       + textOf(log));
+        }
+        const std::set<std::string> inFolder = ScratchHome::entries(folder);
+        if (inFolder != std::set<std::string>{photoName} || testing::readBytes(photo) != original.bytes)
+            brokenStates.push_back("killed before call " + std::to_string(call) + ": the folder holds "
+                                   + ::testing::PrintToString(inFolder));
+        if (ranToTheEnd)
+            break;
+    }
+    EXPECT_GT(killed, 20) << "too few calls were counted to have covered the undo";
     EXPECT_TRUE(brokenStates.empty()) << brokenStates.size() << " broken after " << killed << " kills:\n"
                                       << ::testing::PrintToString(brokenStates);
 }
