@@ -46,7 +46,7 @@ void RunObserver::fileStarted(const QString &path)
     logLine(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileStart)));
 }
 
-void RunObserver::fileFinished(const QString &path, ConversionResult result)
+void RunObserver::resultLines(const QString &path, ConversionResult result)
 {
     for (const char *key : reactionTo(result).keys)
         logLine(fileMessage(shownPath(path), MessageCatalogue::text(key)));
@@ -59,12 +59,12 @@ void RunObserver::backupChanged(const QString &path, bool enabled)
 
 void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
 {
-    fileFinished(path, outcome.result);
+    resultLines(path, outcome.result);
 }
 
 void RunObserver::fileInspected(const QString &path, const Inspection &found)
 {
-    fileFinished(path, found.result);
+    resultLines(path, found.result);
 }
 
 void useLeastTimerSlack()

@@ -38,23 +38,26 @@ public:
     // paths or failures differently takes the path and the result as they
     // are.
     virtual void fileStarted(const QString &path);
-    virtual void fileFinished(const QString &path, ConversionResult result);
     // The backup setting changed during the run: `path` is the first file
     // started since, so the first of the files treated with `enabled`.
     // Comes before that file's fileStarted.
     virtual void backupChanged(const QString &path, bool enabled);
     // What became of a file a run corrected or tried to: its result, why it
     // was not corrected, the old and the new TIME, the backup kept. By
-    // default reported as fileFinished() reports its result; a front end
+    // default reported as resultLines() reports its result; a front end
     // that says more takes the outcome as it is.
     virtual void fileTreated(const QString &path, const ConversionOutcome &outcome);
     // What an inspecting run found in a file, the change it would make
-    // included. By default reported as fileFinished() reports its result.
+    // included. By default reported as resultLines() reports its result.
     virtual void fileInspected(const QString &path, const Inspection &found);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.
     virtual void runFinished() = 0;
+
+protected:
+    // The lines for a result, as fileStarted() writes its own.
+    void resultLines(const QString &path, ConversionResult result);
 };
 
 // Lets the calling thread's timed sleeps end when they are due instead of up

@@ -70,7 +70,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
             logLine(fileMessage(shownPath(path), first && !why.isEmpty() ? CommandLine::withCause(text, why) : text));
         }
         const std::lock_guard lock(_mutex);
-        ++(outcome.result == ConversionResult::Converted ? _counts.corrected : _counts.unchanged);
+        _counts.count(outcome.result);
         return;
     }
     failed(shownPath(path), reaction.keys, outcomeText(outcome));

@@ -17,11 +17,6 @@ void ConsoleObserver::fileStarted(const QString &path)
     _console.fileLine(path, MessageCatalogue::text(keys::FileStart));
 }
 
-void ConsoleObserver::fileFinished(const QString &path, ConversionResult result)
-{
-    _console.result(path, result);
-}
-
 void ConsoleObserver::fileTreated(const QString &path, const ConversionOutcome &outcome)
 {
     _console.result(path, outcome);

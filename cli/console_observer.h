@@ -15,7 +15,6 @@ public:
 
     void logLine(const QString &message) override;
     void fileStarted(const QString &path) override;
-    void fileFinished(const QString &path, ConversionResult result) override;
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override;
     void removePath(const QString &) override {}
     void progress(double percent) override;

@@ -1,5 +1,6 @@
 #include "cli/dry_run.h"
 
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/shown_path.h"
 #include "cli/texts.h"
@@ -7,6 +8,7 @@
 
 namespace x3f::cli {
 
+// The dates are shown as the window's log shows them.
 QString wouldCorrectLine(const QString &path, const Inspection &found)
 {
     const QString oldValue = QString::fromStdString(found.currentValue);

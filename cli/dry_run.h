@@ -1,15 +1,11 @@
 #pragma once
 
-#include "batch/cause_text.h"
 #include "cli/console_observer.h"
 #include "core/converter.h"
 
 #include <QString>
 
 namespace x3f::cli {
-
-// The dates are shown as the window's log shows them.
-using x3f::utcDateText;
 
 // The line for a file that a run would correct: its TIME as it is and as it
 // would become, each also as a date.

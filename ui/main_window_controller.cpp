@@ -73,18 +73,14 @@ public:
     {
         post([w = &_window, message] { w->addLog(message); });
     }
-    // The lines themselves are the worker's usual ones; the window also
-    // counts the results, on its own thread.
-    void fileFinished(const QString &path, ConversionResult result) override
-    {
-        RunObserver::fileFinished(path, result);
-        post([w = &_window, result] { w->_runCounts.count(result); });
-    }
     // The result's lines, then one that says what became of the file and
-    // why, then what the disk layer noticed about it.
+    // why, then what the disk layer noticed about it. The result's lines are
+    // the worker's usual ones; the window also counts the results, on its
+    // own thread.
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
+        post([w = &_window, result = outcome.result] { w->_runCounts.count(result); });
         if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
         logNotes();

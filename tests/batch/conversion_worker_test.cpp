@@ -402,7 +402,6 @@ public:
 
     void logLine(const QString &message) override { record(message.toStdString()); }
     void fileStarted(const QString &path) override { record("start " + path.toStdString()); }
-    void fileFinished(const QString &path, ConversionResult) override { record("finished " + path.toStdString()); }
     void fileInspected(const QString &path, const Inspection &found) override
     {
         const std::lock_guard lock(_mutex);
