@@ -5,6 +5,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/whole_read.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -108,21 +109,11 @@ FileImage PosixOpenedFile::read(FailureCause &why)
         // read fills the buffer, about half the read's time.
         if (size >= FileImage::hugeAlignment)
             ::madvise(bytes.get(), std::size_t(size), MADV_HUGEPAGE);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(_file.get(), bytes.get() + done,
-                                      std::min(std::size_t(size) - done, largestCall), off_t(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                why = failedAt(Step::Read);
-                return {};
-            }
-            if (n == 0) {
-                why = FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read); // shrunk
-                return {};
-            }
-            done += std::size_t(n);
+        if (const WholeRead whole = readWhole(_file.get(), bytes.get(), std::size_t(size), FileImage::hugeAlignment);
+            !whole) {
+            why = whole.shorter ? FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read) // shrunk
+                                : FailureCause::at(Step::Read, whole.error);
+            return {};
         }
         // Grown while it was read: the bytes are of no one moment, and
         // the corrected copy would drop what was added.
