@@ -17,8 +17,16 @@ namespace x3f {
 struct SearchSplit {
     std::size_t piece = std::size_t(1) << 20;            // searched at a time, from the top
     std::size_t smallestSegment = std::size_t(16) << 20; // no thread is given less
-    std::size_t mostSegments = 4;                        // nor are there more threads
+    std::size_t mostSegments = 0;                        // nor are there more threads; 0: one a processor, at most 8
 };
+
+// The processors, at most 8: a search reads memory at a fraction of its speed
+// on one, and soon at all of it on a few more.
+inline std::size_t searchThreads()
+{
+    static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return threads;
+}
 
 // The answer of findLast (the highest match below `end`) for a range that may
 // be hundreds of megabytes long: a camera writes the preview, and so its Exif
@@ -40,8 +48,8 @@ std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t e
     if (const auto found = findLast(base + (end - top), top, mayMatchAt, matchAt))
         return end - top + *found;
     const std::size_t rest = end - top;
-    const std::size_t segments =
-        std::min(std::max<std::size_t>(split.mostSegments, 1), rest / std::max<std::size_t>(split.smallestSegment, 1));
+    const std::size_t most = split.mostSegments != 0 ? split.mostSegments : searchThreads();
+    const std::size_t segments = std::min(most, rest / std::max<std::size_t>(split.smallestSegment, 1));
     if (segments <= 1)
         return findLast(base, rest, mayMatchAt, matchAt);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace x3f::disk {
@@ -105,8 +106,20 @@ std::optional<ReadStamp> stampBeforeReading(int fd)
     // Whole seconds (one in a billion fine times is too, and is taken for
     // coarse) may be all the file system keeps.
     const bool fineTimes = status.st_ctim.tv_nsec != 0;
-    return stampBeforeReading(fd, localDisk && fineTimes ? std::chrono::nanoseconds(unsettledChangeOnLocalDisk)
-                                                         : std::chrono::nanoseconds(unsettledChange));
+    if (!localDisk || !fineTimes)
+        return stampBeforeReading(fd, unsettledChange);
+    auto stamp = stampBeforeReading(fd, unsettledChangeOnLocalDisk);
+    if (!stamp || stamp->settled || stamp->size < smallestFileWaitedFor)
+        return stamp;
+    // A stamp taken once the change is settled is as good as one taken
+    // later: a write from then on gets another change time. A change time
+    // ahead of the clock (set back since) is waited for no longer than the
+    // unsettled time, and stays unsettled.
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch(stamp->changed)));
+    const auto until = changed + unsettledChangeOnLocalDisk + std::chrono::milliseconds(1);
+    std::this_thread::sleep_until(std::min(until, std::chrono::system_clock::now() + unsettledChangeOnLocalDisk));
+    return stampBeforeReading(fd, unsettledChangeOnLocalDisk);
 }
 
 std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled)
