@@ -129,7 +129,7 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
+OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _backup) {
@@ -156,9 +156,11 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
     }
     auto &[out, temporary, ours, held] = *made;
 
-    if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size))) {
-        why = errno == 0 ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
-                         : failedAt(Step::BackupCopy);
+    // The kernel copies the file, which must then still be as it was read
+    // (nothing of it differs from `bytes`); a write since the read that
+    // reached the copy sends it back to `bytes`, written in full.
+    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
+        why = failedAt(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);

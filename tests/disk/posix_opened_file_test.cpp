@@ -100,12 +100,12 @@ TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
     }
 }
 
-TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfterTheRead)
+TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWrittenToItAfterTheRead)
 {
-    // The corrected copy is made by the kernel from the open file, with only
-    // the TIME digits written from memory; a file written to after the read
-    // must still give what was read, corrected, and nothing of the later
-    // bytes.
+    // The backup and the corrected copy are made by the kernel from the open
+    // file, with only the TIME digits written from memory; a file written to
+    // after the read must still give what was read as the backup, and
+    // corrected at the path, and nothing of the later bytes.
     struct Case {
         const char *name;
         std::ptrdiff_t sizeChange; // of the rewrite after the read; none when absent
@@ -137,6 +137,8 @@ TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfte
         ASSERT_EQ(image.length(), original.bytes.size());
         if (c.rewritten)
             testing::writeBytes(path, later);
+        FailureCause why;
+        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
 
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
@@ -151,6 +153,7 @@ TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfte
         const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
         EXPECT_TRUE(testing::readBytes(path) == corrected);
         EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_TRUE(testing::readBytes(scratch.photos() / backupName) == original.bytes);
     }
 }
 
@@ -519,9 +522,10 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         PosixFileServices files;
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(file->read().length(), original.bytes.size());
+        const FileImage image = file->read();
+        ASSERT_EQ(image.length(), original.bytes.size());
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;
