@@ -301,13 +301,17 @@ private:
             // The corrected file left its path for the Trash (no hard links).
             if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
                 return failed();
-        } else if (::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+        } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {
+            // The path goes first, as in the correction's exchange: the
+            // kernel reports the second name's move last, and a file manager
+            // watching the folder would take the photo's moving out to the
+            // Trash for its final word on the name.
             // What the exchange took from the path must be the corrected
             // file: anything put there since the check goes back.
             if (whatIsAt(_files.get(), _entry.trashName, _entry).holds != Holds::Corrected) {
-                ::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+                ::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                             RENAME_EXCHANGE);
                 return report(UndoOutcome::CorrectedFileChanged);
             }
