@@ -404,11 +404,12 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
     // An exchange rather than a replacing rename: what comes out is still
     // there to be looked at, so that a save another program made since the
-    // check above is never lost. The path goes first: the kernel reports an
-    // exchange as the first name moved to the second, then the second to the
-    // first, and a file manager watching the folder takes the last move it
-    // hears of for the photo's name as the final word on it, so that name
-    // must be the one moved in last.
+    // check above is never lost. The path is named first: the kernel reports
+    // an exchange as two moves, the first name's to the second, then the
+    // second's to the first, and a file manager watching the folder takes
+    // the last it hears of the photo's name for the final word on it. Were
+    // that the move out, the photo would vanish from its view until
+    // refreshed.
     if (::renameat2(folder, _name.c_str(), folder, copy.c_str(), RENAME_EXCHANGE) == 0) {
         const bool wentIn = identityAt(folder, _name) == ours;
         if (identityAt(folder, copy) == opened) {

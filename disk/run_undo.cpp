@@ -304,12 +304,12 @@ private:
         } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {
-            // The path goes first, as in the correction's exchange: the
-            // kernel reports the second name's move last, and a file manager
-            // watching the folder would take the photo's moving out to the
-            // Trash for its final word on the name.
-            // What the exchange took from the path must be the corrected
-            // file: anything put there since the check goes back.
+            // The path is named first, as in the correction's exchange, so
+            // that the kernel reports the original's move in after the
+            // corrected file's move out: a file manager watching the folder
+            // keeps the photo in its view. What the exchange took from the
+            // path must be the corrected file: anything put there since the
+            // check goes back.
             if (whatIsAt(_files.get(), _entry.trashName, _entry).holds != Holds::Corrected) {
                 ::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                             RENAME_EXCHANGE);
