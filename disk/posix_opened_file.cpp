@@ -397,8 +397,13 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
     // An exchange rather than a replacing rename: what comes out is still
     // there to be looked at, so that a save another program made since the
-    // check above is never lost.
-    if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) == 0) {
+    // check above is never lost. The path is named first: the kernel reports
+    // an exchange as two moves, the first name's to the second, then the
+    // second's to the first, and a file manager watching the folder takes
+    // the last it hears of the photo's name for the final word on it. Were
+    // that the move out, the photo would vanish from its view until
+    // refreshed.
+    if (::renameat2(folder, _name.c_str(), folder, copy.c_str(), RENAME_EXCHANGE) == 0) {
         const bool wentIn = identityAt(folder, _name) == ours;
         if (identityAt(folder, copy) == opened) {
             // The file as it was keeps its name in the Trash. What is at the
@@ -411,7 +416,7 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         // A save landed between the check and the exchange: it goes back to
         // the path. A second save in the microseconds until then would be
         // left under the copy's name.
-        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
+        if (::renameat2(folder, _name.c_str(), folder, copy.c_str(), RENAME_EXCHANGE) != 0)
             return Replacement::AnotherFileInPlace;
         return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
     }
