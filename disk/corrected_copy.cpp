@@ -3,6 +3,8 @@
 #include "disk/file_calls.h"
 #include "disk/file_copy.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace x3f::disk {
@@ -85,6 +88,41 @@ bool writesInPlaceSafely(int out)
     return ::fstatfs(out, &volume) == 0 && static_cast<unsigned long>(volume.f_type) != fuseMagic;
 }
 
+// XFS reserves room for a write into a shared extent a whole copy-on-write
+// extent at a time (32 blocks unless the file says otherwise) and keeps what
+// the write left unused for later writes, for up to half an hour: 128 KiB of
+// disk per corrected file where its digits need one block. The copy asks for
+// one block while the digits are written, and is given its hints back once
+// they are. Where this cannot be asked, the room is only reserved for longer.
+class OneBlockCopyOnWrite {
+public:
+    explicit OneBlockCopyOnWrite(int out) : _out(out)
+    {
+        constexpr unsigned long xfsMagic = 0x58465342;
+        struct statfs volume {};
+        if (::fstatfs(out, &volume) != 0 || static_cast<unsigned long>(volume.f_type) != xfsMagic
+            || ::ioctl(out, FS_IOC_FSGETXATTR, &_before) != 0)
+            return;
+        fsxattr narrow = _before;
+        narrow.fsx_xflags |= FS_XFLAG_COWEXTSIZE;
+        narrow.fsx_cowextsize = std::uint32_t(volume.f_bsize);
+        _narrowed = ::ioctl(out, FS_IOC_FSSETXATTR, &narrow) == 0;
+    }
+    void restore()
+    {
+        if (std::exchange(_narrowed, false))
+            ::ioctl(_out, FS_IOC_FSSETXATTR, &_before);
+    }
+    ~OneBlockCopyOnWrite() { restore(); }
+    OneBlockCopyOnWrite(const OneBlockCopyOnWrite &) = delete;
+    OneBlockCopyOnWrite &operator=(const OneBlockCopyOnWrite &) = delete;
+
+private:
+    int _out;
+    fsxattr _before{};
+    bool _narrowed = false;
+};
+
 bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == bytes.size() && changed.length <= bytes.size()
@@ -137,10 +175,12 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
 bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
                         ChangedRange changed)
 {
-    if (fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
+    OneBlockCopyOnWrite narrowed(out);
+    const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
         && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
-        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset))
-        && unchangedSince(in, *stamp)) {
+        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset));
+    narrowed.restore();
+    if (copied && unchangedSince(in, *stamp)) {
         try {
             if (stamp->settled || holdsExactly(out, bytes))
                 return true;
