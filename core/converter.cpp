@@ -168,7 +168,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 
         if (backupEnabled.load()) {
             FailureCause backupFailure;
-            const OpenedFile::Backup backup = file->makeBackup(backupFailure);
+            const OpenedFile::Backup backup = file->makeBackup(image.bytes(), backupFailure);
             if (backup == OpenedFile::Backup::Failed)
                 return fail(ConversionResult::BackupOrTrashFailed, backupFailure);
             backupMade = backup == OpenedFile::Backup::Made;
