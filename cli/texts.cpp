@@ -4,6 +4,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include <system_error>
@@ -88,10 +89,30 @@ QString CommandLine::undoAndListRuns()
     return tr("--undo and --list-runs cannot be given together.");
 }
 
-QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype files,
-                             bool undoable)
+QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,
+                             qsizetype undoable, qsizetype lost)
 {
-    const QString state = undoable ? tr("can be undone") : tr("cannot be undone");
+    const qsizetype files = undone + undoable + lost;
+    QString state;
+    if (files > 0 && undone == files)
+        state = tr("undone");
+    else if (files > 0 && undoable == files)
+        state = tr("can be undone");
+    else if (undone == 0 && undoable == 0)
+        state = tr("cannot be undone");
+    else {
+        // Partly undone, or partly out of the Trash: what is left of each.
+        QStringList parts;
+        if (undone > 0)
+            parts.push_back(tr("%n undone", "files of a run", int(undone)));
+        if (undoable > 0)
+            parts.push_back(tr("%n can still be undone", "files of a run", int(undoable)));
+        if (lost > 0)
+            parts.push_back(tr("%n cannot be undone", "files of a run", int(lost)));
+        state = parts.front();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            state = tr("%1, %2", "the parts of a run's state").arg(state, parts[i]);
+    }
     return tr("%1  %2  %3  %n file(s)  %4", nullptr, int(files)).arg(id, started, folder, state);
 }
 

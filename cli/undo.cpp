@@ -137,9 +137,10 @@ int listRuns(OutputStream &out, OutputStream &err)
         const auto record = disk::findRun(id);
         if (!record)
             continue;
+        const disk::UndoState state = disk::undoStateOf(*record);
         text += CommandLine::runLine(QString::fromStdString(id), localTime(record->started),
-                                     shownPath(disk::treatedFolder(*record)), qsizetype(record->entries.size()),
-                                     disk::recordIsUndoable(*record))
+                                     shownPath(disk::treatedFolder(*record)), qsizetype(state.undone),
+                                     qsizetype(state.undoable), qsizetype(state.lost))
             + QLatin1Char('\n');
     }
     if (out.write(text))

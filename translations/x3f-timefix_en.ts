@@ -339,6 +339,39 @@ There is NO WARRANTY, to the extent permitted by law.
         <source>write error: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>undone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n can still be undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cannot be undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>the parts of a run&apos;s state</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>

@@ -376,6 +376,36 @@ There is NO WARRANTY, to the extent permitted by law.
         <source>write error: %1</source>
         <translation>書き込みエラー: %1</translation>
     </message>
+    <message>
+        <source>undone</source>
+        <translation>取り消し済み</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個は取り消し済み</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n can still be undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個はまだ取り消し可能</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cannot be undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個は取り消し不可</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>the parts of a run&apos;s state</comment>
+        <translation>%1、%2</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
