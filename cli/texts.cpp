@@ -121,6 +121,11 @@ QString CommandLine::noRuns()
     return tr("No run has been recorded.");
 }
 
+QString CommandLine::noRunNamed(const QString &run)
+{
+    return tr("There is no recorded run named %1; --list-runs shows the recorded runs.").arg(run);
+}
+
 QString CommandLine::undoSummary(qsizetype restored, qsizetype leftAlone)
 {
     return tr("%n file(s) put back, ", nullptr, int(restored)) + tr("%n left as they were.", nullptr, int(leftAlone));

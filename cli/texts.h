@@ -40,6 +40,8 @@ public:
     static QString runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,
                            qsizetype undoable, qsizetype lost);
     static QString noRuns();
+    // --undo=RUN for a RUN that names no recorded run; `run` shown escaped.
+    static QString noRunNamed(const QString &run);
     // The undo's summary on standard error.
     static QString undoSummary(qsizetype restored, qsizetype leftAlone);
     static QString pathArgument();

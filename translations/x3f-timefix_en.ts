@@ -372,6 +372,10 @@ There is NO WARRANTY, to the extent permitted by law.
         <comment>the parts of a run&apos;s state</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>

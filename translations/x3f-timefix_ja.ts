@@ -406,6 +406,10 @@ There is NO WARRANTY, to the extent permitted by law.
         <comment>the parts of a run&apos;s state</comment>
         <translation>%1、%2</translation>
     </message>
+    <message>
+        <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
+        <translation>%1 という名前の実行は記録されていません。記録された実行は --list-runs で表示できます。</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>

@@ -76,7 +76,9 @@ TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
     const std::vector<Case> cases = {
         {"no run yet", [] {}, {"--undo"}, 1, "There is no run to undo."},
         {"a run that is not there", [this] { correct(); }, {"--undo=2000-01-01T000000.000000Z"}, 1,
-         "There is no run to undo."},
+         "There is no recorded run named 2000-01-01T000000.000000Z; --list-runs shows the recorded runs.\n"},
+        {"a name that is no run's, before any run", [] {}, {"--undo=bogus\n"}, 1,
+         "There is no recorded run named bogus\\n; --list-runs shows the recorded runs.\n"},
         {"the file edited since",
          [this] {
              correct();
