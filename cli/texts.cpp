@@ -59,10 +59,12 @@ QString CommandLine::helpDetails()
               "the run, or whose original is no longer in the Trash, is left as it is.\n"
               "\n"
               "Exit status:\n"
-              "  0    every file was corrected or needed no correction (put back, for --undo)\n"
+              "  0    every file was corrected or needed no correction (put back, for\n"
+              "       --undo); for --list-runs, the list was written, even an empty one\n"
               "  1    a file could not be treated, a PATH is not an X3F file or a folder,\n"
               "       or standard output could not be written; for --undo, a file was\n"
-              "       left as it was, or there was no run to undo\n"
+              "       left as it was, there was no such run, or it was in use or could\n"
+              "       not be read\n"
               "  2    the command line is wrong\n"
               "  130  stopped by Ctrl+C or a signal\n"
               "  141  stopped because the reader of standard output had gone\n");
@@ -87,6 +89,16 @@ QString CommandLine::undoAlone()
 QString CommandLine::undoAndListRuns()
 {
     return tr("--undo and --list-runs cannot be given together.");
+}
+
+QString CommandLine::undoTwice()
+{
+    return tr("--undo undoes one run: give it once.");
+}
+
+QString CommandLine::undoWithoutRun()
+{
+    return tr("--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.");
 }
 
 QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,

@@ -34,6 +34,8 @@ public:
     static QString listRunsOption();
     static QString undoAlone();
     static QString undoAndListRuns();
+    static QString undoTwice();
+    static QString undoWithoutRun();
     // One record of --list-runs: its name, local start time, folder and
     // count, and how many of its files are undone, can still be undone, and
     // cannot be any more (their originals have left the Trash).

@@ -290,41 +290,6 @@ folders are left out.</source>
         </translation>
     </message>
     <message>
-        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
-is made beside it first, with the extension replaced by &quot;old&quot; (an existing
-one is never overwritten). The file as it was goes to your Trash, from where
-a file manager can restore it.
-
-Standard output gets the log of the run, one timestamped line per event.
-The lines about a file that could not be treated, with the cause, go to
-standard error instead, and so does the summary at the end. Control
-characters and bytes that are not UTF-8 in a path are shown escaped (\n,
-\xe9); a backslash is shown as \\.
-
-Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
-starts no other, and leaves every file either corrected or as it was.
-So does a pipe on standard output whose reader has gone (as with | head);
-the summary still goes to standard error. If standard output cannot be
-written for another reason (a full disk, a closed descriptor), that is
-said on standard error, and no further file is started either.
-
-Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
-($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
-file first, and moves the corrected file to the Trash; a file changed since
-the run, or whose original is no longer in the Trash, is left as it is.
-
-Exit status:
-  0    every file was corrected or needed no correction (put back, for --undo)
-  1    a file could not be treated, a PATH is not an X3F file or a folder,
-       or standard output could not be written; for --undo, a file was
-       left as it was, or there was no run to undo
-  2    the command line is wrong
-  130  stopped by Ctrl+C or a signal
-  141  stopped because the reader of standard output had gone
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show version information.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -374,6 +339,51 @@ There is NO WARRANTY, to the extent permitted by law.
     </message>
     <message>
         <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
+is made beside it first, with the extension replaced by &quot;old&quot; (an existing
+one is never overwritten). The file as it was goes to your Trash, from where
+a file manager can restore it.
+
+Standard output gets the log of the run, one timestamped line per event.
+The lines about a file that could not be treated, with the cause, go to
+standard error instead, and so does the summary at the end. Control
+characters and bytes that are not UTF-8 in a path are shown escaped (\n,
+\xe9); a backslash is shown as \\.
+
+Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
+starts no other, and leaves every file either corrected or as it was.
+So does a pipe on standard output whose reader has gone (as with | head);
+the summary still goes to standard error. If standard output cannot be
+written for another reason (a full disk, a closed descriptor), that is
+said on standard error, and no further file is started either.
+
+Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
+file first, and moves the corrected file to the Trash; a file changed since
+the run, or whose original is no longer in the Trash, is left as it is.
+
+Exit status:
+  0    every file was corrected or needed no correction (put back, for
+       --undo); for --list-runs, the list was written, even an empty one
+  1    a file could not be treated, a PATH is not an X3F file or a folder,
+       or standard output could not be written; for --undo, a file was
+       left as it was, there was no such run, or it was in use or could
+       not be read
+  2    the command line is wrong
+  130  stopped by Ctrl+C or a signal
+  141  stopped because the reader of standard output had gone
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo undoes one run: give it once.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

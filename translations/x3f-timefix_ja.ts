@@ -289,76 +289,6 @@ folders are left out.</source>
         </translation>
     </message>
     <message>
-        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
-is made beside it first, with the extension replaced by &quot;old&quot; (an existing
-one is never overwritten). The file as it was goes to your Trash, from where
-a file manager can restore it.
-
-Standard output gets the log of the run, one timestamped line per event.
-The lines about a file that could not be treated, with the cause, go to
-standard error instead, and so does the summary at the end. Control
-characters and bytes that are not UTF-8 in a path are shown escaped (\n,
-\xe9); a backslash is shown as \\.
-
-Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
-starts no other, and leaves every file either corrected or as it was.
-So does a pipe on standard output whose reader has gone (as with | head);
-the summary still goes to standard error. If standard output cannot be
-written for another reason (a full disk, a closed descriptor), that is
-said on standard error, and no further file is started either.
-
-Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
-($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
-file first, and moves the corrected file to the Trash; a file changed since
-the run, or whose original is no longer in the Trash, is left as it is.
-
-Exit status:
-  0    every file was corrected or needed no correction (put back, for --undo)
-  1    a file could not be treated, a PATH is not an X3F file or a folder,
-       or standard output could not be written; for --undo, a file was
-       left as it was, or there was no run to undo
-  2    the command line is wrong
-  130  stopped by Ctrl+C or a signal
-  141  stopped because the reader of standard output had gone
-</source>
-        <translation>各ファイルはその場で修正されます。--no-backup を指定しない限り、
-先にその横へ拡張子を &quot;old&quot; にしたコピーを作ります (既にあるものは
-上書きしません)。元のままのファイルはゴミ箱に移され、ファイル
-マネージャーから元に戻せます。
-
-標準出力には処理のログが、1 件ごとに時刻付きの 1 行で出ます。
-処理できなかったファイルについての行は原因とともに標準エラー出力に
-出て、最後の集計も標準エラー出力に出ます。パスの中の制御文字と
-UTF-8 でないバイトはエスケープして表示します (\n、\xe9)。
-バックスラッシュは \\ と表示します。
-
-Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
-ファイルを終えて止まり、次のファイルには進みません。どのファイルも、
-修正済みか元のままのどちらかです。標準出力のパイプの読み手が
-いなくなったとき (| head など) も同じで、集計は標準エラー出力に
-出ます。ほかの理由 (ディスクが一杯、閉じられた記述子) で標準出力に
-書き込めないときは、そのことを標準エラー出力に示し、やはり次の
-ファイルには進みません。
-
-ファイルを修正した実行はそれぞれ ~/.local/state/x3f-timefix/runs
-($XDG_STATE_HOME) に記録されます。--undo は新しいファイルから順に
-元のファイルをゴミ箱から戻し、修正したファイルをゴミ箱に移します。
-実行後に変更されたファイルや、元のファイルがもうゴミ箱にない
-ファイルは、そのままにします。
-
-終了ステータス:
-  0    すべてのファイルを修正したか、修正の必要がなかった
-       (--undo では、すべてのファイルを元に戻した)
-  1    処理できなかったファイルがある、PATH が X3F ファイルでも
-       フォルダーでもない、または標準出力に書き込めなかった。
-       --undo では、そのままにしたファイルがある、または取り消せる
-       実行がない
-  2    コマンドラインの誤り
-  130  Ctrl+C またはシグナルで停止した
-  141  標準出力の読み手がいなくなったため停止した
-</translation>
-    </message>
-    <message>
         <source>Show version information.</source>
         <translation>バージョン情報を表示します。</translation>
     </message>
@@ -409,6 +339,87 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
         <translation>%1 という名前の実行は記録されていません。記録された実行は --list-runs で表示できます。</translation>
+    </message>
+    <message>
+        <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
+is made beside it first, with the extension replaced by &quot;old&quot; (an existing
+one is never overwritten). The file as it was goes to your Trash, from where
+a file manager can restore it.
+
+Standard output gets the log of the run, one timestamped line per event.
+The lines about a file that could not be treated, with the cause, go to
+standard error instead, and so does the summary at the end. Control
+characters and bytes that are not UTF-8 in a path are shown escaped (\n,
+\xe9); a backslash is shown as \\.
+
+Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
+starts no other, and leaves every file either corrected or as it was.
+So does a pipe on standard output whose reader has gone (as with | head);
+the summary still goes to standard error. If standard output cannot be
+written for another reason (a full disk, a closed descriptor), that is
+said on standard error, and no further file is started either.
+
+Each run that corrects files is recorded under ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME). --undo puts each original back from the Trash, newest
+file first, and moves the corrected file to the Trash; a file changed since
+the run, or whose original is no longer in the Trash, is left as it is.
+
+Exit status:
+  0    every file was corrected or needed no correction (put back, for
+       --undo); for --list-runs, the list was written, even an empty one
+  1    a file could not be treated, a PATH is not an X3F file or a folder,
+       or standard output could not be written; for --undo, a file was
+       left as it was, there was no such run, or it was in use or could
+       not be read
+  2    the command line is wrong
+  130  stopped by Ctrl+C or a signal
+  141  stopped because the reader of standard output had gone
+</source>
+        <translation>各ファイルはその場で修正されます。--no-backup を指定しない限り、
+先にその横へ拡張子を &quot;old&quot; にしたコピーを作ります (既にあるものは
+上書きしません)。元のままのファイルはゴミ箱に移され、ファイル
+マネージャーから元に戻せます。
+
+標準出力には処理のログが、1 件ごとに時刻付きの 1 行で出ます。
+処理できなかったファイルについての行は原因とともに標準エラー出力に
+出て、最後の集計も標準エラー出力に出ます。パスの中の制御文字と
+UTF-8 でないバイトはエスケープして表示します (\n、\xe9)。
+バックスラッシュは \\ と表示します。
+
+Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
+ファイルを終えて止まり、次のファイルには進みません。どのファイルも、
+修正済みか元のままのどちらかです。標準出力のパイプの読み手が
+いなくなったとき (| head など) も同じで、集計は標準エラー出力に
+出ます。ほかの理由 (ディスクが一杯、閉じられた記述子) で標準出力に
+書き込めないときは、そのことを標準エラー出力に示し、やはり次の
+ファイルには進みません。
+
+ファイルを修正した実行はそれぞれ ~/.local/state/x3f-timefix/runs
+($XDG_STATE_HOME) に記録されます。--undo は新しいファイルから順に
+元のファイルをゴミ箱から戻し、修正したファイルをゴミ箱に移します。
+実行後に変更されたファイルや、元のファイルがもうゴミ箱にない
+ファイルは、そのままにします。
+
+終了ステータス:
+  0    すべてのファイルを修正したか、修正の必要がなかった
+       (--undo では、すべてのファイルを元に戻した)。
+       --list-runs では、一覧を書き出した (空の一覧も含む)
+  1    処理できなかったファイルがある、PATH が X3F ファイルでも
+       フォルダーでもない、または標準出力に書き込めなかった。
+       --undo では、そのままにしたファイルがある、取り消す実行が
+       ない、またはその実行が使用中か読めなかった
+  2    コマンドラインの誤り
+  130  Ctrl+C またはシグナルで停止した
+  141  標準出力の読み手がいなくなったため停止した
+</translation>
+    </message>
+    <message>
+        <source>--undo undoes one run: give it once.</source>
+        <translation>--undo で取り消せる実行は 1 つです。1 回だけ指定してください。</translation>
+    </message>
+    <message>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
     </message>
 </context>
 <context>
