@@ -88,10 +88,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no section directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>no PROP entry in the section directory</source>
         <translation type="unfinished"></translation>
     </message>
@@ -176,6 +172,22 @@
     </message>
     <message>
         <source>another file was put in place of a copy this program made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an X3F file: it does not begin with the X3F signature FOVb</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is cut short: it ends inside the X3F header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -88,10 +88,6 @@
         <translation>処理中にパスの場所へ別のファイルが置かれました</translation>
     </message>
     <message>
-        <source>no section directory</source>
-        <translation>セクションディレクトリがありません</translation>
-    </message>
-    <message>
         <source>no PROP entry in the section directory</source>
         <translation>セクションディレクトリに PROP エントリがありません</translation>
     </message>
@@ -177,6 +173,22 @@
     <message>
         <source>another file was put in place of a copy this program made</source>
         <translation>このプログラムが作ったコピーの代わりに別のファイルが置かれました</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>ファイルが空です</translation>
+    </message>
+    <message>
+        <source>not an X3F file: it does not begin with the X3F signature FOVb</source>
+        <translation>X3F ファイルではありません: X3F の識別子 FOVb で始まっていません</translation>
+    </message>
+    <message>
+        <source>the file is cut short: it ends inside the X3F header</source>
+        <translation>ファイルが途中で切れています: X3F ヘッダーの途中で終わっています</translation>
+    </message>
+    <message>
+        <source>no section directory: the X3F file may be cut short or damaged</source>
+        <translation>セクションディレクトリがありません: X3F ファイルが途中で切れているか、壊れている可能性があります</translation>
     </message>
 </context>
 <context>
