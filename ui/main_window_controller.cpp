@@ -387,9 +387,10 @@ void MainWindowController::runFinished()
     setAddEnabled(true);
     setWindowTitle(_title);
     _inspector.setPaused(false);
-    // Shown during the first run, the note has done its work.
+    // Shown during the first run, the note has done its work: the user has
+    // seen where the files went, and the log says it file by file.
     if (ui->firstRunNote->isVisible())
-        QSettings().setValue(QLatin1String(firstRunNoteKey), true);
+        firstRunNoteSeen();
     _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
     const QString summary = runSummary(_runCounts);
     addLog(summary);

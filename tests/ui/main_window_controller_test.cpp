@@ -984,7 +984,8 @@ namespace x3f::testing {
 namespace {
 
 // The note on where the originals go is shown until it has been read: the
-// user hid it, or a run was made with it in sight.
+// user hid it, or a run was made with it in sight. Either way it goes at
+// once, not only at the next start.
 struct NoteCase {
     const char *name;
     std::function<void(MainWindowController &, QLabel &, Controls &)> meanwhile;
@@ -1008,10 +1009,11 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                false},
                       NoteCase{"AfterARun",
-                               [](MainWindowController &window, QLabel &, Controls &c) {
+                               [](MainWindowController &window, QLabel &note, Controls &c) {
                                    window.openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
                                    c.changeButton->click();
                                    EXPECT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+                                   EXPECT_FALSE(note.isVisible()) << "the run is over: the note has done its work";
                                },
                                false}),
     [](const auto &tested) { return std::string(tested.param.name); });
