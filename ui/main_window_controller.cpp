@@ -341,6 +341,10 @@ void MainWindowController::connectControls()
     connect(ui->clearListAction, &QAction::triggered, this, &MainWindowController::clearListActionTriggered);
     connect(ui->aboutAction, &QAction::triggered, this, &MainWindowController::aboutActionTriggered);
     connect(ui->manualAction, &QAction::triggered, this, &MainWindowController::manualActionTriggered);
+    // The status bar cuts what does not fit (a summary with large counts, a
+    // longer translation, a larger font); pointed at, it shows it whole.
+    QStatusBar *bar = statusBar();
+    connect(bar, &QStatusBar::messageChanged, bar, &QWidget::setToolTip);
     connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
             &MainWindowController::filenameTableViewMenuRequested);
     connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);

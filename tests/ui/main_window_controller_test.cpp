@@ -1165,6 +1165,23 @@ TEST_P(FirstStartLayoutTest, ShowsEveryColumnOfTheList)
         << " wide, on a screen of " << available;
 }
 
+// The status bar cuts a message too long for it; the whole of it is in its
+// tooltip, as in the status column's.
+TEST_F(MainWindowTest, TheStatusBarsMessageIsWholeInItsTooltip)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+    QStatusBar &bar = *window->statusBar();
+    EXPECT_FALSE(bar.currentMessage().isEmpty());
+    EXPECT_EQ(bar.toolTip(), bar.currentMessage());
+    c.changeButton->click();
+    EXPECT_TRUE(bar.toolTip().isEmpty()) << "a run clears the last one's summary, and its tooltip with it";
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+}
+
 } // namespace
 } // namespace x3f::testing
 
