@@ -641,7 +641,7 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>%1, %2, %3; stopped before %4.</source>
         <comment>summary</comment>
-        <translation>%1、%2、%3。未処理 %4 を残して停止しました。</translation>
+        <translation>%1、%2、%3。未処理 %4を残して停止しました。</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>
