@@ -9,10 +9,12 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
-//   x3f_bench --write-fixture PATH BYTES
+//   x3f_bench --write-fixture PATH BYTES [camera]
 //                                      writes a file that needs correcting,
 //                                      BYTES long (0: the smallest there is),
-//                                      for the comparison with coreutils
+//                                      for the comparison with coreutils;
+//                                      "camera" puts the raw data after the
+//                                      preview, as a camera does
 
 #include "batch/conversion_worker.h"
 #include "core/converter.h"
@@ -199,60 +201,87 @@ const std::vector<SearchInput> &searchInputs()
     return *inputs;
 }
 
-// The Exif signature's search, whose only preview is at offset 0.
-void exifSearch(benchmark::State &state, const SearchInput &input)
+// The Exif signature's search, whose only preview is at offset 0: as the
+// program runs it, split between threads on a large range, or on this
+// thread alone.
+std::optional<std::uint64_t> exifOnOneThread(std::span<const std::uint8_t> bytes)
+{
+    return x3f::findLast<x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+}
+
+void exifSearch(benchmark::State &state, const SearchInput &input, bool oneThread)
 {
     const auto bytes = input.exif.bytes();
-    if (x3f::findExifSignature(bytes) != std::optional<std::uint64_t>(0)) {
+    const auto search = oneThread ? exifOnOneThread : x3f::findExifSignature;
+    if (search(bytes) != std::optional<std::uint64_t>(0)) {
         state.SkipWithError("the search did not find the preview at offset 0");
         return;
     }
     for (auto _ : state) {
-        auto found = x3f::findExifSignature(bytes);
+        auto found = search(bytes);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 
-// The section directory's search, without the window's pauses.
-void directorySearch(benchmark::State &state, const SearchInput &input)
+// The section directory's search, without the window's pauses: the
+// program's, or its candidates 1 ... L - 4 on this thread alone.
+std::optional<std::uint64_t> directoryOnOneThread(const x3f::FileImage &image)
 {
-    if (x3f::findSectionDirectory(input.directory, x3f::Pauses::none()) != input.directoryFound) {
+    const auto found = x3f::findLast<x3f::sectionDirectoryMagic>(image.bytes().data() + 1, image.length() - 4);
+    return found ? std::optional<std::uint64_t>(*found + 1) : std::nullopt;
+}
+
+std::optional<std::uint64_t> directoryAsTheProgram(const x3f::FileImage &image)
+{
+    return x3f::findSectionDirectory(image, x3f::Pauses::none());
+}
+
+void directorySearch(benchmark::State &state, const SearchInput &input, bool oneThread)
+{
+    const auto search = oneThread ? directoryOnOneThread : directoryAsTheProgram;
+    if (search(input.directory) != input.directoryFound) {
         state.SkipWithError("the directory search gave another answer");
         return;
     }
     for (auto _ : state) {
-        auto found = x3f::findSectionDirectory(input.directory, x3f::Pauses::none());
+        auto found = search(input.directory);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input.directory.length()));
 }
 
-std::string exifBenchmarkName(std::size_t inputClass)
+std::string exifBenchmarkName(std::size_t inputClass, bool oneThread)
 {
-    return std::string("BM_FindExifSignature") + searchClasses[inputClass].name;
+    return std::string("BM_FindExifSignature") + (oneThread ? "OneThread" : "") + searchClasses[inputClass].name;
 }
 
-std::string directoryBenchmarkName(std::size_t inputClass)
+std::string directoryBenchmarkName(std::size_t inputClass, bool oneThread)
 {
-    return std::string("BM_FindSectionDirectory") + searchClasses[inputClass].name;
+    return std::string("BM_FindSectionDirectory") + (oneThread ? "OneThread" : "") + searchClasses[inputClass].name;
 }
 
-// Registered at run time, one per search and input class; the inputs are
-// made on the first run of any of them.
+// Registered at run time, one per search, input class and way of running;
+// the inputs are made on the first run of any of them.
 void registerSearchBenchmarks()
 {
     for (std::size_t i = 0; i < searchClassCount; ++i) {
-        benchmark::RegisterBenchmark(exifBenchmarkName(i).c_str(),
-                                     [i](benchmark::State &state) { exifSearch(state, searchInputs()[i]); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(9);
-        benchmark::RegisterBenchmark(directoryBenchmarkName(i).c_str(),
-                                     [i](benchmark::State &state) { directorySearch(state, searchInputs()[i]); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(9);
+        for (const bool oneThread : {true, false}) {
+            benchmark::RegisterBenchmark(exifBenchmarkName(i, oneThread).c_str(),
+                                         [i, oneThread](benchmark::State &state) {
+                                             exifSearch(state, searchInputs()[i], oneThread);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(9);
+            benchmark::RegisterBenchmark(directoryBenchmarkName(i, oneThread).c_str(),
+                                         [i, oneThread](benchmark::State &state) {
+                                             directorySearch(state, searchInputs()[i], oneThread);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(9);
+        }
     }
 }
 
@@ -957,21 +986,31 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
-    for (std::size_t i = 0; i < searchClassCount; ++i) {
-        const struct {
-            std::string benchmark;
-            const char *what;
-        } searches[] = {{exifBenchmarkName(i), "Exif signature"}, {directoryBenchmarkName(i), "Section directory"}};
-        for (const auto &search : searches) {
-            const auto seconds = reporter.medianSeconds(search.benchmark);
-            if (!seconds || !yardstick)
-                continue;
-            const double GiB = 1024.0 * 1024.0 * 1024.0;
-            const double ours = double(searchBufferBytes) / *seconds / GiB;
-            const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-            std::printf("%s search, 64 MiB of %s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n",
-                        search.what, searchClasses[i].what, ours, memrchrSpeed, ours / memrchrSpeed,
-                        verdict(ours / memrchrSpeed >= 0.5));
+    // One thread, the speed the target is for; then as the program runs
+    // them, split between threads.
+    for (const bool oneThread : {true, false}) {
+        for (std::size_t i = 0; i < searchClassCount; ++i) {
+            const struct {
+                std::string benchmark;
+                const char *what;
+            } searches[] = {{exifBenchmarkName(i, oneThread), "Exif signature"},
+                            {directoryBenchmarkName(i, oneThread), "Section directory"}};
+            for (const auto &search : searches) {
+                const auto seconds = reporter.medianSeconds(search.benchmark);
+                if (!seconds || !yardstick)
+                    continue;
+                const double GiB = 1024.0 * 1024.0 * 1024.0;
+                const double ours = double(searchBufferBytes) / *seconds / GiB;
+                const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
+                if (oneThread)
+                    std::printf("%s search, one thread, 64 MiB of %s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f "
+                                "(target >= 0.5): %s\n",
+                                search.what, searchClasses[i].what, ours, memrchrSpeed, ours / memrchrSpeed,
+                                verdict(ours / memrchrSpeed >= 0.5));
+                else
+                    std::printf("%s search as the program runs it, 64 MiB of %s: %.2f GiB/s; ratio to memrchr %.2f\n",
+                                search.what, searchClasses[i].what, ours, ours / memrchrSpeed);
+            }
         }
     }
 
@@ -1056,13 +1095,14 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
 
 // A file that needs correcting, `bytes` long, or as small as the builder
 // makes one.
-int writeFixture(const char *path, const char *bytes)
+int writeFixture(const char *path, const char *bytes, bool cameraLayout)
 {
     char *end = nullptr;
     const unsigned long long size = std::strtoull(bytes, &end, 10);
     if (end == bytes || *end != '\0')
         return 2;
-    const X3FBuilder builder = X3FBuilder::needingCorrection();
+    X3FBuilder builder = X3FBuilder::needingCorrection();
+    builder.rawDataAfterPreview = cameraLayout;
     X3FBuilder bare = builder;
     bare.rawDataBytes = 0;
     if (size != 0 && (size < bare.build().bytes.size() || size > (std::uint64_t(1) << 30)))
@@ -1076,8 +1116,9 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--write-fixture") == 0)
-        return writeFixture(argv[2], argv[3]);
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "camera") == 0))
+        && std::strcmp(argv[1], "--write-fixture") == 0)
+        return writeFixture(argv[2], argv[3], argc == 5);
 
     // Interleaved at random unless the flags say otherwise, so that a slow
     // spell of the machine does not fall on one benchmark alone.

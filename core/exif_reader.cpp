@@ -1,6 +1,6 @@
 #include "core/exif_reader.h"
 
-#include "core/backward_search.h"
+#include "core/split_search.h"
 
 #include <algorithm>
 #include <array>
@@ -79,12 +79,8 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     const std::size_t length = bytes.size();
     if (length < signatureLength)
         return std::nullopt;
-    // Candidates p = 0 ... length - 10; bytes p + 4 and p + 5, the APP1
-    // segment's length, are not compared.
-    static constexpr std::array<ByteAt, 8> signature{{
-        {0, 0xFF}, {1, 0xD8}, {2, 0xFF}, {3, 0xE1}, {6, 'E'}, {7, 'x'}, {8, 'i'}, {9, 'f'},
-    }};
-    return findLast<signature>(bytes.data(), length - signatureLength + 1);
+    // Candidates p = 0 ... length - 10.
+    return findLastSplit<exifSignature>(bytes.data(), length - signatureLength + 1);
 }
 
 double exifFieldsToSeconds(const ExifDateTime &f)

@@ -1,6 +1,6 @@
 #include "core/property_list.h"
 
-#include "core/backward_search.h"
+#include "core/split_search.h"
 
 #include <algorithm>
 #include <array>
@@ -46,10 +46,7 @@ std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const 
     // misses left would do nothing. Candidates 1 ... p, each reading four
     // bytes, the last at p + 3 < length.
     const std::uint8_t *first = image.bytes().data() + 1;
-    static constexpr std::array<ByteAt, 4> magic{{
-        {0, directoryMagic[0]}, {1, directoryMagic[1]}, {2, directoryMagic[2]}, {3, directoryMagic[3]},
-    }};
-    const auto found = findLast<magic>(first, std::size_t(p));
+    const auto found = findLastSplit<sectionDirectoryMagic>(first, std::size_t(p));
     if (!found)
         return std::nullopt;
     return std::uint64_t(*found) + 1;

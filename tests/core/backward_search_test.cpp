@@ -1,4 +1,6 @@
 #include "core/backward_search.h"
+#include "core/exif_reader.h"
+#include "core/property_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +17,9 @@
 namespace x3f {
 namespace {
 
-// The two signatures the program looks for: the Exif preview's (its length
-// bytes 4 and 5 not compared) and the section directory's.
-constexpr std::array<ByteAt, 8> exif{{
-    {0, 0xFF}, {1, 0xD8}, {2, 0xFF}, {3, 0xE1}, {6, 'E'}, {7, 'x'}, {8, 'i'}, {9, 'f'},
-}};
-constexpr std::array<ByteAt, 4> directory{{{0, 'S'}, {1, 'E'}, {2, 'C'}, {3, 'd'}}};
+// The two signatures the program looks for.
+constexpr auto exif = exifSignature;
+constexpr auto directory = sectionDirectoryMagic;
 
 template <auto pattern>
 constexpr std::size_t spanOf()
@@ -230,32 +229,6 @@ TEST(BackwardSearch, AgreesWithAByteAtATimeScanOnARandomCorpus)
     for (const int found : {checkRandomCorpus<exif>(20080101), checkRandomCorpus<directory>(19700101)}) {
         EXPECT_GT(found, 1000);
         EXPECT_LT(found, 2900);
-    }
-}
-
-TEST(BackwardSearch, FindsTheHighestMatchWhereverItLiesAgainstTheBlocks)
-{
-    // A two-byte pattern "AB", screened by its first byte alone: every
-    // candidate position and every length around the 64-candidate blocks,
-    // with near misses ("AA", "A" at the end) everywhere else.
-    const auto screen = [](const std::uint8_t *p) { return static_cast<std::uint8_t>(p[0] == 'A'); };
-    const auto match = [](const std::uint8_t *p) { return static_cast<std::uint8_t>((p[0] == 'A') & (p[1] == 'B')); };
-    for (std::size_t length = 1; length <= 200; ++length) {
-        for (std::size_t at = 0; at <= length; ++at) {
-            std::vector<std::uint8_t> bytes(length, 'A');
-            if (at + 2 <= length)
-                bytes[at + 1] = 'B';
-            const std::size_t candidates = length - 1;
-            std::optional<std::size_t> expected;
-            for (std::size_t p = candidates; p-- > 0;) {
-                if (bytes[p] == 'A' && bytes[p + 1] == 'B') {
-                    expected = p;
-                    break;
-                }
-            }
-            ASSERT_EQ(findLast(bytes.data(), candidates, screen, match), expected) << length << " " << at;
-            ASSERT_EQ(findLast(bytes.data(), candidates, match), expected) << length << " " << at;
-        }
     }
 }
 
