@@ -201,82 +201,105 @@ const std::vector<SearchInput> &searchInputs()
     return *inputs;
 }
 
-// The Exif signature's search, whose only preview is at offset 0: as the
-// program runs it, split between threads on a large range, or on this
-// thread alone.
-std::optional<std::uint64_t> exifOnOneThread(std::span<const std::uint8_t> bytes)
+// The ways a search is measured: on this thread alone, the speed its target
+// is for; the same with the 16-candidate vectors that every processor takes,
+// where this one takes wider ones; and as the program runs it, split between
+// threads on a large range.
+enum class SearchWay { OneThread, SixteenLanes, AsTheProgram };
+const struct {
+    SearchWay way;
+    const char *name;
+    const char *what;
+} searchWays[] = {
+    {SearchWay::OneThread, "OneThread", "one thread"},
+    {SearchWay::SixteenLanes, "SixteenLanes", "one thread, 16 lanes"},
+    {SearchWay::AsTheProgram, "", "as the program runs it"},
+};
+
+// The Exif signature's search, whose only preview is at offset 0.
+std::optional<std::uint64_t> exifSearchBy(SearchWay way, std::span<const std::uint8_t> bytes)
 {
-    return x3f::findLast<x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+    switch (way) {
+    case SearchWay::OneThread: return x3f::findLast<x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+    case SearchWay::SixteenLanes:
+        return x3f::backward_search::findLastBy<16, x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+    case SearchWay::AsTheProgram: break;
+    }
+    return x3f::findExifSignature(bytes);
 }
 
-void exifSearch(benchmark::State &state, const SearchInput &input, bool oneThread)
+void exifSearch(benchmark::State &state, const SearchInput &input, SearchWay way)
 {
     const auto bytes = input.exif.bytes();
-    const auto search = oneThread ? exifOnOneThread : x3f::findExifSignature;
-    if (search(bytes) != std::optional<std::uint64_t>(0)) {
+    if (exifSearchBy(way, bytes) != std::optional<std::uint64_t>(0)) {
         state.SkipWithError("the search did not find the preview at offset 0");
         return;
     }
     for (auto _ : state) {
-        auto found = search(bytes);
+        auto found = exifSearchBy(way, bytes);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 
-// The section directory's search, without the window's pauses: the
-// program's, or its candidates 1 ... L - 4 on this thread alone.
-std::optional<std::uint64_t> directoryOnOneThread(const x3f::FileImage &image)
+// The section directory's search, without the window's pauses; on one
+// thread, its candidates 1 ... L - 4.
+std::optional<std::uint64_t> directorySearchBy(SearchWay way, const x3f::FileImage &image)
 {
-    const auto found = x3f::findLast<x3f::sectionDirectoryMagic>(image.bytes().data() + 1, image.length() - 4);
+    std::optional<std::size_t> found;
+    switch (way) {
+    case SearchWay::OneThread:
+        found = x3f::findLast<x3f::sectionDirectoryMagic>(image.bytes().data() + 1, image.length() - 4);
+        break;
+    case SearchWay::SixteenLanes:
+        found = x3f::backward_search::findLastBy<16, x3f::sectionDirectoryMagic>(image.bytes().data() + 1,
+                                                                                 image.length() - 4);
+        break;
+    case SearchWay::AsTheProgram: return x3f::findSectionDirectory(image, x3f::Pauses::none());
+    }
     return found ? std::optional<std::uint64_t>(*found + 1) : std::nullopt;
 }
 
-std::optional<std::uint64_t> directoryAsTheProgram(const x3f::FileImage &image)
+void directorySearch(benchmark::State &state, const SearchInput &input, SearchWay way)
 {
-    return x3f::findSectionDirectory(image, x3f::Pauses::none());
-}
-
-void directorySearch(benchmark::State &state, const SearchInput &input, bool oneThread)
-{
-    const auto search = oneThread ? directoryOnOneThread : directoryAsTheProgram;
-    if (search(input.directory) != input.directoryFound) {
+    if (directorySearchBy(way, input.directory) != input.directoryFound) {
         state.SkipWithError("the directory search gave another answer");
         return;
     }
     for (auto _ : state) {
-        auto found = search(input.directory);
+        auto found = directorySearchBy(way, input.directory);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input.directory.length()));
 }
 
-std::string exifBenchmarkName(std::size_t inputClass, bool oneThread)
+std::string exifBenchmarkName(std::size_t inputClass, std::size_t way)
 {
-    return std::string("BM_FindExifSignature") + (oneThread ? "OneThread" : "") + searchClasses[inputClass].name;
+    return std::string("BM_FindExifSignature") + searchWays[way].name + searchClasses[inputClass].name;
 }
 
-std::string directoryBenchmarkName(std::size_t inputClass, bool oneThread)
+std::string directoryBenchmarkName(std::size_t inputClass, std::size_t way)
 {
-    return std::string("BM_FindSectionDirectory") + (oneThread ? "OneThread" : "") + searchClasses[inputClass].name;
+    return std::string("BM_FindSectionDirectory") + searchWays[way].name + searchClasses[inputClass].name;
 }
 
-// Registered at run time, one per search, input class and way of running;
-// the inputs are made on the first run of any of them.
+// Registered at run time, one per search, input class and way; the inputs
+// are made on the first run of any of them.
 void registerSearchBenchmarks()
 {
     for (std::size_t i = 0; i < searchClassCount; ++i) {
-        for (const bool oneThread : {true, false}) {
-            benchmark::RegisterBenchmark(exifBenchmarkName(i, oneThread).c_str(),
-                                         [i, oneThread](benchmark::State &state) {
-                                             exifSearch(state, searchInputs()[i], oneThread);
+        for (std::size_t w = 0; w < std::size(searchWays); ++w) {
+            const SearchWay way = searchWays[w].way;
+            benchmark::RegisterBenchmark(exifBenchmarkName(i, w).c_str(),
+                                         [i, way](benchmark::State &state) {
+                                             exifSearch(state, searchInputs()[i], way);
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Repetitions(9);
-            benchmark::RegisterBenchmark(directoryBenchmarkName(i, oneThread).c_str(),
-                                         [i, oneThread](benchmark::State &state) {
-                                             directorySearch(state, searchInputs()[i], oneThread);
+            benchmark::RegisterBenchmark(directoryBenchmarkName(i, w).c_str(),
+                                         [i, way](benchmark::State &state) {
+                                             directorySearch(state, searchInputs()[i], way);
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
@@ -986,30 +1009,24 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
-    // One thread, the speed the target is for; then as the program runs
-    // them, split between threads.
-    for (const bool oneThread : {true, false}) {
+    for (std::size_t w = 0; w < std::size(searchWays); ++w) {
         for (std::size_t i = 0; i < searchClassCount; ++i) {
             const struct {
                 std::string benchmark;
                 const char *what;
-            } searches[] = {{exifBenchmarkName(i, oneThread), "Exif signature"},
-                            {directoryBenchmarkName(i, oneThread), "Section directory"}};
+            } searches[] = {{exifBenchmarkName(i, w), "Exif signature"},
+                            {directoryBenchmarkName(i, w), "Section directory"}};
             for (const auto &search : searches) {
                 const auto seconds = reporter.medianSeconds(search.benchmark);
                 if (!seconds || !yardstick)
                     continue;
                 const double GiB = 1024.0 * 1024.0 * 1024.0;
-                const double ours = double(searchBufferBytes) / *seconds / GiB;
-                const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-                if (oneThread)
-                    std::printf("%s search, one thread, 64 MiB of %s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f "
-                                "(target >= 0.5): %s\n",
-                                search.what, searchClasses[i].what, ours, memrchrSpeed, ours / memrchrSpeed,
-                                verdict(ours / memrchrSpeed >= 0.5));
-                else
-                    std::printf("%s search as the program runs it, 64 MiB of %s: %.2f GiB/s; ratio to memrchr %.2f\n",
-                                search.what, searchClasses[i].what, ours, ours / memrchrSpeed);
+                const double ratio = *yardstick / *seconds;
+                const bool targeted = searchWays[w].way == SearchWay::OneThread;
+                std::printf("%s search, %s, 64 MiB of %s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f%s%s\n",
+                            search.what, searchWays[w].what, searchClasses[i].what,
+                            double(searchBufferBytes) / *seconds / GiB, double(searchBufferBytes) / *yardstick / GiB,
+                            ratio, targeted ? " (target >= 0.5): " : "", targeted ? verdict(ratio >= 0.5) : "");
             }
         }
     }
