@@ -5,6 +5,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/whole_read.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -108,21 +109,11 @@ FileImage PosixOpenedFile::read(FailureCause &why)
         // read fills the buffer, about half the read's time.
         if (size >= FileImage::hugeAlignment)
             ::madvise(bytes.get(), std::size_t(size), MADV_HUGEPAGE);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(_file.get(), bytes.get() + done,
-                                      std::min(std::size_t(size) - done, largestCall), off_t(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                why = failedAt(Step::Read);
-                return {};
-            }
-            if (n == 0) {
-                why = FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read); // shrunk
-                return {};
-            }
-            done += std::size_t(n);
+        if (const WholeRead whole = readWhole(_file.get(), bytes.get(), std::size_t(size), FileImage::hugeAlignment);
+            !whole) {
+            why = whole.shorter ? FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read) // shrunk
+                                : FailureCause::at(Step::Read, whole.error);
+            return {};
         }
         // Grown while it was read: the bytes are of no one moment, and
         // the corrected copy would drop what was added.
@@ -138,7 +129,7 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
+OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _backup) {
@@ -165,9 +156,11 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
     }
     auto &[out, temporary, ours, held] = *made;
 
-    if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size))) {
-        why = errno == 0 ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
-                         : failedAt(Step::BackupCopy);
+    // The kernel copies the file, which must then still be as it was read
+    // (nothing of it differs from `bytes`); a write since the read that
+    // reached the copy sends it back to `bytes`, written in full.
+    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
+        why = failedAt(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -404,8 +397,13 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
     // An exchange rather than a replacing rename: what comes out is still
     // there to be looked at, so that a save another program made since the
-    // check above is never lost.
-    if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) == 0) {
+    // check above is never lost. The path is named first: the kernel reports
+    // an exchange as two moves, the first name's to the second, then the
+    // second's to the first, and a file manager watching the folder takes
+    // the last it hears of the photo's name for the final word on it. Were
+    // that the move out, the photo would vanish from its view until
+    // refreshed.
+    if (::renameat2(folder, _name.c_str(), folder, copy.c_str(), RENAME_EXCHANGE) == 0) {
         const bool wentIn = identityAt(folder, _name) == ours;
         if (identityAt(folder, copy) == opened) {
             // The file as it was keeps its name in the Trash. What is at the
@@ -418,7 +416,7 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         // A save landed between the check and the exchange: it goes back to
         // the path. A second save in the microseconds until then would be
         // left under the copy's name.
-        if (::renameat2(folder, copy.c_str(), folder, _name.c_str(), RENAME_EXCHANGE) != 0)
+        if (::renameat2(folder, _name.c_str(), folder, copy.c_str(), RENAME_EXCHANGE) != 0)
             return Replacement::AnotherFileInPlace;
         return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
     }

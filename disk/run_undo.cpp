@@ -301,13 +301,17 @@ private:
             // The corrected file left its path for the Trash (no hard links).
             if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
                 return failed();
-        } else if (::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+        } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {
-            // What the exchange took from the path must be the corrected
-            // file: anything put there since the check goes back.
+            // The path is named first, as in the correction's exchange, so
+            // that the kernel reports the original's move in after the
+            // corrected file's move out: a file manager watching the folder
+            // keeps the photo in its view. What the exchange took from the
+            // path must be the corrected file: anything put there since the
+            // check goes back.
             if (whatIsAt(_files.get(), _entry.trashName, _entry).holds != Holds::Corrected) {
-                ::renameat2(_files.get(), _entry.trashName.c_str(), _folder.get(), _entry.name.c_str(),
+                ::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                             RENAME_EXCHANGE);
                 return report(UndoOutcome::CorrectedFileChanged);
             }
