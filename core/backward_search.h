@@ -99,7 +99,7 @@ template <auto pattern>
 // answer of a byte-at-a-time scan from the top, at close to the speed of
 // memory whatever the bytes. base[p + offset] must lie inside the caller's
 // bytes for every p < end and every offset of the pattern; nothing else is
-// read. Two vectors of 16 candidates on any processor, or 32 where it has
+// read. Vectors of 16 candidates on any processor, of 32 where it has
 // AVX2.
 template <auto pattern>
 std::optional<std::size_t> findLast(const std::uint8_t *base, std::size_t end)
