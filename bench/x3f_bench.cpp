@@ -77,7 +77,7 @@ constexpr int windowRunFileCount = 100;
 constexpr std::uint8_t absentByte = 0x42;
 
 // ---------------------------------------------------------------------------
-// (a) The signature search
+// (a) The signature searches
 
 // A preview at offset 0, then deterministic noise: the search has to walk
 // all 64 MiB backward before it finds the only signature.
@@ -102,94 +102,210 @@ std::vector<std::uint8_t> makeSearchBuffer()
     return buffer;
 }
 
-// Bytes that keep a screening search busiest: near misses everywhere, each
-// failing only at its last compared byte, and the one real match at offset 0.
-std::vector<std::uint8_t> makeNearMisses(std::span<const std::uint8_t> nearMiss, std::span<const std::uint8_t> match)
-{
-    std::vector<std::uint8_t> buffer(searchBufferBytes);
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer[i] = nearMiss[i % nearMiss.size()];
-    std::copy(match.begin(), match.end(), buffer.begin());
-    return buffer;
-}
-
-const std::vector<std::uint8_t> &hostileExifBuffer()
-{
-    static const std::uint8_t nearMiss[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'g'};
-    static const std::uint8_t match[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f'};
-    static const std::vector<std::uint8_t> buffer = makeNearMisses(nearMiss, match);
-    return buffer;
-}
-
-const x3f::FileImage &hostileDirectoryImage()
-{
-    static const std::uint8_t nearMiss[] = {'S', 'E', 'C', 'c'};
-    static const std::uint8_t match[] = {'x', 'S', 'E', 'C', 'd'};
-    static const x3f::FileImage image(makeNearMisses(nearMiss, match));
-    return image;
-}
-
-
 const std::vector<std::uint8_t> &searchBuffer()
 {
     static const std::vector<std::uint8_t> buffer = makeSearchBuffer();
     return buffer;
 }
 
-const x3f::FileImage &noDirectoryImage()
+// The Exif signature (its two length bytes are not compared) and the section
+// directory's magic, each with the one real match a search must find.
+const std::uint8_t exifMatch[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f'};
+const std::uint8_t directoryMatch[] = {'x', 'S', 'E', 'C', 'd'};
+constexpr std::uint64_t directoryAt = 1;
+
+// `unit` repeated over the whole buffer, then the match at offset 0.
+std::vector<std::uint8_t> repeated(std::span<const std::uint8_t> unit, std::span<const std::uint8_t> match)
 {
-    static const x3f::FileImage image(searchBuffer());
-    return image;
+    std::vector<std::uint8_t> buffer(searchBufferBytes);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = unit[i % unit.size()];
+    std::copy(match.begin(), match.end(), buffer.begin());
+    return buffer;
 }
 
-// The Exif signature's search through `buffer`, whose only preview is at
-// offset 0.
-void exifSearch(benchmark::State &state, const std::vector<std::uint8_t> &buffer)
+// Noise with a near miss of `match` every 16 bytes, each wrong in one of the
+// compared bytes chosen at random, so that neither the candidates that pass
+// a partial test nor the byte where a candidate fails can be predicted.
+std::vector<std::uint8_t> failingAnywhere(std::span<const std::uint8_t> match, std::span<const std::size_t> compared)
 {
-    if (x3f::findExifSignature(buffer) != std::optional<std::uint64_t>(0)) {
+    std::vector<std::uint8_t> buffer = searchBuffer();
+    std::uint64_t state = 0xD1B54A32D192ED03u;
+    for (std::size_t at = 16; at + match.size() <= buffer.size(); at += 16) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        std::copy(match.begin(), match.end(), buffer.begin() + std::ptrdiff_t(at));
+        const std::size_t wrong = compared[(state >> 33) % compared.size()];
+        buffer[at + wrong] = static_cast<std::uint8_t>(match[wrong] ^ (1u << ((state >> 40) % 8)));
+    }
+    std::copy(match.begin(), match.end(), buffer.begin());
+    return buffer;
+}
+
+// The input classes every backward search must handle at the same speed.
+// Near misses are what a screening search fears: each passes every compared
+// byte but the last ("near misses"), or all but one at random ("failing
+// anywhere"); "dense" repeats a signature without its last byte, so that
+// every 9th (Exif) or 3rd (directory) byte starts a candidate that fails only
+// at its end.
+const struct {
+    const char *name;
+    const char *what;
+} searchClasses[] = {
+    {"Noise", "noise"},
+    {"NearMisses", "near misses"},
+    {"FailingAnywhere", "near misses failing anywhere"},
+    {"DenseNearMisses", "dense near misses"},
+    {"AllFF", "all FF bytes"},
+    {"Zeros", "zeros"},
+};
+constexpr std::size_t searchClassCount = std::size(searchClasses);
+
+// The bytes of one class given to each search, with the directory the
+// latter must find.
+struct SearchInput {
+    x3f::FileImage exif;
+    x3f::FileImage directory;
+    std::optional<std::uint64_t> directoryFound;
+};
+
+// In the order of searchClasses. Never destroyed: a FileImage freed after
+// the main thread's kept buffer is gone, at exit, would hand its bytes to it.
+const std::vector<SearchInput> &searchInputs()
+{
+    static const std::vector<SearchInput> *const inputs = [] {
+        static const std::size_t exifCompared[] = {0, 1, 2, 3, 6, 7, 8, 9};
+        static const std::size_t directoryCompared[] = {1, 2, 3, 4};
+        static const std::uint8_t exifNearMiss[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'g'};
+        static const std::uint8_t directoryNearMiss[] = {'S', 'E', 'C', 'c'};
+        static const std::uint8_t ff[] = {0xFF};
+        static const std::uint8_t zero[] = {0x00};
+        // Both matches in one buffer: the preview at 0, the directory at 11.
+        const auto both = [](std::span<const std::uint8_t> unit) {
+            std::vector<std::uint8_t> bytes = repeated(unit, exifMatch);
+            std::copy(std::begin(directoryMatch), std::end(directoryMatch), bytes.begin() + 10);
+            return x3f::FileImage(bytes);
+        };
+        const x3f::FileImage noise(searchBuffer()), allFF = both(ff), zeros = both(zero);
+        std::vector<SearchInput> made;
+        made.push_back({noise, noise, std::nullopt});
+        made.push_back({x3f::FileImage(repeated(exifNearMiss, exifMatch)),
+                        x3f::FileImage(repeated(directoryNearMiss, directoryMatch)), directoryAt});
+        made.push_back({x3f::FileImage(failingAnywhere(exifMatch, exifCompared)),
+                        x3f::FileImage(failingAnywhere(directoryMatch, directoryCompared)), directoryAt});
+        made.push_back({x3f::FileImage(repeated(std::span(exifMatch, 9), exifMatch)),
+                        x3f::FileImage(repeated(std::span(directoryMatch + 1, 3), directoryMatch)), directoryAt});
+        made.push_back({allFF, allFF, 11});
+        made.push_back({zeros, zeros, 11});
+        return new std::vector<SearchInput>(std::move(made));
+    }();
+    return *inputs;
+}
+
+// The ways a search is measured: on this thread alone, the speed its target
+// is for; the same with the 16-candidate vectors that every processor takes,
+// where this one takes wider ones; and as the program runs it, split between
+// threads on a large range.
+enum class SearchWay { OneThread, SixteenLanes, AsTheProgram };
+const struct {
+    SearchWay way;
+    const char *name;
+    const char *what;
+} searchWays[] = {
+    {SearchWay::OneThread, "OneThread", "one thread"},
+    {SearchWay::SixteenLanes, "SixteenLanes", "one thread, 16 lanes"},
+    {SearchWay::AsTheProgram, "", "as the program runs it"},
+};
+
+// The Exif signature's search, whose only preview is at offset 0.
+std::optional<std::uint64_t> exifSearchBy(SearchWay way, std::span<const std::uint8_t> bytes)
+{
+    switch (way) {
+    case SearchWay::OneThread: return x3f::findLast<x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+    case SearchWay::SixteenLanes:
+        return x3f::backward_search::findLastBy<16, x3f::exifSignature>(bytes.data(), bytes.size() - 9);
+    case SearchWay::AsTheProgram: break;
+    }
+    return x3f::findExifSignature(bytes);
+}
+
+void exifSearch(benchmark::State &state, const SearchInput &input, SearchWay way)
+{
+    const auto bytes = input.exif.bytes();
+    if (exifSearchBy(way, bytes) != std::optional<std::uint64_t>(0)) {
         state.SkipWithError("the search did not find the preview at offset 0");
         return;
     }
     for (auto _ : state) {
-        auto found = x3f::findExifSignature(buffer);
+        auto found = exifSearchBy(way, bytes);
         benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 
-void BM_FindExifSignature(benchmark::State &state)
+// The section directory's search, without the window's pauses; on one
+// thread, its candidates 1 ... L - 4.
+std::optional<std::uint64_t> directorySearchBy(SearchWay way, const x3f::FileImage &image)
 {
-    exifSearch(state, searchBuffer());
+    std::optional<std::size_t> found;
+    switch (way) {
+    case SearchWay::OneThread:
+        found = x3f::findLast<x3f::sectionDirectoryMagic>(image.bytes().data() + 1, image.length() - 4);
+        break;
+    case SearchWay::SixteenLanes:
+        found = x3f::backward_search::findLastBy<16, x3f::sectionDirectoryMagic>(image.bytes().data() + 1,
+                                                                                 image.length() - 4);
+        break;
+    case SearchWay::AsTheProgram: return x3f::findSectionDirectory(image, x3f::Pauses::none());
+    }
+    return found ? std::optional<std::uint64_t>(*found + 1) : std::nullopt;
 }
 
-void BM_FindExifSignatureNearMisses(benchmark::State &state)
+void directorySearch(benchmark::State &state, const SearchInput &input, SearchWay way)
 {
-    exifSearch(state, hostileExifBuffer());
-}
-
-// The section directory's search, without the window's pauses: in noise
-// that holds none, and in near misses with the one directory at offset 1.
-void directorySearch(benchmark::State &state, const x3f::FileImage &image, std::optional<std::uint64_t> expected)
-{
-    if (x3f::findSectionDirectory(image, x3f::Pauses::none()) != expected) {
+    if (directorySearchBy(way, input.directory) != input.directoryFound) {
         state.SkipWithError("the directory search gave another answer");
         return;
     }
     for (auto _ : state) {
-        auto found = x3f::findSectionDirectory(image, x3f::Pauses::none());
+        auto found = directorySearchBy(way, input.directory);
         benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(image.length()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input.directory.length()));
 }
 
-void BM_FindSectionDirectoryInNoise(benchmark::State &state)
+std::string exifBenchmarkName(std::size_t inputClass, std::size_t way)
 {
-    directorySearch(state, noDirectoryImage(), std::nullopt);
+    return std::string("BM_FindExifSignature") + searchWays[way].name + searchClasses[inputClass].name;
 }
 
-void BM_FindSectionDirectoryNearMisses(benchmark::State &state)
+std::string directoryBenchmarkName(std::size_t inputClass, std::size_t way)
 {
-    directorySearch(state, hostileDirectoryImage(), 1);
+    return std::string("BM_FindSectionDirectory") + searchWays[way].name + searchClasses[inputClass].name;
+}
+
+// Registered at run time, one per search, input class and way; the inputs
+// are made on the first run of any of them.
+void registerSearchBenchmarks()
+{
+    for (std::size_t i = 0; i < searchClassCount; ++i) {
+        for (std::size_t w = 0; w < std::size(searchWays); ++w) {
+            const SearchWay way = searchWays[w].way;
+            benchmark::RegisterBenchmark(exifBenchmarkName(i, w).c_str(),
+                                         [i, way](benchmark::State &state) {
+                                             exifSearch(state, searchInputs()[i], way);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(9);
+            benchmark::RegisterBenchmark(directoryBenchmarkName(i, w).c_str(),
+                                         [i, way](benchmark::State &state) {
+                                             directorySearch(state, searchInputs()[i], way);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(9);
+        }
+    }
 }
 
 void BM_Memrchr(benchmark::State &state)
@@ -727,10 +843,6 @@ void BM_WindowRun(benchmark::State &state)
     state.counters["specified_s"] = specified / double(state.iterations());
 }
 
-BENCHMARK(BM_FindExifSignature)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_FindExifSignatureNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_FindSectionDirectoryInNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_FindSectionDirectoryNearMisses)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Memrchr)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_ConvertProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
@@ -897,24 +1009,26 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
     const auto ms = [](double seconds) { return seconds * 1e3; };
 
     const auto yardstick = reporter.medianSeconds("BM_Memrchr");
-    const struct {
-        const char *benchmark;
-        const char *what;
-    } searches[] = {
-        {"BM_FindExifSignature", "Exif signature search, 64 MiB of noise"},
-        {"BM_FindExifSignatureNearMisses", "Exif signature search, 64 MiB of near misses"},
-        {"BM_FindSectionDirectoryInNoise", "Section directory search, 64 MiB of noise"},
-        {"BM_FindSectionDirectoryNearMisses", "Section directory search, 64 MiB of near misses"},
-    };
-    for (const auto &search : searches) {
-        const auto seconds = reporter.medianSeconds(search.benchmark);
-        if (!seconds || !yardstick)
-            continue;
-        const double GiB = 1024.0 * 1024.0 * 1024.0;
-        const double ours = double(searchBufferBytes) / *seconds / GiB;
-        const double memrchrSpeed = double(searchBufferBytes) / *yardstick / GiB;
-        std::printf("%s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f (target >= 0.5): %s\n", search.what, ours,
-                    memrchrSpeed, ours / memrchrSpeed, verdict(ours / memrchrSpeed >= 0.5));
+    for (std::size_t w = 0; w < std::size(searchWays); ++w) {
+        for (std::size_t i = 0; i < searchClassCount; ++i) {
+            const struct {
+                std::string benchmark;
+                const char *what;
+            } searches[] = {{exifBenchmarkName(i, w), "Exif signature"},
+                            {directoryBenchmarkName(i, w), "Section directory"}};
+            for (const auto &search : searches) {
+                const auto seconds = reporter.medianSeconds(search.benchmark);
+                if (!seconds || !yardstick)
+                    continue;
+                const double GiB = 1024.0 * 1024.0 * 1024.0;
+                const double ratio = *yardstick / *seconds;
+                const bool targeted = searchWays[w].way == SearchWay::OneThread;
+                std::printf("%s search, %s, 64 MiB of %s: %.2f GiB/s; memrchr %.2f GiB/s; ratio %.2f%s%s\n",
+                            search.what, searchWays[w].what, searchClasses[i].what,
+                            double(searchBufferBytes) / *seconds / GiB, double(searchBufferBytes) / *yardstick / GiB,
+                            ratio, targeted ? " (target >= 0.5): " : "", targeted ? verdict(ratio >= 0.5) : "");
+            }
+        }
     }
 
     const auto product = reporter.medianSeconds("BM_ConvertProduct");
@@ -1033,6 +1147,7 @@ int main(int argc, char **argv)
         arguments.insert(arguments.begin() + 1, interleave.data());
     int count = int(arguments.size());
     arguments.push_back(nullptr);
+    registerSearchBenchmarks();
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;

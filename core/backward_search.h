@@ -1,54 +1,118 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace x3f {
 
-// The highest p below `end` at which `matchAt(base + p)` is nonzero.
-// `matchAt` must read only a fixed few bytes from its argument (all of them
-// inside the caller's bytes for every p < end) and be branch-free, made of
-// byte comparisons joined with `&`: the candidates are screened a block at a
-// time with it, a loop the compiler turns into vector compares, so that the
-// search runs at close to memory speed whatever the bytes; only a block that
-// holds a match is looked at one candidate at a time, from its top.
-//
-// `mayMatchAt`, of the same kind, is a cheaper test that every match passes
-// (two of the bytes, say): a block is screened with it first, and with
-// `matchAt` only when some candidate passes it.
-template <typename MayMatchAt, typename MatchAt>
-std::optional<std::size_t> findLast(const std::uint8_t *base, std::size_t end, MayMatchAt mayMatchAt, MatchAt matchAt)
+// One compared byte of a signature: `value` at `offset` from its start.
+struct ByteAt {
+    std::size_t offset;
+    std::uint8_t value;
+};
+
+namespace backward_search {
+
+// Vectors of candidates, in GCC's and Clang's vector extensions: plain
+// SSE2 on x86-64, NEON on ARM, pairs of words where there is neither.
+typedef std::uint8_t Lanes16 __attribute__((vector_size(16)));
+typedef std::uint8_t Lanes32 __attribute__((vector_size(32)));
+template <std::size_t width>
+using Lanes = std::conditional_t<width == 16, Lanes16, Lanes32>;
+
+// The highest p < end at which every byte of `pattern` is found, one
+// candidate at a time.
+template <auto pattern>
+std::optional<std::size_t> scanLast(const std::uint8_t *base, std::size_t end)
 {
-    constexpr std::size_t block = 64;
-    const auto anyIn = [base](std::size_t low, auto test) {
-        const std::uint8_t *candidates = base + low;
-        std::uint8_t seen = 0;
-        for (std::size_t i = 0; i < block; ++i)
-            seen |= test(candidates + i);
-        return seen != 0;
-    };
-    while (end >= block) {
-        const std::size_t low = end - block;
-        if (anyIn(low, mayMatchAt) && anyIn(low, matchAt)) {
-            for (std::size_t p = end; p-- > low;) {
-                if (matchAt(base + p))
-                    return p;
-            }
-        }
-        end = low;
-    }
     for (std::size_t p = end; p-- > 0;) {
-        if (matchAt(base + p))
+        bool all = true;
+        for (const ByteAt &b : pattern)
+            all = all && base[p + b.offset] == b.value;
+        if (all)
             return p;
     }
     return std::nullopt;
 }
 
-template <typename MatchAt>
-std::optional<std::size_t> findLast(const std::uint8_t *base, std::size_t end, MatchAt matchAt)
+// The same answer, `width` candidates to a vector: each compared byte is
+// loaded for all of them at once and compared, and the results are joined
+// with `&`. Every chunk costs the same whatever its bytes, near misses or
+// not, so no input is slower than another; only the one chunk that holds
+// the match is looked at again, a candidate at a time from its top.
+//
+// Always inlined, so that a caller compiled for a wider instruction set
+// compiles the vectors with it.
+template <std::size_t width, auto pattern>
+[[gnu::always_inline]] inline std::optional<std::size_t> findLastBy(const std::uint8_t *base, std::size_t end)
 {
-    return findLast(base, end, matchAt, matchAt);
+    using Vector = Lanes<width>;
+    constexpr std::size_t count = pattern.size();
+    // Four vectors a turn: one test of their joined results, not four.
+    constexpr std::size_t chunk = 4 * width;
+    Vector wanted[count];
+    for (std::size_t k = 0; k < count; ++k)
+        wanted[k] = Vector{} + pattern[k].value;
+    while (end >= chunk) {
+        const std::size_t low = end - chunk;
+        Vector found{};
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < chunk; v += width) {
+            Vector all = ~Vector{};
+#pragma GCC unroll 16
+            for (std::size_t k = 0; k < count; ++k) {
+                // Candidates low + v ... low + v + width - 1 < end: each
+                // load stays inside the bytes every candidate may read.
+                Vector bytes;
+                std::memcpy(&bytes, base + low + v + pattern[k].offset, width);
+                all &= reinterpret_cast<Vector>(bytes == wanted[k]);
+            }
+            found |= all;
+        }
+        std::uint64_t words[width / 8];
+        std::memcpy(words, &found, width);
+        std::uint64_t any = 0;
+        for (const std::uint64_t word : words)
+            any |= word;
+        if (any != 0)
+            return *scanLast<pattern>(base + low, chunk) + low;
+        end = low;
+    }
+    return scanLast<pattern>(base, end);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__AVX2__)
+template <auto pattern>
+[[gnu::target("avx2")]] std::optional<std::size_t> findLastAvx2(const std::uint8_t *base, std::size_t end)
+{
+    return findLastBy<32, pattern>(base, end);
+}
+#endif
+
+} // namespace backward_search
+
+// The highest p below `end` at which every byte of `pattern` is found: the
+// answer of a byte-at-a-time scan from the top, at close to the speed of
+// memory whatever the bytes. base[p + offset] must lie inside the caller's
+// bytes for every p < end and every offset of the pattern; nothing else is
+// read. Vectors of 16 candidates on any processor, of 32 where it has
+// AVX2.
+template <auto pattern>
+std::optional<std::size_t> findLast(const std::uint8_t *base, std::size_t end)
+{
+#if defined(__AVX2__)
+    return backward_search::findLastBy<32, pattern>(base, end);
+#else
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        return backward_search::findLastAvx2<pattern>(base, end);
+#endif
+    return backward_search::findLastBy<16, pattern>(base, end);
+#endif
 }
 
 } // namespace x3f

@@ -79,16 +79,8 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     const std::size_t length = bytes.size();
     if (length < signatureLength)
         return std::nullopt;
-    // Candidates p = 0 ... length - 10; bytes p + 4 and p + 5 are not compared.
-    // The APP1 marker pair FF E1 is rare in raw data: blocks without it are
-    // passed over after two compares per candidate.
-    return findLastSplit(
-        bytes.data(), length - signatureLength + 1,
-        [](const std::uint8_t *p) { return static_cast<std::uint8_t>((p[2] == 0xFF) & (p[3] == 0xE1)); },
-        [](const std::uint8_t *p) {
-            return static_cast<std::uint8_t>((p[0] == 0xFF) & (p[1] == 0xD8) & (p[2] == 0xFF) & (p[3] == 0xE1)
-                                             & (p[6] == 'E') & (p[7] == 'x') & (p[8] == 'i') & (p[9] == 'f'));
-        });
+    // Candidates p = 0 ... length - 10.
+    return findLastSplit<exifSignature>(bytes.data(), length - signatureLength + 1);
 }
 
 double exifFieldsToSeconds(const ExifDateTime &f)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/backward_search.h"
 #include "core/conversion_result.h"
 #include "core/failure_cause.h"
 #include "core/file_image.h"
 #include "core/pauses.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +34,12 @@ using ExifReading = std::variant<ExifDateTime, ConversionResult>;
 // structure that points outside the image is also 503. `why`, when given,
 // gets the rule that refused the date.
 ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, FailureCause::Rule *why = nullptr);
+
+// The JPEG/APP1/Exif signature: FF D8 FF E1, the APP1 segment's length in
+// bytes 4 and 5 (not compared), then "Exif".
+inline constexpr std::array<ByteAt, 8> exifSignature{{
+    {0, 0xFF}, {1, 0xD8}, {2, 0xFF}, {3, 0xE1}, {6, 'E'}, {7, 'x'}, {8, 'i'}, {9, 'f'},
+}};
 
 // The highest offset p at which the JPEG/APP1/Exif signature starts.
 std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> bytes);

@@ -46,10 +46,7 @@ std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const 
     // misses left would do nothing. Candidates 1 ... p, each reading four
     // bytes, the last at p + 3 < length.
     const std::uint8_t *first = image.bytes().data() + 1;
-    const auto found = findLastSplit(first, std::size_t(p), [](const std::uint8_t *q) {
-        return static_cast<std::uint8_t>((q[0] == directoryMagic[0]) & (q[1] == directoryMagic[1])
-                                         & (q[2] == directoryMagic[2]) & (q[3] == directoryMagic[3]));
-    });
+    const auto found = findLastSplit<sectionDirectoryMagic>(first, std::size_t(p));
     if (!found)
         return std::nullopt;
     return std::uint64_t(*found) + 1;

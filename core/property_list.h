@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/backward_search.h"
 #include "core/file_image.h"
 #include "core/pauses.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,6 +24,9 @@ struct PropertyRecord {
 };
 
 using PropertyList = std::map<std::string, PropertyRecord>;
+
+// The section directory's magic, "SECd".
+inline constexpr std::array<ByteAt, 4> sectionDirectoryMagic{{{0, 'S'}, {1, 'E'}, {2, 'C'}, {3, 'd'}}};
 
 // Offset of the section directory: the highest p >= 1 at which "SECd" stands.
 std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const Pauses &pauses);

@@ -28,10 +28,10 @@ inline std::size_t searchThreads()
     return threads;
 }
 
-// The answer of findLast (the highest match below `end`) for a range that may
-// be hundreds of megabytes long: a camera writes the preview, and so its Exif
-// block, before the raw data, so the search crosses all of it, which one
-// processor reads at a fraction of the memory's speed.
+// The answer of findLast<pattern> (the highest match below `end`) for a range
+// that may be hundreds of megabytes long: a camera writes the preview, and so
+// its Exif block, before the raw data, so the search crosses all of it, which
+// one processor reads at a fraction of the memory's speed.
 //
 // The top piece is searched first, on this thread alone: the section
 // directory ends the file. The rest is split into segments, searched at once
@@ -39,19 +39,18 @@ inline std::size_t searchThreads()
 // at a time. A segment stops once a higher one has found a match: that match
 // is higher than any the lower segment holds. The highest segment's match is
 // the answer.
-template <typename MayMatchAt, typename MatchAt>
-std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t end, MayMatchAt mayMatchAt,
-                                         MatchAt matchAt, SearchSplit split = {})
+template <auto pattern>
+std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t end, SearchSplit split = {})
 {
     const std::size_t piece = std::max<std::size_t>(split.piece, 1);
     const std::size_t top = std::min(end, piece);
-    if (const auto found = findLast(base + (end - top), top, mayMatchAt, matchAt))
+    if (const auto found = findLast<pattern>(base + (end - top), top))
         return end - top + *found;
     const std::size_t rest = end - top;
     const std::size_t most = split.mostSegments != 0 ? split.mostSegments : searchThreads();
     const std::size_t segments = std::min(most, rest / std::max<std::size_t>(split.smallestSegment, 1));
     if (segments <= 1)
-        return findLast(base, rest, mayMatchAt, matchAt);
+        return findLast<pattern>(base, rest);
 
     std::vector<std::optional<std::size_t>> found(segments);
     std::atomic<std::size_t> highestFound{0}; // the highest segment with a match, plus one; 0: none yet
@@ -62,7 +61,7 @@ std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t e
             if (highestFound.load(std::memory_order_relaxed) > s + 1)
                 return;
             const std::size_t from = upTo - std::min(piece, upTo - low);
-            if (const auto p = findLast(base + from, upTo - from, mayMatchAt, matchAt)) {
+            if (const auto p = findLast<pattern>(base + from, upTo - from)) {
                 found[s] = from + *p;
                 std::size_t seen = highestFound.load(std::memory_order_relaxed);
                 while (seen < s + 1 && !highestFound.compare_exchange_weak(seen, s + 1, std::memory_order_relaxed)) {
@@ -93,13 +92,6 @@ std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t e
             return found[s];
     }
     return std::nullopt;
-}
-
-template <typename MatchAt>
-std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t end, MatchAt matchAt,
-                                         SearchSplit split = {})
-{
-    return findLastSplit(base, end, matchAt, matchAt, split);
 }
 
 } // namespace x3f

@@ -172,12 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Directory positions: the one the search finds, the one the file's last
     // four bytes point at (as in a real X3F file), and the last few offsets.
-    if (const auto directory = findSectionDirectory(image, pauses)) {
+    const auto directory = findSectionDirectory(image, pauses);
+    if (directory) {
         require(*directory >= 1 && image.hasBytes(*directory, 4) &&
                     std::memcmp(bytes.data() + *directory, "SECd", 4) == 0,
                 "directory search found no SECd");
         checkPropSearch(image, *directory);
     }
+    for (std::uint64_t p = directory.value_or(0) + 1; size >= 4 && p + 4 <= size; ++p)
+        require(std::memcmp(bytes.data() + p, "SECd", 4) != 0, "directory search missed a higher SECd");
     if (size >= 4)
         checkPropSearch(image, le32At(bytes, size - 4));
     for (std::uint64_t back = 0; back <= 24 && back <= size; back += 4)

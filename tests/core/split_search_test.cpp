@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,8 +14,7 @@ namespace {
 // of boundary: the top piece, the segments, the pieces inside them.
 constexpr SearchSplit smallSplit{100, 300, 4};
 
-const auto screen = [](const std::uint8_t *p) { return static_cast<std::uint8_t>(p[0] == 'A'); };
-const auto match = [](const std::uint8_t *p) { return static_cast<std::uint8_t>((p[0] == 'A') & (p[1] == 'B')); };
+constexpr std::array<ByteAt, 2> ab{{{0, 'A'}, {1, 'B'}}};
 
 std::optional<std::size_t> highestByHand(const std::vector<std::uint8_t> &bytes)
 {
@@ -43,9 +43,8 @@ TEST(SplitSearch, GivesTheHighestMatchWhereverTheMatchesLie)
             bytes[at + 1] = 'B';
         const auto expected = highestByHand(bytes);
         const std::size_t candidates = length - 1;
-        ASSERT_EQ(findLastSplit(bytes.data(), candidates, screen, match, smallSplit), expected)
+        ASSERT_EQ(findLastSplit<ab>(bytes.data(), candidates, smallSplit), expected)
             << positions.size() << " matches, the last at " << (positions.empty() ? 0 : positions.back());
-        ASSERT_EQ(findLastSplit(bytes.data(), candidates, match, smallSplit), expected);
     }
 }
 
@@ -55,11 +54,11 @@ TEST(SplitSearch, SearchesShortRangesWhole)
     for (const std::size_t length : {2, 50, 101, 350, 700}) {
         std::vector<std::uint8_t> bytes(length, 'A');
         bytes[1] = 'B';
-        EXPECT_EQ(findLastSplit(bytes.data(), length - 1, screen, match, smallSplit), std::optional<std::size_t>(0))
+        EXPECT_EQ(findLastSplit<ab>(bytes.data(), length - 1, smallSplit), std::optional<std::size_t>(0))
             << length;
     }
     const std::uint8_t none[1] = {'A'};
-    EXPECT_EQ(findLastSplit(none, 0, screen, match, smallSplit), std::nullopt);
+    EXPECT_EQ(findLastSplit<ab>(none, 0, smallSplit), std::nullopt);
 }
 
 } // namespace
