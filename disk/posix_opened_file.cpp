@@ -249,10 +249,11 @@ StepResult PosixOpenedFile::moveToTrash()
     waitForWriteback(_temporary);
     if (recorded)
         _options.record->waitForWriteback();
-    // A linked entry is in the file's own file system. Where one folder's
-    // sync commits every change made before it, the entry's commit puts the
-    // backup and the corrected copy on disk too, blocks and names, and
-    // their own syncs below are left out; elsewhere each file is synced.
+    // A linked entry is in the file's own file system. Where a folder's
+    // sync there commits every change made before it (ext4 with a journal),
+    // the entry's commit puts the backup and the corrected copy on disk
+    // too, their written blocks with them: syncBackup() below and commit()
+    // then only check and name them. Elsewhere each file is synced.
     const Durability durability =
         _trash->kind() == TrashEntry::Kind::Linked ? durabilityOf(_folder.get()) : Durability::EachSync;
     const StepResult entrySynced = _trash->sync(durability);
