@@ -90,8 +90,14 @@ public:
             return tr("another file was put at the path while it was treated");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
+        case Rule::EmptyFile:
+            return tr("the file is empty");
+        case Rule::NotX3FFile:
+            return tr("not an X3F file: it does not begin with the X3F signature FOVb");
+        case Rule::CutShort:
+            return tr("the file is cut short: it ends inside the X3F header");
         case Rule::NoSectionDirectory:
-            return tr("no section directory");
+            return tr("no section directory: the X3F file may be cut short or damaged");
         case Rule::NoPropEntry:
             return tr("no PROP entry in the section directory");
         case Rule::PropertiesOutside:

@@ -9,10 +9,12 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
-//   x3f_bench --write-fixture PATH BYTES
+//   x3f_bench --write-fixture PATH BYTES [camera]
 //                                      writes a file that needs correcting,
 //                                      BYTES long (0: the smallest there is),
-//                                      for the comparison with coreutils
+//                                      for the comparison with coreutils;
+//                                      "camera" puts the raw data after the
+//                                      preview, as a camera does
 
 #include "batch/conversion_worker.h"
 #include "core/converter.h"
@@ -996,13 +998,14 @@ void printSummary(const SummaryReporter &reporter, const std::optional<PeakMemor
 
 // A file that needs correcting, `bytes` long, or as small as the builder
 // makes one.
-int writeFixture(const char *path, const char *bytes)
+int writeFixture(const char *path, const char *bytes, bool cameraLayout)
 {
     char *end = nullptr;
     const unsigned long long size = std::strtoull(bytes, &end, 10);
     if (end == bytes || *end != '\0')
         return 2;
-    const X3FBuilder builder = X3FBuilder::needingCorrection();
+    X3FBuilder builder = X3FBuilder::needingCorrection();
+    builder.rawDataAfterPreview = cameraLayout;
     X3FBuilder bare = builder;
     bare.rawDataBytes = 0;
     if (size != 0 && (size < bare.build().bytes.size() || size > (std::uint64_t(1) << 30)))
@@ -1016,8 +1019,9 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--write-fixture") == 0)
-        return writeFixture(argv[2], argv[3]);
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "camera") == 0))
+        && std::strcmp(argv[1], "--write-fixture") == 0)
+        return writeFixture(argv[2], argv[3], argc == 5);
 
     // Interleaved at random unless the flags say otherwise, so that a slow
     // spell of the machine does not fall on one benchmark alone.

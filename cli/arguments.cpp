@@ -15,7 +15,7 @@ namespace x3f::cli {
 namespace {
 
 std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
-                                           const std::optional<std::string> &undoRun);
+                                           const std::optional<std::string> &undoRun, qsizetype undoRunsNamed);
 
 } // namespace
 
@@ -27,25 +27,27 @@ std::variant<Request, Answer> parseArguments(const QStringList &arguments, const
     QStringList options;
     std::vector<std::string> rest;
     std::optional<std::string> undoRun;
+    qsizetype undoRunsNamed = 0;
     bool pathsOnly = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         pathsOnly = pathsOnly || (i > 0 && argument == QStringLiteral("--"));
         if (i > 0 && !pathsOnly && argument.startsWith(QStringLiteral("--undo="))) {
             undoRun = argument.mid(7).toStdString();
+            ++undoRunsNamed;
             continue;
         }
         options.push_back(argument);
         if (i > 0 && std::size_t(i - 1) < given.size())
             rest.push_back(given[std::size_t(i - 1)]);
     }
-    return parseOptions(options, rest, undoRun);
+    return parseOptions(options, rest, undoRun, undoRunsNamed);
 }
 
 namespace {
 
 std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
-                                           const std::optional<std::string> &undoRun)
+                                           const std::optional<std::string> &undoRun, qsizetype undoRunsNamed)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLine::description());
@@ -98,6 +100,13 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
     if (undoing || parser.isSet(listRuns)) {
         if (undoing && parser.isSet(listRuns))
             return usageError(CommandLine::undoAndListRuns());
+        // Of two runs named, one would be undone and the other silently
+        // not; and an empty name, as an unset shell variable gives, would
+        // undo the newest run in place of the one meant.
+        if (undoRunsNamed + parser.optionNames().count(QStringLiteral("undo")) > 1)
+            return usageError(CommandLine::undoTwice());
+        if (undoRun && undoRun->empty())
+            return usageError(CommandLine::undoWithoutRun());
         if (!positional.isEmpty() || parser.isSet(noBackup) || parser.isSet(dryRun) || parser.isSet(preserveTime))
             return usageError(CommandLine::undoAlone());
         Request request;

@@ -4,6 +4,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include <system_error>
@@ -58,10 +59,12 @@ QString CommandLine::helpDetails()
               "the run, or whose original is no longer in the Trash, is left as it is.\n"
               "\n"
               "Exit status:\n"
-              "  0    every file was corrected or needed no correction (put back, for --undo)\n"
+              "  0    every file was corrected or needed no correction (put back, for\n"
+              "       --undo); for --list-runs, the list was written, even an empty one\n"
               "  1    a file could not be treated, a PATH is not an X3F file or a folder,\n"
               "       or standard output could not be written; for --undo, a file was\n"
-              "       left as it was, or there was no run to undo\n"
+              "       left as it was, there was no such run, or it was in use or could\n"
+              "       not be read\n"
               "  2    the command line is wrong\n"
               "  130  stopped by Ctrl+C or a signal\n"
               "  141  stopped because the reader of standard output had gone\n");
@@ -88,16 +91,51 @@ QString CommandLine::undoAndListRuns()
     return tr("--undo and --list-runs cannot be given together.");
 }
 
-QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype files,
-                             bool undoable)
+QString CommandLine::undoTwice()
 {
-    const QString state = undoable ? tr("can be undone") : tr("cannot be undone");
+    return tr("--undo undoes one run: give it once.");
+}
+
+QString CommandLine::undoWithoutRun()
+{
+    return tr("--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.");
+}
+
+QString CommandLine::runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,
+                             qsizetype undoable, qsizetype lost)
+{
+    const qsizetype files = undone + undoable + lost;
+    QString state;
+    if (files > 0 && undone == files)
+        state = tr("undone");
+    else if (files > 0 && undoable == files)
+        state = tr("can be undone");
+    else if (undone == 0 && undoable == 0)
+        state = tr("cannot be undone");
+    else {
+        // Partly undone, or partly out of the Trash: what is left of each.
+        QStringList parts;
+        if (undone > 0)
+            parts.push_back(tr("%n undone", "files of a run", int(undone)));
+        if (undoable > 0)
+            parts.push_back(tr("%n can still be undone", "files of a run", int(undoable)));
+        if (lost > 0)
+            parts.push_back(tr("%n cannot be undone", "files of a run", int(lost)));
+        state = parts.front();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            state = tr("%1, %2", "the parts of a run's state").arg(state, parts[i]);
+    }
     return tr("%1  %2  %3  %n file(s)  %4", nullptr, int(files)).arg(id, started, folder, state);
 }
 
 QString CommandLine::noRuns()
 {
     return tr("No run has been recorded.");
+}
+
+QString CommandLine::noRunNamed(const QString &run)
+{
+    return tr("There is no recorded run named %1; --list-runs shows the recorded runs.").arg(run);
 }
 
 QString CommandLine::undoSummary(qsizetype restored, qsizetype leftAlone)

@@ -34,10 +34,16 @@ public:
     static QString listRunsOption();
     static QString undoAlone();
     static QString undoAndListRuns();
-    // One record of --list-runs: its name, local start time, folder and count.
-    static QString runLine(const QString &id, const QString &started, const QString &folder, qsizetype files,
-                           bool undoable);
+    static QString undoTwice();
+    static QString undoWithoutRun();
+    // One record of --list-runs: its name, local start time, folder and
+    // count, and how many of its files are undone, can still be undone, and
+    // cannot be any more (their originals have left the Trash).
+    static QString runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,
+                           qsizetype undoable, qsizetype lost);
     static QString noRuns();
+    // --undo=RUN for a RUN that names no recorded run; `run` shown escaped.
+    static QString noRunNamed(const QString &run);
     // The undo's summary on standard error.
     static QString undoSummary(qsizetype restored, qsizetype leftAlone);
     static QString pathArgument();

@@ -53,6 +53,8 @@ public:
         else
             write(_err, message);
     }
+    // Why there is nothing to undo, as the end line says it.
+    void refuse(const QString &message) { write(_err, message); }
     void undoFinished(const disk::UndoRunResult &result) override
     {
         _result = result;
@@ -106,7 +108,12 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
     });
     const auto record = id.empty() ? std::nullopt : disk::findRun(id);
     if (!record) {
-        console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
+        // A name mistyped or copied short: the line says which, and where
+        // the names are.
+        if (!request.run.empty())
+            console.refuse(CommandLine::noRunNamed(shownPath(request.run)));
+        else
+            console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
         return SomeFileLeft;
     }
     UndoWorker worker(console);
@@ -137,9 +144,10 @@ int listRuns(OutputStream &out, OutputStream &err)
         const auto record = disk::findRun(id);
         if (!record)
             continue;
+        const disk::UndoState state = disk::undoStateOf(*record);
         text += CommandLine::runLine(QString::fromStdString(id), localTime(record->started),
-                                     shownPath(disk::treatedFolder(*record)), qsizetype(record->entries.size()),
-                                     disk::recordIsUndoable(*record))
+                                     shownPath(disk::treatedFolder(*record)), qsizetype(state.undone),
+                                     qsizetype(state.undoable), qsizetype(state.lost))
             + QLatin1Char('\n');
     }
     if (out.write(text))

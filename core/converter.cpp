@@ -1,5 +1,6 @@
 #include "core/converter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,22 @@ namespace {
 
 constexpr std::size_t timeDigits = 10;
 constexpr std::uint64_t timePatchBytes = 2 * timeDigits + 2; // ten units and the terminator
+
+// Why a file has no section directory that can be found. Only the words
+// differ: the result is 500 in every case, and no file with a directory is
+// refused for lacking the signature.
+FailureCause::Rule missingDirectoryRule(const FileImage &image)
+{
+    using Rule = FailureCause::Rule;
+    static constexpr std::uint8_t signature[] = {'F', 'O', 'V', 'b'};
+    const auto bytes = image.bytes();
+    if (bytes.empty())
+        return Rule::EmptyFile;
+    const std::size_t compared = std::min(bytes.size(), sizeof signature);
+    if (!std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(compared), signature))
+        return Rule::NotX3FFile;
+    return bytes.size() <= sizeof signature ? Rule::CutShort : Rule::NoSectionDirectory;
+}
 
 } // namespace
 
@@ -48,11 +65,11 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
         return decision;
     };
     if (image.length() <= 4)
-        return fail(ConversionResult::NoSectionDirectory, Rule::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, missingDirectoryRule(image));
 
     const auto directory = findSectionDirectory(image, pauses);
     if (!directory)
-        return fail(ConversionResult::NoSectionDirectory, Rule::NoSectionDirectory);
+        return fail(ConversionResult::NoSectionDirectory, missingDirectoryRule(image));
 
     const auto prop = findPropSection(image, *directory, pauses);
     if (!prop.secpOffsetAddr)
@@ -168,7 +185,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 
         if (backupEnabled.load()) {
             FailureCause backupFailure;
-            const OpenedFile::Backup backup = file->makeBackup(backupFailure);
+            const OpenedFile::Backup backup = file->makeBackup(image.bytes(), backupFailure);
             if (backup == OpenedFile::Backup::Failed)
                 return fail(ConversionResult::BackupOrTrashFailed, backupFailure);
             backupMade = backup == OpenedFile::Backup::Made;

@@ -1,6 +1,6 @@
 #include "core/exif_reader.h"
 
-#include "core/backward_search.h"
+#include "core/split_search.h"
 
 #include <algorithm>
 #include <array>
@@ -82,7 +82,7 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     // Candidates p = 0 ... length - 10; bytes p + 4 and p + 5 are not compared.
     // The APP1 marker pair FF E1 is rare in raw data: blocks without it are
     // passed over after two compares per candidate.
-    return findLast(
+    return findLastSplit(
         bytes.data(), length - signatureLength + 1,
         [](const std::uint8_t *p) { return static_cast<std::uint8_t>((p[2] == 0xFF) & (p[3] == 0xE1)); },
         [](const std::uint8_t *p) {

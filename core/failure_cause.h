@@ -33,8 +33,12 @@ struct FailureCause {
         NameNotText,       // the name does not survive the trip through text
         PathReplaced,      // the path no longer names the file that was opened
         CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
-        // What the content checks found.
-        NoSectionDirectory,  // no "SECd" (a file of 4 bytes or fewer has none)
+        // What the content checks found. The first four say why a file has
+        // no section directory (result 500), in words a user can act on.
+        EmptyFile,           // no bytes at all
+        NotX3FFile,          // does not start with "FOVb", the signature of every X3F file
+        CutShort,            // "FOVb", or the start of it, and nothing after
+        NoSectionDirectory,  // starts with "FOVb", but has no "SECd"
         NoPropEntry,         // the directory has no PROP entry
         PropertiesOutside,   // the property section lies outside the file
         NoProperties,        // the property list is empty

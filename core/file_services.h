@@ -58,13 +58,16 @@ public:
     // Creates the backup beside the file that was opened (a symbolic link
     // resolved), under the file's name with its last extension replaced by
     // "old" (backupPathFor), as a copy of the file as it was read, with its
-    // owner, group, mode, extended attributes and times. It is made under a
+    // owner, group, mode, extended attributes and times. `bytes` are the file
+    // as read() returned it, and what the backup holds, whatever was written
+    // to the file since: the file itself may be copied only while it is
+    // shown unchanged since the read. It is made under a
     // hidden name and takes its own once synced: by moveToTrash(), with the
     // Trash entry, or, when no correction follows, by keepBackup() or when
     // this object is destroyed. An entry of any kind already at that name is
     // left alone: AlreadyThere. Failed: nothing this call made remains, and
     // `why` says why.
-    virtual Backup makeBackup(FailureCause &why) = 0;
+    virtual Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) = 0;
 
     // Writes `bytes` to a temporary file in the file's folder and gives it
     // the file's owner, group, mode and extended attributes; it is synced

@@ -1,6 +1,6 @@
 #include "core/property_list.h"
 
-#include "core/backward_search.h"
+#include "core/split_search.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +46,7 @@ std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const 
     // misses left would do nothing. Candidates 1 ... p, each reading four
     // bytes, the last at p + 3 < length.
     const std::uint8_t *first = image.bytes().data() + 1;
-    const auto found = findLast(first, std::size_t(p), [](const std::uint8_t *q) {
+    const auto found = findLastSplit(first, std::size_t(p), [](const std::uint8_t *q) {
         return static_cast<std::uint8_t>((q[0] == directoryMagic[0]) & (q[1] == directoryMagic[1])
                                          & (q[2] == directoryMagic[2]) & (q[3] == directoryMagic[3]));
     });

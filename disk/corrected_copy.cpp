@@ -3,6 +3,8 @@
 #include "disk/file_calls.h"
 #include "disk/file_copy.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace x3f::disk {
@@ -84,6 +88,41 @@ bool writesInPlaceSafely(int out)
     return ::fstatfs(out, &volume) == 0 && static_cast<unsigned long>(volume.f_type) != fuseMagic;
 }
 
+// XFS reserves room for a write into a shared extent a whole copy-on-write
+// extent at a time (32 blocks unless the file says otherwise) and keeps what
+// the write left unused for later writes, for up to half an hour: 128 KiB of
+// disk per corrected file where its digits need one block. The copy asks for
+// one block while the digits are written, and is given its hints back once
+// they are. Where this cannot be asked, the room is only reserved for longer.
+class OneBlockCopyOnWrite {
+public:
+    explicit OneBlockCopyOnWrite(int out) : _out(out)
+    {
+        constexpr unsigned long xfsMagic = 0x58465342;
+        struct statfs volume {};
+        if (::fstatfs(out, &volume) != 0 || static_cast<unsigned long>(volume.f_type) != xfsMagic
+            || ::ioctl(out, FS_IOC_FSGETXATTR, &_before) != 0)
+            return;
+        fsxattr narrow = _before;
+        narrow.fsx_xflags |= FS_XFLAG_COWEXTSIZE;
+        narrow.fsx_cowextsize = std::uint32_t(volume.f_bsize);
+        _narrowed = ::ioctl(out, FS_IOC_FSSETXATTR, &narrow) == 0;
+    }
+    void restore()
+    {
+        if (std::exchange(_narrowed, false))
+            ::ioctl(_out, FS_IOC_FSSETXATTR, &_before);
+    }
+    ~OneBlockCopyOnWrite() { restore(); }
+    OneBlockCopyOnWrite(const OneBlockCopyOnWrite &) = delete;
+    OneBlockCopyOnWrite &operator=(const OneBlockCopyOnWrite &) = delete;
+
+private:
+    int _out;
+    fsxattr _before{};
+    bool _narrowed = false;
+};
+
 bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == bytes.size() && changed.length <= bytes.size()
@@ -105,8 +144,20 @@ std::optional<ReadStamp> stampBeforeReading(int fd)
     // Whole seconds (one in a billion fine times is too, and is taken for
     // coarse) may be all the file system keeps.
     const bool fineTimes = status.st_ctim.tv_nsec != 0;
-    return stampBeforeReading(fd, localDisk && fineTimes ? std::chrono::nanoseconds(unsettledChangeOnLocalDisk)
-                                                         : std::chrono::nanoseconds(unsettledChange));
+    if (!localDisk || !fineTimes)
+        return stampBeforeReading(fd, unsettledChange);
+    auto stamp = stampBeforeReading(fd, unsettledChangeOnLocalDisk);
+    if (!stamp || stamp->settled || stamp->size < smallestFileWaitedFor)
+        return stamp;
+    // A stamp taken once the change is settled is as good as one taken
+    // later: a write from then on gets another change time. A change time
+    // ahead of the clock (set back since) is waited for no longer than the
+    // unsettled time, and stays unsettled.
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch(stamp->changed)));
+    const auto until = changed + unsettledChangeOnLocalDisk + std::chrono::milliseconds(1);
+    std::this_thread::sleep_until(std::min(until, std::chrono::system_clock::now() + unsettledChangeOnLocalDisk));
+    return stampBeforeReading(fd, unsettledChangeOnLocalDisk);
 }
 
 std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled)
@@ -124,10 +175,12 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
 bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
                         ChangedRange changed)
 {
-    if (fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
+    OneBlockCopyOnWrite narrowed(out);
+    const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
         && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
-        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset))
-        && unchangedSince(in, *stamp)) {
+        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset));
+    narrowed.restore();
+    if (copied && unchangedSince(in, *stamp)) {
         try {
             if (stamp->settled || holdsExactly(out, bytes))
                 return true;

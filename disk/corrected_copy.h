@@ -34,9 +34,16 @@ struct ReadStamp {
 inline constexpr std::chrono::milliseconds unsettledChangeOnLocalDisk{50};
 inline constexpr std::chrono::seconds unsettledChange{3};
 
+// A file at least this large, changed too recently on a local disk, has its
+// stamp taken again once the change is old enough (a wait of at most
+// unsettledChangeOnLocalDisk) instead of its copy compared: the comparison
+// reads the whole copy back, from the disk where it is a clone (200 MiB in
+// 170 ms on XFS), and 64 MiB cost about the wait.
+inline constexpr off_t smallestFileWaitedFor = off_t(64) << 20;
+
 // The stamp of the open file `fd`, taken now; a change less than the time
-// above for its file system ago leaves it unsettled. nullopt when the file
-// cannot be asked.
+// above for its file system ago leaves it unsettled, but for a file that is
+// waited for. nullopt when the file cannot be asked.
 std::optional<ReadStamp> stampBeforeReading(int fd);
 // The same with the unsettled time given.
 std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled);

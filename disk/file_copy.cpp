@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <optional>
 
 namespace x3f::disk {
@@ -49,29 +48,6 @@ Copied copyInKernel(std::size_t size, KernelCopy call)
         done += std::size_t(n);
     }
     return Copied::All;
-}
-
-bool copyWithReadAndWrite(int in, int out, std::size_t size)
-{
-    constexpr std::size_t chunk = 1 << 20;
-    std::vector<std::uint8_t> buffer(std::min(size, chunk));
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(in, buffer.data(), std::min(size - done, buffer.size()), off_t(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = 0;
-            return false;
-        }
-        if (!writeAll(out, buffer.data(), std::size_t(n)))
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
 }
 
 // The names of the extended attributes of `fd`; empty where the file system
@@ -130,19 +106,6 @@ KernelCopy copyContentsInKernel(int in, int out, std::size_t size)
         copied = copyInKernel(size, [&](std::size_t length) { return ::sendfile(out, in, &sendFrom, length); });
     return copied == Copied::All ? KernelCopy::Done : copied == Copied::NotOffered ? KernelCopy::NotOffered
                                                                                     : KernelCopy::Failed;
-}
-
-bool copyContents(int in, int out, std::size_t size)
-{
-    const KernelCopy copied = copyContentsInKernel(in, out, size);
-    if (copied != KernelCopy::NotOffered)
-        return copied == KernelCopy::Done;
-    try {
-        return copyWithReadAndWrite(in, out, size);
-    } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
-        return false;
-    }
 }
 
 NoteList copyMetadata(int original, const struct stat &status, int out)

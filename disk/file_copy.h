@@ -15,14 +15,11 @@ namespace x3f::disk {
 using NoteList = std::vector<std::pair<DiskNote, std::string>>;
 
 // The first `size` bytes of `in` (from offset 0, whatever its position) into
-// `out` at its position. copy_file_range shares the blocks where the file
-// system can (btrfs, XFS), and copies in the kernel elsewhere; sendfile
-// copies in the kernel where that is not offered either. False when it
-// failed; errno then says why, or is 0 when `in` was shorter than `size`.
-bool copyContents(int in, int out, std::size_t size);
-
-// The same copy made in the kernel only (copy_file_range, else sendfile):
-// NotOffered when neither works here and nothing was copied.
+// `out` at its position, copied in the kernel. copy_file_range shares the
+// blocks where the file system can (btrfs, XFS), and copies in the kernel
+// elsewhere; sendfile copies where that is not offered either. NotOffered
+// when neither works here and nothing was copied; Failed with errno saying
+// why, or 0 when `in` was shorter than `size`.
 enum class KernelCopy { Done, NotOffered, Failed };
 KernelCopy copyContentsInKernel(int in, int out, std::size_t size);
 

@@ -6,6 +6,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/whole_read.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -109,21 +110,11 @@ FileImage PosixOpenedFile::read(FailureCause &why)
         // read fills the buffer, about half the read's time.
         if (size >= FileImage::hugeAlignment)
             ::madvise(bytes.get(), std::size_t(size), MADV_HUGEPAGE);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(_file.get(), bytes.get() + done,
-                                      std::min(std::size_t(size) - done, largestCall), off_t(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                why = failedAt(Step::Read);
-                return {};
-            }
-            if (n == 0) {
-                why = FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read); // shrunk
-                return {};
-            }
-            done += std::size_t(n);
+        if (const WholeRead whole = readWhole(_file.get(), bytes.get(), std::size_t(size), FileImage::hugeAlignment);
+            !whole) {
+            why = whole.shorter ? FailureCause::refusedBy(Rule::ChangedWhileRead, Step::Read) // shrunk
+                                : FailureCause::at(Step::Read, whole.error);
+            return {};
         }
         // Grown while it was read: the bytes are of no one moment, and
         // the corrected copy would drop what was added.
@@ -139,7 +130,7 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
+OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _backup) {
@@ -166,9 +157,11 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(FailureCause &why)
     }
     auto &[out, temporary, ours, held] = *made;
 
-    if (!copyContents(_file.get(), out.get(), std::size_t(_status.st_size))) {
-        why = errno == 0 ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
-                         : failedAt(Step::BackupCopy);
+    // The kernel copies the file, which must then still be as it was read
+    // (nothing of it differs from `bytes`); a write since the read that
+    // reached the copy sends it back to `bytes`, written in full.
+    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
+        why = failedAt(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);

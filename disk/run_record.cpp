@@ -582,6 +582,20 @@ bool recordIsUndoable(const RunRecordContents &record)
     return false;
 }
 
+UndoState undoStateOf(const RunRecordContents &record)
+{
+    UndoState state;
+    for (std::size_t i = 0; i < record.entries.size(); ++i) {
+        if (record.progress[i].done)
+            ++state.undone;
+        else if (entryIsUndoable(record.entries[i], record.progress[i]))
+            ++state.undoable;
+        else
+            ++state.lost;
+    }
+    return state;
+}
+
 std::string treatedFolder(const RunRecordContents &record)
 {
     if (record.entries.empty())

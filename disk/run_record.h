@@ -156,6 +156,16 @@ std::string formatRunEntry(const RunEntry &entry);
 bool entryIsUndoable(const RunEntry &entry, const UndoProgress &progress);
 bool recordIsUndoable(const RunRecordContents &record);
 
+// Where an undo of a run stands, by entry: undone, still undoable (an
+// interrupted undo included), and the rest, whose originals have left the
+// Trash.
+struct UndoState {
+    std::size_t undone = 0;
+    std::size_t undoable = 0;
+    std::size_t lost = 0;
+};
+UndoState undoStateOf(const RunRecordContents &record);
+
 // The folder the run treated: the one folder its files were in, or the
 // deepest folder that holds them all.
 std::string treatedFolder(const RunRecordContents &record);

@@ -28,3 +28,45 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         "installs what is missing and makes the packages.")
   endif()
 endif()
+
+# Every time in the packages, the ar members', the tar entries' and the
+# files', is SOURCE_DATE_EPOCH when it is set, so that two builds of one
+# commit give the same bytes. Unset, it is the time of the last commit
+# when the sources are a git checkout of their own, and otherwise the time
+# of the last entry in packaging/changelog, as Debian's own package builds
+# take it. Read here, when cpack runs, so that a commit made since the
+# build folder was configured dates the packages.
+if(CPACK_GENERATOR STREQUAL "DEB" AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  file(REAL_PATH "${CMAKE_CURRENT_LIST_DIR}/.." x3f_sources)
+  find_program(GIT_EXECUTABLE git)
+  set(x3f_epoch)
+  if(GIT_EXECUTABLE)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${x3f_sources} rev-parse --show-toplevel
+                    OUTPUT_VARIABLE x3f_top OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE x3f_result ERROR_QUIET)
+    # Sources unpacked inside some other checkout are not its commits.
+    if(x3f_result EQUAL 0)
+      file(REAL_PATH "${x3f_top}" x3f_top)
+    endif()
+    if(x3f_result EQUAL 0 AND x3f_top STREQUAL x3f_sources)
+      execute_process(COMMAND ${GIT_EXECUTABLE} -C ${x3f_sources} log -1 --format=%ct
+                      OUTPUT_VARIABLE x3f_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                      RESULT_VARIABLE x3f_result ERROR_QUIET)
+      if(NOT x3f_result EQUAL 0)
+        set(x3f_epoch)
+      endif()
+    endif()
+  endif()
+  if(NOT x3f_epoch MATCHES "^[0-9]+$")
+    # dpkg-parsechangelog comes with dpkg-shlibdeps, in dpkg-dev.
+    find_program(DPKG_PARSECHANGELOG_EXECUTABLE dpkg-parsechangelog)
+    execute_process(COMMAND ${DPKG_PARSECHANGELOG_EXECUTABLE} -l ${x3f_sources}/packaging/changelog -STimestamp
+                    OUTPUT_VARIABLE x3f_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE x3f_result)
+    if(NOT x3f_result EQUAL 0 OR NOT x3f_epoch MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "No date for the packages: dpkg-parsechangelog cannot read "
+                          "${x3f_sources}/packaging/changelog. Set SOURCE_DATE_EPOCH.")
+    endif()
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${x3f_epoch})
+endif()

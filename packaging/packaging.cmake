@@ -63,10 +63,24 @@ function(x3f_package_documents component package manual)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package} COMPONENT ${component})
 endfunction()
 
+# cpack's strip (CPACK_STRIP_FILES) takes the symbols out of each program
+# but leaves .comment, where every object, the C library's start files
+# too, names the compiler that built it; Debian's strip takes it out too.
+# An install without --strip keeps it, as it keeps the symbols.
+function(x3f_strip_comment component target)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT ${component})
+endfunction()
+
+x3f_strip_comment(cli x3f-timefix-cli)
 x3f_package_documents(cli x3f-timefix-cli x3f-timefix-cli)
 install(FILES ${x3f_packaging}/io.github.x3f_timefix.x3f_timefix_cli.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT cli)
 if(X3F_BUILD_GUI)
+  x3f_strip_comment(gui x3f-timefix)
   x3f_package_documents(gui x3f-timefix x3f-timefix)
   install(FILES ${x3f_packaging}/x3f-timefix.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
@@ -141,6 +155,11 @@ set(CPACK_DEBIAN_GUI_DESCRIPTION
 # them. hicolor-icon-theme gives the
 # icon folders their index, without which the menu entry shows no icon.
 set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, hicolor-icon-theme")
-set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+# Without a font that has the Japanese characters, Qt draws the Japanese
+# window's texts as boxes. IPA Gothic is a sixth the size of Noto CJK; a
+# Japanese gothic font the machine already has (the packages that provide
+# fonts-japanese-gothic) will do.
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS
+    "qt6-wayland, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic | fonts-noto-cjk")
 set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS "x3f-timefix-cli")
 include(CPack)

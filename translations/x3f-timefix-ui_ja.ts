@@ -210,12 +210,20 @@
         <translation>前回の実行を取り消す</translation>
     </message>
     <message>
-        <source>Put back the files of the last run as they were? Files to put back: %1. The corrected files go to the Trash.</source>
-        <translation>前回の実行で修正したファイルを元に戻しますか? 元に戻すファイル: %1 個。修正したファイルはゴミ箱に移します。</translation>
-    </message>
-    <message>
         <source>Undo</source>
         <translation>取り消す</translation>
+    </message>
+    <message>
+        <source>Put back the files of the last run as they were? Files to put back: %1.</source>
+        <translation>前回の実行で修正したファイルを元に戻しますか? 元に戻すファイル: %1 個。</translation>
+    </message>
+    <message>
+        <source>The corrected files go to the Trash. Backup copies (.old) the run made, to be deleted: %1; one that was changed since the run is kept.</source>
+        <translation>修正したファイルはゴミ箱に移します。前回の実行で作ったバックアップコピー（.old）は削除します: %1 個。ただし、実行後に変更されたものは残します。</translation>
+    </message>
+    <message>
+        <source>The corrected files go to the Trash. The run made no backup copies (.old), so none is deleted.</source>
+        <translation>修正したファイルはゴミ箱に移します。前回の実行ではバックアップコピー（.old）を作っていないため、削除するものはありません。</translation>
     </message>
 </context>
 <context>

@@ -88,10 +88,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no section directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>no PROP entry in the section directory</source>
         <translation type="unfinished"></translation>
     </message>
@@ -176,6 +172,22 @@
     </message>
     <message>
         <source>another file was put in place of a copy this program made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an X3F file: it does not begin with the X3F signature FOVb</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is cut short: it ends inside the X3F header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -290,6 +302,58 @@ folders are left out.</source>
         </translation>
     </message>
     <message>
+        <source>Show version information.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write error: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n can still be undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cannot be undone</source>
+        <comment>files of a run</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>the parts of a run&apos;s state</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -314,10 +378,12 @@ file first, and moves the corrected file to the Trash; a file changed since
 the run, or whose original is no longer in the Trash, is left as it is.
 
 Exit status:
-  0    every file was corrected or needed no correction (put back, for --undo)
+  0    every file was corrected or needed no correction (put back, for
+       --undo); for --list-runs, the list was written, even an empty one
   1    a file could not be treated, a PATH is not an X3F file or a folder,
        or standard output could not be written; for --undo, a file was
-       left as it was, or there was no run to undo
+       left as it was, there was no such run, or it was in use or could
+       not be read
   2    the command line is wrong
   130  stopped by Ctrl+C or a signal
   141  stopped because the reader of standard output had gone
@@ -325,18 +391,11 @@ Exit status:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show version information.</source>
+        <source>--undo undoes one run: give it once.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>write error: %1</source>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

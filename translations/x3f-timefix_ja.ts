@@ -88,10 +88,6 @@
         <translation>処理中にパスの場所へ別のファイルが置かれました</translation>
     </message>
     <message>
-        <source>no section directory</source>
-        <translation>セクションディレクトリがありません</translation>
-    </message>
-    <message>
         <source>no PROP entry in the section directory</source>
         <translation>セクションディレクトリに PROP エントリがありません</translation>
     </message>
@@ -177,6 +173,22 @@
     <message>
         <source>another file was put in place of a copy this program made</source>
         <translation>このプログラムが作ったコピーの代わりに別のファイルが置かれました</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>ファイルが空です</translation>
+    </message>
+    <message>
+        <source>not an X3F file: it does not begin with the X3F signature FOVb</source>
+        <translation>X3F ファイルではありません: X3F の識別子 FOVb で始まっていません</translation>
+    </message>
+    <message>
+        <source>the file is cut short: it ends inside the X3F header</source>
+        <translation>ファイルが途中で切れています: X3F ヘッダーの途中で終わっています</translation>
+    </message>
+    <message>
+        <source>no section directory: the X3F file may be cut short or damaged</source>
+        <translation>セクションディレクトリがありません: X3F ファイルが途中で切れているか、壊れている可能性があります</translation>
     </message>
 </context>
 <context>
@@ -289,6 +301,58 @@ folders are left out.</source>
         </translation>
     </message>
     <message>
+        <source>Show version information.</source>
+        <translation>バージョン情報を表示します。</translation>
+    </message>
+    <message>
+        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation>ライセンス MIT: &lt;https://opensource.org/licenses/MIT&gt;
+これはフリーソフトウェアです。自由に変更および再配布できます。
+法律で認められる範囲で、一切の保証はありません。
+</translation>
+    </message>
+    <message>
+        <source>write error: %1</source>
+        <translation>書き込みエラー: %1</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>取り消し済み</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個は取り消し済み</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n can still be undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個はまだ取り消し可能</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cannot be undone</source>
+        <comment>files of a run</comment>
+        <translation>
+            <numerusform>%n 個は取り消し不可</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>the parts of a run&apos;s state</comment>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>There is no recorded run named %1; --list-runs shows the recorded runs.</source>
+        <translation>%1 という名前の実行は記録されていません。記録された実行は --list-runs で表示できます。</translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -313,10 +377,12 @@ file first, and moves the corrected file to the Trash; a file changed since
 the run, or whose original is no longer in the Trash, is left as it is.
 
 Exit status:
-  0    every file was corrected or needed no correction (put back, for --undo)
+  0    every file was corrected or needed no correction (put back, for
+       --undo); for --list-runs, the list was written, even an empty one
   1    a file could not be treated, a PATH is not an X3F file or a folder,
        or standard output could not be written; for --undo, a file was
-       left as it was, or there was no run to undo
+       left as it was, there was no such run, or it was in use or could
+       not be read
   2    the command line is wrong
   130  stopped by Ctrl+C or a signal
   141  stopped because the reader of standard output had gone
@@ -348,33 +414,24 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
 
 終了ステータス:
   0    すべてのファイルを修正したか、修正の必要がなかった
-       (--undo では、すべてのファイルを元に戻した)
+       (--undo では、すべてのファイルを元に戻した)。
+       --list-runs では、一覧を書き出した (空の一覧も含む)
   1    処理できなかったファイルがある、PATH が X3F ファイルでも
        フォルダーでもない、または標準出力に書き込めなかった。
-       --undo では、そのままにしたファイルがある、または取り消せる
-       実行がない
+       --undo では、そのままにしたファイルがある、取り消す実行が
+       ない、またはその実行が使用中か読めなかった
   2    コマンドラインの誤り
   130  Ctrl+C またはシグナルで停止した
   141  標準出力の読み手がいなくなったため停止した
 </translation>
     </message>
     <message>
-        <source>Show version information.</source>
-        <translation>バージョン情報を表示します。</translation>
+        <source>--undo undoes one run: give it once.</source>
+        <translation>--undo で取り消せる実行は 1 つです。1 回だけ指定してください。</translation>
     </message>
     <message>
-        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
-</source>
-        <translation>ライセンス MIT: &lt;https://opensource.org/licenses/MIT&gt;
-これはフリーソフトウェアです。自由に変更および再配布できます。
-法律で認められる範囲で、一切の保証はありません。
-</translation>
-    </message>
-    <message>
-        <source>write error: %1</source>
-        <translation>書き込みエラー: %1</translation>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
     </message>
 </context>
 <context>
@@ -584,7 +641,7 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>%1, %2, %3; stopped before %4.</source>
         <comment>summary</comment>
-        <translation>%1、%2、%3。未処理 %4 を残して停止しました。</translation>
+        <translation>%1、%2、%3。未処理 %4を残して停止しました。</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>

@@ -26,8 +26,10 @@
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QThread>
 
@@ -186,17 +188,45 @@ MainWindowController::~MainWindowController()
 void MainWindowController::restoreWindowGeometry()
 {
     const QSettings settings;
-    if (restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray()))
+    _geometryRestored = restoreGeometry(settings.value(QLatin1String(geometryKey)).toByteArray());
+    if (_geometryRestored)
         fitToScreen();
     ui->listAndLogSplitter->restoreState(settings.value(QLatin1String(splitterKey)).toByteArray());
 }
 
 void MainWindowController::showEvent(QShowEvent *event)
 {
-    // Only now does the window know the frame its desktop draws round it.
-    if (!std::exchange(_shownOnce, true))
+    // Only now does the window know the frame its desktop draws round it,
+    // and the list the room its layout gives it.
+    if (!std::exchange(_shownOnce, true)) {
+        if (!_geometryRestored)
+            widenForTheList();
         fitToScreen();
+    }
     QMainWindow::showEvent(event);
+}
+
+void MainWindowController::widenForTheList()
+{
+    // The dates and the status have widths of their own, from the font; at
+    // the window's size from its description, a desktop's larger font (or a
+    // language's wider one) left the path no room and pushed the status out
+    // of sight, to be scrolled to. A first start makes room for them all,
+    // the path keeping a folder and a card's file name whole, as far as the
+    // screen allows; the user's own size is kept from then on.
+    MyScrollView &table = *ui->filenameTableView;
+    const QHeaderView &header = *table.horizontalHeader();
+    int wanted = table.fontMetrics().horizontalAdvance(QStringLiteral("\u2026/100SIGMA/SDIM0000.X3F"));
+    for (int column = 0; column < header.count(); ++column) {
+        if (column != FileListModel::PathColumn)
+            wanted += header.sectionSize(column);
+    }
+    // A list longer than the table shows its scroll bar, taking from the path.
+    int room = table.viewport()->width();
+    if (!table.verticalScrollBar()->isVisible())
+        room -= table.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &table);
+    if (wanted > room)
+        resize(width() + wanted - room, height());
 }
 
 void MainWindowController::fitToScreen()
@@ -311,6 +341,10 @@ void MainWindowController::connectControls()
     connect(ui->clearListAction, &QAction::triggered, this, &MainWindowController::clearListActionTriggered);
     connect(ui->aboutAction, &QAction::triggered, this, &MainWindowController::aboutActionTriggered);
     connect(ui->manualAction, &QAction::triggered, this, &MainWindowController::manualActionTriggered);
+    // The status bar cuts what does not fit (a summary with large counts, a
+    // longer translation, a larger font); pointed at, it shows it whole.
+    QStatusBar *bar = statusBar();
+    connect(bar, &QStatusBar::messageChanged, bar, &QWidget::setToolTip);
     connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
             &MainWindowController::filenameTableViewMenuRequested);
     connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
@@ -387,9 +421,10 @@ void MainWindowController::runFinished()
     setAddEnabled(true);
     setWindowTitle(_title);
     _inspector.setPaused(false);
-    // Shown during the first run, the note has done its work.
+    // Shown during the first run, the note has done its work: the user has
+    // seen where the files went, and the log says it file by file.
     if (ui->firstRunNote->isVisible())
-        QSettings().setValue(QLatin1String(firstRunNoteKey), true);
+        firstRunNoteSeen();
     _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
     const QString summary = runSummary(_runCounts);
     addLog(summary);

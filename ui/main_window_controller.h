@@ -95,6 +95,7 @@ private:
 
     void restoreWindowGeometry();
     void fitToScreen();
+    void widenForTheList();
     void connectDropTarget();
     void setUpTable();
     void setUpActions();
@@ -142,6 +143,7 @@ private:
     // on to the backup box.
     bool _removingRows = false;
     bool _shownOnce = false;
+    bool _geometryRestored = false;
     std::unique_ptr<WorkerReports> _reports;
     // The window's own title, which a run prefixes with its progress.
     QString _title;

@@ -92,13 +92,29 @@ void UndoLastRun::undoLastRunTriggered()
     updateEnabled();
     if (!_action->isEnabled())
         return;
+    // Counted as the undo goes about it: a file whose original has left the
+    // Trash, or that an earlier undo put back, is left alone, its .old too.
+    // Of the backups, only those this run made go, and only while they are
+    // as it left them, on every file system (on FAT, by size and time).
     const auto record = disk::findRun(_lastRun);
-    const int files = record ? int(record->entries.size()) : 0;
+    int files = 0;
+    int backups = 0;
+    for (std::size_t i = 0; record && i < record->entries.size(); ++i) {
+        if (!disk::entryIsUndoable(record->entries[i], record->progress[i]))
+            continue;
+        ++files;
+        backups += !record->entries[i].backupName.empty();
+    }
     auto *box = new QMessageBox(QMessageBox::Question, tr("Undo Last Run"),
-                                tr("Put back the files of the last run as they were? Files to put back: %1. The "
-                                   "corrected files go to the Trash.")
+                                tr("Put back the files of the last run as they were? Files to put back: %1.")
                                     .arg(files),
                                 QMessageBox::Cancel, &_window);
+    box->setInformativeText(
+        backups > 0 ? tr("The corrected files go to the Trash. Backup copies (.old) the run made, to be deleted: "
+                         "%1; one that was changed since the run is kept.")
+                          .arg(backups)
+                    : tr("The corrected files go to the Trash. The run made no backup copies (.old), so none is "
+                         "deleted."));
     box->setObjectName(QStringLiteral("undoConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *undo = box->addButton(tr("Undo"), QMessageBox::AcceptRole);

@@ -39,8 +39,9 @@ public:
     void runStarted();
     void runFinished(const disk::RunRecord &record);
 
-    // Asks for confirmation, naming the count of files, and undoes the last
-    // run once the user agrees. What the action does.
+    // Asks for confirmation, naming the count of files and of the .old
+    // copies that go with them, and undoes the last run once the user
+    // agrees. What the action does.
     void undoLastRunTriggered();
 
 signals:

@@ -99,7 +99,11 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         const char *words;
     };
     const Case cases[] = {
-        {FailureCause::refusedBy(Rule::NoSectionDirectory), "no section directory"},
+        {FailureCause::refusedBy(Rule::EmptyFile), "the file is empty"},
+        {FailureCause::refusedBy(Rule::NotX3FFile), "not an X3F file: it does not begin with the X3F signature FOVb"},
+        {FailureCause::refusedBy(Rule::CutShort), "the file is cut short: it ends inside the X3F header"},
+        {FailureCause::refusedBy(Rule::NoSectionDirectory),
+         "no section directory: the X3F file may be cut short or damaged"},
         {FailureCause::refusedBy(Rule::NoPropEntry), "no PROP entry in the section directory"},
         {FailureCause::refusedBy(Rule::PropertiesOutside),
          "the section directory or the property list runs past the end of the file"},

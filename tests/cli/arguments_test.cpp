@@ -55,6 +55,10 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         {{"--help"}, 0, true, "  Show version information.\n"},
         {{"--help"}, 0, true, "| head"},
         {{"--help"}, 0, true, "\n  141 "},
+        {{"--undo=2026-12-18T225609.123456Z", "--undo=2026-12-19T101010.000000Z"}, 2, false,
+         "x3f-timefix-cli: --undo undoes one run: give it once.\n" + usageLine},
+        {{"--undo="}, 2, false,
+         "x3f-timefix-cli: --undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.\n"},
     };
     for (const Case &c : cases) {
         const Outcome outcome = runCli(scratch, c.arguments);
@@ -113,6 +117,13 @@ TEST(ParseArguments, GivesTheRunOrTheAnswerThatEndsTheProgram)
         {{"--undo", "--no-backup"}, std::nullopt, cli::UsageError, false},
         {{"--list-runs", "a.X3F"}, std::nullopt, cli::UsageError, false},
         {{"--undo", "--list-runs"}, std::nullopt, cli::UsageError, false},
+        // One run at a time, and a name that is there.
+        {{"--undo=a", "--undo=b"}, std::nullopt, cli::UsageError, false},
+        {{"--undo", "--undo=a"}, std::nullopt, cli::UsageError, false},
+        {{"--undo=a", "-q", "--undo"}, std::nullopt, cli::UsageError, false},
+        {{"--undo", "--undo"}, std::nullopt, cli::UsageError, false},
+        {{"--undo="}, std::nullopt, cli::UsageError, false},
+        {{"-q", "--", "--undo=", "--undo"}, R{true, false, true, false, {"--undo=", "--undo"}, R::Action::Correct, ""}},
     };
     for (const Case &c : cases) {
         std::string name;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace x3f {
@@ -43,11 +44,14 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
     const auto changed = [](auto change) {
         X3FBuilder b = X3FBuilder::needingCorrection();
         change(b);
-        return b;
+        return b.build().bytes;
     };
+    const auto text = [](std::string_view t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    std::vector<std::uint8_t> cutBeforeDirectory = X3FBuilder::needingCorrection().build().bytes;
+    cutBeforeDirectory.resize(X3FBuilder::needingCorrection().build().layout.directoryOffset);
     struct Case {
         const char *name;
-        X3FBuilder builder;
+        std::vector<std::uint8_t> bytes;
         std::string cause;
         bool backupKept = false; // made before the failure, and said to be there
     };
@@ -60,12 +64,23 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
          "no Exif IFD pointer in the preview"},
         {"date that does not exist", changed([](X3FBuilder &b) { b.exifDate = "2008:02:30 00:00:00"; }),
          "the Exif date is not a date"},
-        {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), "the TIME value is not ten characters", true},
+        {"nine-digit TIME", X3FBuilder::withTime(u"123456789").build().bytes, "the TIME value is not ten characters",
+         true},
+        // What is not an X3F file, or no longer a whole one, is said to be so.
+        {"a JPEG renamed", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0xFF, 0xD9},
+         "not an X3F file: it does not begin with the X3F signature FOVb"},
+        {"a text file", text("Sunday: 24 shots, card 2\n"),
+         "not an X3F file: it does not begin with the X3F signature FOVb"},
+        {"two bytes", text("hi"), "not an X3F file: it does not begin with the X3F signature FOVb"},
+        {"empty", {}, "the file is empty"},
+        {"the signature alone", text("FOVb"), "the file is cut short: it ends inside the X3F header"},
+        {"cut before the directory", cutBeforeDirectory,
+         "no section directory: the X3F file may be cut short or damaged"},
     };
     for (const bool dryRun : {false, true}) {
         for (const Case &c : cases) {
             const fs::path file = photos / "bad.X3F";
-            c.builder.write(file);
+            testing::writeBytes(file, c.bytes);
             const std::vector<std::uint8_t> before = testing::readBytes(file);
             QStringList arguments{QStringLiteral("photos/bad.X3F"), QStringLiteral("photos/good.X3F")};
             if (dryRun)
@@ -106,7 +121,8 @@ TEST_F(CliTest, QuietShowsOnlyTheFailuresAndTheSummary)
     const std::vector<std::string> expected{
         (photos / "notes.txt").string() + " is not an X3F file or a folder, and is not treated.",
         (photos / "broken.X3F").string() +
-            " could not be read as an X3F file, or could not be written. (no section directory)",
+            " could not be read as an X3F file, or could not be written. (the file is cut short: it ends inside "
+            "the X3F header)",
         (photos / "broken.X3F").string() + " was left unchanged."};
     EXPECT_EQ(err.failures, expected);
     EXPECT_EQ(err.summary, "2 files corrected, 1 needed no correction or had no usable Exif date, "

@@ -44,7 +44,9 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
     };
     EXPECT_EQ(messages(outcome.out), expected);
     const std::vector<std::string> failed{
-        file("broken.X3F") + " could not be read as an X3F file, or could not be written. (no section directory)",
+        file("broken.X3F") +
+            " could not be read as an X3F file, or could not be written. (the file is cut short: it ends inside the "
+            "X3F header)",
         file("broken.X3F") + " was left unchanged.",
     };
     EXPECT_EQ(errors(outcome.err).failures, failed);

@@ -56,7 +56,7 @@ TEST_F(CliUndoTest, PutsTheOriginalsOfTheNewestRunBackAndSaysSo)
     EXPECT_EQ(errors(undone.err).summary, "1 file put back, 0 left as they were.");
 
     const Outcome after = runCli(scratch, {QStringLiteral("--list-runs")});
-    EXPECT_NE(after.out.find("  1 file  cannot be undone\n"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("  1 file  undone\n"), std::string::npos) << after.out;
     // The undo is not undone twice: the second finds it done.
     const Outcome again = runCli(scratch, {QStringLiteral("--undo")});
     EXPECT_EQ(again.exitCode, 0);
@@ -76,7 +76,9 @@ TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
     const std::vector<Case> cases = {
         {"no run yet", [] {}, {"--undo"}, 1, "There is no run to undo."},
         {"a run that is not there", [this] { correct(); }, {"--undo=2000-01-01T000000.000000Z"}, 1,
-         "There is no run to undo."},
+         "There is no recorded run named 2000-01-01T000000.000000Z; --list-runs shows the recorded runs.\n"},
+        {"a name that is no run's, before any run", [] {}, {"--undo=bogus\n"}, 1,
+         "There is no recorded run named bogus\\n; --list-runs shows the recorded runs.\n"},
         {"the file edited since",
          [this] {
              correct();
@@ -107,6 +109,56 @@ TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
         if (arguments.contains(QStringLiteral("-q"))) {
             EXPECT_EQ(outcome.out, "");
         }
+    }
+}
+
+// What --list-runs says is left of a run: a run undone is not one whose
+// originals are lost.
+TEST_F(CliUndoTest, ListRunsSaysWhatIsLeftToUndo)
+{
+    const auto dropOneOriginal = [this] {
+        const auto names = testing::ScratchHome::entries(scratch.trashFiles());
+        ASSERT_EQ(names.size(), 3u);
+        fs::remove(scratch.trashFiles() / *names.begin());
+        fs::remove(scratch.dataHome() / "Trash" / "info" / (*names.begin() + ".trashinfo"));
+    };
+    const auto undo = [this] { runCli(scratch, {QStringLiteral("--undo")}); };
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {"not undone", [] {}, "can be undone"},
+        {"undone", undo, "undone"},
+        {"the Trash emptied", [this] { fs::remove_all(scratch.dataHome() / "Trash"); }, "cannot be undone"},
+        {"one file edited, then undone",
+         [this, undo] {
+             std::ofstream(photos / "IMG1000.X3F", std::ios::app) << "edited";
+             undo();
+         },
+         "2 undone, 1 can still be undone"},
+        {"one original gone, then undone",
+         [dropOneOriginal, undo] {
+             dropOneOriginal();
+             undo();
+         },
+         "2 undone, 1 cannot be undone"},
+        {"one original gone", dropOneOriginal, "2 can still be undone, 1 cannot be undone"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+        testing::writeCorrectablePhotos(scratch, 3);
+        ASSERT_EQ(runCli(scratch, {QStringLiteral("photos")}).exitCode, 0);
+        c.before();
+        const Outcome listed = runCli(scratch, {QStringLiteral("--list-runs")});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_NE(listed.out.find("  3 files  " + c.state + "\n"), std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.find('\n'), listed.out.size() - 1) << listed.out;
     }
 }
 

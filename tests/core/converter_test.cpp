@@ -702,7 +702,7 @@ TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
          AtPath::Nothing},
         {"a folder at the path", needsCorrection(), R::NotReadable,
          FailureCause::refusedBy(Rule::NotRegularFile, Step::Open), true, false, {}, AtPath::Folder},
-        {"three bytes", needsCorrection(), R::NoSectionDirectory, rule(Rule::NoSectionDirectory), true, false, {},
+        {"three bytes", needsCorrection(), R::NoSectionDirectory, rule(Rule::CutShort), true, false, {},
          AtPath::ThreeBytes},
         {"no PROP entry", changed([](X3FBuilder &b) { b.withPropEntry = false; }), R::NoSectionDirectory,
          rule(Rule::NoPropEntry)},

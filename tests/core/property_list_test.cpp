@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace x3f {
@@ -309,6 +311,50 @@ TEST(SetPropListDict, RefusesTablesAndStringStartsOutsideTheImage)
         PropertyList list{{"STALE", {"x", 1, 2}}};
         EXPECT_FALSE(setPropListDict(FileImage(bytes), list, c.secp, c.entries, 0)) << c.name;
         EXPECT_TRUE(list.empty()) << c.name;
+    }
+}
+
+// A file without a section directory is refused with 500 whatever it is;
+// the rule says whether it is an X3F file at all. The signature is looked
+// at only once no directory is found: a file with one is judged by it.
+TEST(DecideCorrection, SaysWhetherAFileWithoutDirectoryIsAnX3FFile)
+{
+    using Rule = FailureCause::Rule;
+    const auto text = [](std::string_view t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    const testing::X3FFile whole = X3FBuilder::needingCorrection().build();
+    std::vector<std::uint8_t> cutBeforeDirectory = whole.bytes;
+    cutBeforeDirectory.resize(whole.layout.directoryOffset + 3);
+    std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+    jpeg.resize(4096, 0x55);
+    // Every X3F file's signature, then a directory without PROP.
+    std::vector<std::uint8_t> signedDirectoryFile = directoryFile({"IMA2"}, 16);
+    std::copy_n("FOVb", 4, signedDirectoryFile.begin());
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        Rule rule;
+    };
+    const Case cases[] = {
+        {"empty", {}, Rule::EmptyFile},
+        {"one byte of the signature", text("F"), Rule::CutShort},
+        {"three bytes of the signature", text("FOV"), Rule::CutShort},
+        {"the signature alone", text("FOVb"), Rule::CutShort},
+        {"four other bytes", text("FOVa"), Rule::NotX3FFile},
+        {"two bytes of text", text("hi"), Rule::NotX3FFile},
+        {"a text file", text("Sunday: 24 shots, card 2\n"), Rule::NotX3FFile},
+        {"a JPEG renamed", jpeg, Rule::NotX3FFile},
+        {"the signature in the wrong case", text("fovb and some more bytes"), Rule::NotX3FFile},
+        {"signature then nothing to find", text("FOVb and some more bytes"), Rule::NoSectionDirectory},
+        {"an X3F file cut in its directory's signature", cutBeforeDirectory, Rule::NoSectionDirectory},
+        // A directory is judged as it was, signature or none.
+        {"a directory without the signature", directoryFile({"IMA2"}, 16), Rule::NoPropEntry},
+        {"a directory with the signature", signedDirectoryFile, Rule::NoPropEntry},
+    };
+    for (const Case &c : cases) {
+        PropertyList list;
+        const CorrectionDecision decision = decideCorrection(FileImage(c.bytes), list, Pauses::none());
+        EXPECT_EQ(decision.result, ConversionResult::NoSectionDirectory) << c.name;
+        EXPECT_EQ(decision.cause, FailureCause::refusedBy(c.rule)) << c.name;
     }
 }
 

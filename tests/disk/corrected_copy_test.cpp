@@ -171,6 +171,43 @@ TEST(CorrectedCopy, AChangeMadeLessThanTheUnsettledTimeAgoLeavesTheStampUnsettle
     EXPECT_TRUE(sameChangeTime(asked->changed, fresh->changed));
 }
 
+TEST(CorrectedCopy, AFileTooLargeToCompareIsWaitedForUntilItsChangeIsSettled)
+{
+    // Just changed, on a local file system: a small file's stamp stays
+    // unsettled (its copy is compared); a large one's is taken again once
+    // settled, with the change time the file has.
+    struct Case {
+        const char *name;
+        off_t size;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"small", 64, false},
+        {"just below the size waited for", disk::smallestFileWaitedFor - 1, false},
+        {"large", disk::smallestFileWaitedFor, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path folder = scratch.root() / "volume";
+        const testing::ScratchVolume volume = testing::ScratchVolume::tmpfs(folder, "size=1m,mode=0755");
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.error();
+        const fs::path path = folder / "IMG0001.X3F";
+        testing::writeBytes(path, noise(64, 1));
+        const UniqueFd in(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(in);
+        ASSERT_EQ(::ftruncate(in.get(), c.size), 0); // sparse: no room needed
+        const auto stamp = disk::stampBeforeReading(in.get());
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->settled, c.settled);
+        struct stat status {};
+        ASSERT_EQ(::fstat(in.get(), &status), 0);
+        EXPECT_TRUE(sameChangeTime(stamp->changed, status.st_ctim));
+        EXPECT_EQ(stamp->size, c.size);
+    }
+}
+
 TEST(CorrectedCopy, TheUnsettledTimeIsShortOnlyWhereTheFileSystemTicksFast)
 {
     // A file changed 200 ms ago: settled on a local file system with fine

@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,12 +101,12 @@ TEST(PosixFileServices, ReadsExactlyTheFileAsItWasOpened)
     }
 }
 
-TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfterTheRead)
+TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWrittenToItAfterTheRead)
 {
-    // The corrected copy is made by the kernel from the open file, with only
-    // the TIME digits written from memory; a file written to after the read
-    // must still give what was read, corrected, and nothing of the later
-    // bytes.
+    // The backup and the corrected copy are made by the kernel from the open
+    // file, with only the TIME digits written from memory; a file written to
+    // after the read must still give what was read as the backup, and
+    // corrected at the path, and nothing of the later bytes.
     struct Case {
         const char *name;
         std::ptrdiff_t sizeChange; // of the rewrite after the read; none when absent
@@ -137,6 +138,8 @@ TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfte
         ASSERT_EQ(image.length(), original.bytes.size());
         if (c.rewritten)
             testing::writeBytes(path, later);
+        FailureCause why;
+        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
 
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
@@ -151,6 +154,7 @@ TEST(PosixFileServices, TheCorrectedFileIsTheFileAsReadWhateverIsWrittenToItAfte
         const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
         EXPECT_TRUE(testing::readBytes(path) == corrected);
         EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_TRUE(testing::readBytes(scratch.photos() / backupName) == original.bytes);
     }
 }
 
@@ -181,9 +185,11 @@ TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFi
 {
     // On XFS and btrfs the kernel's copy shares the file's blocks: the
     // backup takes no room, and the corrected file only the block its TIME
-    // digits were written into. Their bytes are exactly those of a copy and
-    // of a full write all the same, for a file changed just before (whose
-    // copy is compared) and for one changed a while ago (whose is not).
+    // digits were written into (not the 32 that XFS reserves for a write
+    // into a shared extent by default). Their bytes are exactly those of a
+    // copy and of a full write all the same, for a file changed just before
+    // (whose copy is compared) and for one changed a while ago (whose is
+    // not).
     if (!runningAsRoot())
         GTEST_SKIP() << "mounting an image needs root";
     struct Case {
@@ -205,9 +211,20 @@ TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFi
         const ScratchVolume mounted = ScratchVolume::loopImage(scratch.root() / "image", volume, c.mkfs, c.size);
         if (!mounted.mounted())
             GTEST_SKIP() << mounted.error();
+        // 4 MiB in all, as a camera's files are whole blocks: XFS reserves
+        // the 32 blocks that end the file for the digits' write, where in a
+        // file ending just after them it would stop at its end.
         testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
-        builder.rawDataBytes = 4 << 20;
+        builder.rawDataBytes = 0;
+        builder.rawDataBytes = std::uint32_t((4u << 20) - builder.build().bytes.size());
         const auto original = builder.build();
+        const auto usedBytes = [&volume] {
+            ::sync();
+            struct statvfs space {};
+            EXPECT_EQ(::statvfs(volume.c_str(), &space), 0);
+            return std::uint64_t(space.f_blocks - space.f_bfree) * space.f_frsize;
+        };
+        const std::uint64_t usedBefore = usedBytes();
         const fs::path path = volume / fileName;
         testing::writeBytes(path, original.bytes);
         if (c.settled)
@@ -215,6 +232,9 @@ TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFi
 
         PosixFileServices files;
         ASSERT_EQ(convert(files, path, true), ConversionResult::Converted);
+        // The file, then the digits' block, the Trash's folders and note, and
+        // nothing of the 128 KiB XFS would reserve.
+        EXPECT_LE(usedBytes() - usedBefore, original.bytes.size() + (std::uint64_t(100) << 10));
 
         std::vector<std::uint8_t> corrected = original.bytes;
         for (std::size_t i = 0; i < 10; ++i)
@@ -519,9 +539,10 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         PosixFileServices files;
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(file->read().length(), original.bytes.size());
+        const FileImage image = file->read();
+        ASSERT_EQ(image.length(), original.bytes.size());
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;

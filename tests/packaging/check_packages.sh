@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the .deb packages from the build folder into a scratch folder and
-# checks them as Debian's tools would: lintian must find no error and no
-# warning, the binaries must carry the hardening and no RUNPATH, each
-# package must depend on the packages of every library its programs link
-# to, and the command line's package must not pull in the window's
-# libraries. Each package ships the README and the changelogs, a manual
-# page in English and Japanese for each program, and a metainfo that names
-# the programs it ships and no other; the window's carries its icon in
-# every size.
+# checks them as Debian's tools would: lintian must find nothing to say,
+# down to its pedantic level, but for the overrides; the binaries must
+# carry the hardening and no RUNPATH, and no shipped ELF file the
+# compiler's name in a .comment section; each package must depend on the
+# packages of every library its programs link to, and the command line's
+# package must not pull in the window's libraries; the window recommends a
+# font that draws Japanese, the command line none. Each package ships the
+# README and the changelogs, a manual page in English and Japanese for
+# each program, and a metainfo that names the programs it ships and no
+# other; the window's carries its icon in every size.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR
 set -eu
 build="$1"
@@ -47,9 +49,10 @@ library_package() {
     return 1
 }
 
-# Everything lintian says is shown; errors and warnings fail the test.
-lintian --fail-on error,warning --display-info --pedantic "$@" 2>&1 | grep -v '^running with root privileges' || true
-lintian --fail-on error,warning "$@" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+# Everything lintian says is shown, and fails the test.
+lintian --display-info --pedantic "$@" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$@" >/dev/null 2>&1 ||
+    fail "lintian has something to say"
 
 for deb in "$@"; do
     package="$(dpkg-deb -f "$deb" Package)"
@@ -72,6 +75,14 @@ DOCUMENTS
     shipped="$(ls "$root/usr/bin" | sort)"
     provided="$(cat "$root"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' | sort)"
     [ "$provided" = "$shipped" ] || fail "$package ships $(echo $shipped) but its metainfo provides $(echo $provided)"
+    # Every ELF file, wherever it is: Debian strips .comment with the symbols.
+    find "$root" -type f | while read -r file; do
+        [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+        readelf -S -W "$file" | grep -q ' \.comment ' || continue
+        echo "${file#"$root/"}"
+    done >"$scratch/$package.comments"
+    [ -s "$scratch/$package.comments" ] &&
+        fail "$package ships ELF files with a .comment section: $(cat "$scratch/$package.comments")"
     for binary in "$root"/usr/bin/*; do
         name="${binary##*/}"
         for manuals in man1 ja/man1; do
@@ -108,10 +119,24 @@ for size in 16 24 32 48 64 128 256; do
     esac
 done
 
+# Without a font for Japanese, Qt draws the window's Japanese texts as
+# boxes; the command line's are drawn by the terminal.
+cjk_fonts="fonts-ipafont-gothic fonts-japanese-gothic fonts-noto-cjk"
+recommends_cjk_font() {
+    for font in $cjk_fonts; do
+        depends_on "$1" "$font" && return 0
+    done
+    return 1
+}
+gui="$(ls "$scratch"/x3f-timefix_*.deb)"
+recommends_cjk_font "$(dpkg-deb -f "$gui" Recommends)" ||
+    fail "x3f-timefix does not recommend a font for Japanese ($cjk_fonts)"
 cli="$(ls "$scratch"/x3f-timefix-cli_*.deb)"
 case "$(dpkg-deb -f "$cli" Depends)" in
     *libqt6gui* | *libqt6widgets* | *qpa* | *libx11* | *libgl*) fail "x3f-timefix-cli depends on more than Qt Core" ;;
     *libqt6core6*) ;;
     *) fail "x3f-timefix-cli does not depend on Qt Core" ;;
 esac
+recommends_cjk_font "$(dpkg-deb -f "$cli" Depends), $(dpkg-deb -f "$cli" Recommends)" &&
+    fail "x3f-timefix-cli, which draws no text itself, pulls in a font"
 exit $status

@@ -47,13 +47,13 @@ public:
         return _real->read(why);
     }
 
-    Backup makeBackup(FailureCause &why) override
+    Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) override
     {
         if (const FailureCause injected = _owner.enter(Operation::MakeBackup, _path); injected.known()) {
             why = injected;
             return Backup::Failed;
         }
-        return _real->makeBackup(why);
+        return _real->makeBackup(bytes, why);
     }
 
     StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override

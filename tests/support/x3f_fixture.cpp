@@ -131,11 +131,15 @@ X3FFile X3FBuilder::build() const
 
     // Raw image data stand-in: a deterministic pattern that holds no
     // signature by accident.
-    std::uint32_t state = fillerSeed;
-    for (std::uint32_t i = 0; i < rawDataBytes; ++i) {
-        state = state * 1103515245u + 12345u;
-        w.u8(std::uint8_t((state >> 16) & 0x7F));
-    }
+    const auto writeRawData = [&] {
+        std::uint32_t state = fillerSeed;
+        for (std::uint32_t i = 0; i < rawDataBytes; ++i) {
+            state = state * 1103515245u + 12345u;
+            w.u8(std::uint8_t((state >> 16) & 0x7F));
+        }
+    };
+    if (!rawDataAfterPreview)
+        writeRawData();
 
     std::uint64_t imageSection = 0;
     std::uint64_t imageSectionLength = 0;
@@ -186,6 +190,8 @@ X3FFile X3FBuilder::build() const
 
     if (withPreview && lastPart != LastPart::Preview)
         writeImageSection();
+    if (rawDataAfterPreview)
+        writeRawData();
     if (lastPart != LastPart::PropertySection)
         writePropertySection();
 

@@ -46,6 +46,9 @@ struct X3FBuilder {
     bool withPropEntry = true;
     std::uint32_t rawDataBytes = 256;  // filler standing in for the raw image data
     std::uint32_t fillerSeed = 1;
+    // The raw data after the preview, as a camera writes it, so that the
+    // backward search for the Exif block crosses all of it.
+    bool rawDataAfterPreview = false;
     // Normally the directory and the pointer to it end the file; the property
     // section or the preview can be moved after them.
     LastPart lastPart = LastPart::Directory;

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QMimeData>
 #include <QPointer>
 #include <QSettings>
@@ -984,7 +986,8 @@ namespace x3f::testing {
 namespace {
 
 // The note on where the originals go is shown until it has been read: the
-// user hid it, or a run was made with it in sight.
+// user hid it, or a run was made with it in sight. Either way it goes at
+// once, not only at the next start.
 struct NoteCase {
     const char *name;
     std::function<void(MainWindowController &, QLabel &, Controls &)> meanwhile;
@@ -1008,10 +1011,11 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                false},
                       NoteCase{"AfterARun",
-                               [](MainWindowController &window, QLabel &, Controls &c) {
+                               [](MainWindowController &window, QLabel &note, Controls &c) {
                                    window.openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
                                    c.changeButton->click();
                                    EXPECT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+                                   EXPECT_FALSE(note.isVisible()) << "the run is over: the note has done its work";
                                },
                                false}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -1077,6 +1081,105 @@ TEST_F(MainWindowTest, AboutSaysWhatTheProgramIsAndF1OpensTheManual)
     manual->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("man"));
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("man:x3f-timefix(1)"))});
+}
+
+} // namespace
+} // namespace x3f::testing
+
+
+namespace x3f::testing {
+namespace {
+
+// What the window shows on a first start, in each of its languages and in
+// a desktop's larger font: every column of the list in sight without
+// scrolling sideways, even once the list is long enough for its scroll bar,
+// with room left for the path to keep a folder and the file's name whole;
+// or, where the screen is too narrow for that, a window as wide as it.
+struct LayoutCase {
+    const char *name;
+    QLocale::Language language;
+    qreal pointSize; // 0: the application's
+};
+
+void PrintTo(const LayoutCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class FirstStartLayoutTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication &app = *QCoreApplication::instance();
+        const QList<QTranslator *> before = app.findChildren<QTranslator *>();
+        installWindowTranslations(app, QLocale(GetParam().language));
+        for (QTranslator *translator : app.findChildren<QTranslator *>())
+            if (!before.contains(translator))
+                added.push_back(translator);
+        if (GetParam().pointSize > 0) {
+            QFont larger = font;
+            larger.setPointSizeF(GetParam().pointSize);
+            QApplication::setFont(larger);
+        }
+        WindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        QApplication::setFont(font);
+        for (QTranslator *translator : added) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    const QFont font = QApplication::font();
+    std::vector<QTranslator *> added;
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, FirstStartLayoutTest,
+                         ::testing::Values(LayoutCase{"English", QLocale::English, 0},
+                                           LayoutCase{"Japanese", QLocale::Japanese, 0},
+                                           LayoutCase{"EnglishIn11Points", QLocale::English, 11},
+                                           LayoutCase{"JapaneseIn11Points", QLocale::Japanese, 11}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(FirstStartLayoutTest, ShowsEveryColumnOfTheList)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (GetParam().language == QLocale::Japanese) {
+        ASSERT_EQ(c.filenameTableView->model()->headerData(FileListModel::StatusColumn, Qt::Horizontal),
+                  QStringLiteral("状態"))
+            << "the Japanese catalogue is loaded";
+    }
+    MyScrollView &table = *c.filenameTableView;
+    const QHeaderView &header = *table.horizontalHeader();
+    const int scrollBar = table.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &table);
+    int pathRoom = table.viewport()->width() - (table.verticalScrollBar()->isVisible() ? 0 : scrollBar);
+    for (int column = 0; column < header.count(); ++column)
+        pathRoom -= column == FileListModel::PathColumn ? 0 : header.sectionSize(column);
+    const int available = window->screen()->availableGeometry().width();
+    EXPECT_TRUE(pathRoom >= table.fontMetrics().horizontalAdvance(QStringLiteral("…/100SIGMA/SDIM0000.X3F"))
+                || window->frameGeometry().width() >= available)
+        << "room for the path: " << pathRoom << " in a window " << window->frameGeometry().width()
+        << " wide, on a screen of " << available;
+}
+
+// The status bar cuts a message too long for it; the whole of it is in its
+// tooltip, as in the status column's.
+TEST_F(MainWindowTest, TheStatusBarsMessageIsWholeInItsTooltip)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->openPanelDidEnd(QDialog::Accepted, {QStringLiteral("/p/missing.X3F")});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+    QStatusBar &bar = *window->statusBar();
+    EXPECT_FALSE(bar.currentMessage().isEmpty());
+    EXPECT_EQ(bar.toolTip(), bar.currentMessage());
+    c.changeButton->click();
+    EXPECT_TRUE(bar.toolTip().isEmpty()) << "a run clears the last one's summary, and its tooltip with it";
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/undo_lines.h"
+#include "disk/run_record.h"
+#include "disk/run_undo.h"
 #include "tests/support/x3f_fixture.h"
 #include "window_test.h"
 
@@ -61,7 +63,7 @@ protected:
         waitUntil([&] { return (box = window->findChild<QMessageBox *>(QStringLiteral("undoConfirmation"))); }, 5000);
         if (!box)
             return {};
-        const QString text = box->text();
+        const QString text = box->text() + QLatin1Char(' ') + box->informativeText();
         QAbstractButton *answer = nullptr;
         for (QAbstractButton *button : box->buttons())
             if ((box->buttonRole(button) == QMessageBox::AcceptRole) == agree)
@@ -122,6 +124,72 @@ TEST_F(UndoLastRunTest, AsksFirstThenPutsTheOriginalsBackInTheBackground)
     EXPECT_EQ(c.progressBar->value(), 100);
     EXPECT_EQ(window->windowTitle(), title) << "the undo's progress is not left in the title";
     EXPECT_FALSE(undo->isEnabled()) << "the run is undone: nothing is left to undo";
+}
+
+// The question says what becomes of the .old copies: those the run made go
+// with the undo, any other stays, and the count is of the run's own.
+struct BackupCase {
+    const char *name;
+    bool backup;
+    bool bOldBefore; // b.old was there before the run, so the run made none for b
+    const char *said;
+};
+
+void PrintTo(const BackupCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class UndoBackupsTest : public UndoLastRunTest, public ::testing::WithParamInterface<BackupCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UndoBackupsTest,
+    ::testing::Values(BackupCase{"BothBackedUp", true, false, "Backup copies (.old) the run made, to be deleted: 2"},
+                      BackupCase{"OneOldWasThere", true, true, "Backup copies (.old) the run made, to be deleted: 1"},
+                      BackupCase{"NoBackup", false, false, "The run made no backup copies (.old), so none is deleted."}),
+    [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(UndoBackupsTest, TheQuestionSaysWhichBackupsGo)
+{
+    const BackupCase &tested = GetParam();
+    const std::vector<std::uint8_t> older{'o', 'l', 'd', 'e', 'r'};
+    if (tested.bOldBefore)
+        writeBytes(encoded(photo(QStringLiteral("b.old"))), older);
+    if (c.backupCheckBox->isChecked() != tested.backup)
+        c.backupCheckBox->click();
+    runOver({{QStringLiteral("a.X3F"), true}, {QStringLiteral("b.X3F"), true}});
+    ASSERT_EQ(fs::exists(encoded(photo(QStringLiteral("a.old")))), tested.backup);
+
+    const QString said = triggerAndAnswer(true);
+    EXPECT_NE(said.indexOf(QStringLiteral("Files to put back: 2.")), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf(QLatin1String(tested.said)), -1) << said.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+    // As it said: the run's own copies are gone, the one from before stays.
+    EXPECT_FALSE(fs::exists(encoded(photo(QStringLiteral("a.old")))));
+    EXPECT_EQ(fs::exists(encoded(photo(QStringLiteral("b.old")))), tested.bOldBefore);
+    if (tested.bOldBefore) {
+        EXPECT_EQ(readBytes(encoded(photo(QStringLiteral("b.old")))), older);
+    }
+}
+
+TEST_F(UndoLastRunTest, TheCountsLeaveOutAFileWhoseOriginalLeftTheTrash)
+{
+    runOver({{QStringLiteral("a.X3F"), true}, {QStringLiteral("b.X3F"), true}});
+    // The Trash is the whole test program's: a's entry is found by its record.
+    const std::vector<std::string> runs = disk::runIds();
+    ASSERT_FALSE(runs.empty());
+    const auto record = disk::findRun(runs.front());
+    ASSERT_TRUE(record && record->entries.size() == 2);
+    const disk::RunEntry &a = record->entries[0];
+    ASSERT_EQ(a.name, "a.X3F");
+    ASSERT_TRUE(fs::remove(fs::path(a.trashFolder) / "files" / a.trashName));
+
+    const QString said = triggerAndAnswer(true);
+    EXPECT_NE(said.indexOf(QStringLiteral("Files to put back: 1.")), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf(QStringLiteral("to be deleted: 1;")), -1) << said.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+    EXPECT_TRUE(fs::exists(encoded(photo(QStringLiteral("a.old"))))) << "a was not put back: its backup stays";
+    EXPECT_FALSE(fs::exists(encoded(photo(QStringLiteral("b.old")))));
 }
 
 TEST_F(UndoLastRunTest, NothingElseChangesTheFilesWhileTheyArePutBack)

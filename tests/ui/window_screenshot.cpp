@@ -2,7 +2,11 @@
 // on the list with what a run would do to each, then the same window after
 // the run. Not a test: run it by hand after a change to the window.
 //
-//   window_screenshot BEFORE.png AFTER.png
+//   window_screenshot BEFORE.png AFTER.png [WIDTHxHEIGHT]
+//
+// The size is the README's, 1000x640, unless given; "default" leaves the
+// window at the size it opens with on a first start. LANGUAGE=ja draws it in
+// Japanese (with a CJK font installed, or the texts are boxes).
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; its
 // screen is small, so the README's pictures come from an X server:
@@ -61,8 +65,19 @@ bool save(QWidget &window, const char *path)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fputs("usage: window_screenshot BEFORE.png AFTER.png\n", stderr);
+    const QSize readmeSize(1000, 640);
+    std::optional<QSize> size = readmeSize;
+    if (argc == 4) {
+        const QStringList given = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+        if (given == QStringList{QStringLiteral("default")})
+            size.reset();
+        else if (given.size() == 2 && given[0].toInt() > 0 && given[1].toInt() > 0)
+            size = QSize(given[0].toInt(), given[1].toInt());
+        else
+            argc = 0;
+    }
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: window_screenshot BEFORE.png AFTER.png [WIDTHxHEIGHT | default]\n", stderr);
         return 2;
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -83,7 +98,8 @@ int main(int argc, char *argv[])
     const QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/Pictures-XXXXXX"));
     const QStringList card = writeCard(QFile::encodeName(pictures.path()).toStdString() + "/100SIGMA");
     x3f::MainWindowController window;
-    window.resize(1000, 640);
+    if (size)
+        window.resize(*size);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
