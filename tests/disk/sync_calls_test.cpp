@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,16 @@ namespace fs = std::filesystem;
 using testing::ScratchHome;
 using testing::ScratchVolume;
 
-// Runs the command line under strace on `folder`, its home at `home`; the
-// calls traced, one a line, or nullopt when it could not be traced.
-std::optional<std::vector<std::string>> tracedRun(const fs::path &folder, const fs::path &home, const fs::path &trace)
+// Runs the command line under strace on `folder`, its home at `home`, its
+// output in `log`, with strace's `more` options; its exit status, or -1
+// when it did not exit.
+int straced(const fs::path &folder, const fs::path &home, const fs::path &trace, const fs::path &log,
+            const std::vector<std::string> &more = {})
 {
+    std::vector<std::string> arguments = {"strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
+                                          "trace=fsync,fdatasync,sync_file_range,renameat2"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {X3F_CLI_PATH, "-q", folder.string()});
     const pid_t child = ::fork();
     if (child == 0) {
         // The sanitizers' leak check stops the threads with ptrace, which a
@@ -41,23 +49,34 @@ std::optional<std::vector<std::string>> tracedRun(const fs::path &folder, const 
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (quiet < 0 || ::dup2(quiet, 1) < 0 || ::dup2(quiet, 2) < 0)
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
             ::_exit(126);
-        ::execlp("strace", "strace", "-f", "-y", "-qq", "-o", trace.c_str(), "-e",
-                 "trace=fsync,fdatasync,sync_file_range,renameat2", X3F_CLI_PATH, "-q", folder.c_str(),
-                 static_cast<char *>(nullptr));
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = -1;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    std::vector<std::string> calls;
-    std::ifstream in(trace);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string textOf(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const fs::path &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
-        calls.push_back(line);
-    return calls;
+        lines.push_back(line);
+    return lines;
 }
 
 // One traced call as "what path": the path relative to `root`, the hidden
@@ -198,14 +217,54 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
         fs::create_directories(top / "DCIM");
         testing::writeBytes(top / "DCIM/IMG0001.X3F", testing::X3FBuilder::needingCorrection().build().bytes);
         const fs::path home = c.homeOnVolume ? top / "home" : scratch.home();
-        const auto calls = tracedRun(top / "DCIM", home, scratch.root() / "trace");
-        if (!calls)
-            GTEST_SKIP() << "the command line could not be run under strace";
+        const fs::path trace = scratch.root() / "trace";
+        if (straced(top / "DCIM", home, trace, scratch.root() / "log") != 0)
+            GTEST_SKIP() << "the command line could not be run under strace: " << textOf(scratch.root() / "log");
         std::vector<std::string> seen;
-        for (const std::string &line : *calls)
+        for (const std::string &line : linesOf(trace))
             seen.push_back(described(line, scratch.root()));
         EXPECT_EQ(seen, c.expected);
     }
+}
+
+// The one commit failing (strace makes info/'s sync fail) stops the
+// correction with its cause, and leaves the photo as it was at its path,
+// with nothing in the Trash and no copy beside it; the backup stays, whole.
+TEST(SyncCalls, AFailedCommitIsToldAndUndoesTheCorrection)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.root() / "volume";
+    const ScratchVolume volume = ScratchVolume::ext4Image(scratch.root() / "volume.img", top);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.error();
+    const fs::path photo = top / "DCIM/IMG0001.X3F";
+    fs::create_directories(photo.parent_path());
+    const testing::X3FFile original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(photo, original.bytes);
+    const fs::path log = scratch.root() / "log";
+    const std::string infoFolder = (top / (".Trash-" + std::to_string(::geteuid())) / "info").string();
+    // The run record's folder is synced first, when the record is made.
+    const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
+                               {"-e", "inject=fsync:error=EIO:when=2"});
+    ASSERT_NE(status, -1);
+    const std::vector<std::string> calls = linesOf(scratch.root() / "trace");
+    ASSERT_GE(calls.size(), 8u);
+    ASSERT_NE(calls.back().find("fsync"), std::string::npos) << calls.back();
+    bool injected = false;
+    for (const std::string &line : calls)
+        injected = injected || (line.find("fsync(") != std::string::npos && line.find(infoFolder + ">") != std::string::npos
+                                && line.find("(INJECTED)") != std::string::npos);
+    ASSERT_TRUE(injected) << ::testing::PrintToString(calls);
+
+    EXPECT_EQ(status, 1) << textOf(log);
+    EXPECT_NE(textOf(log).find("the disk reported an input/output error while saving the folder to the disk"),
+              std::string::npos)
+        << textOf(log);
+    EXPECT_TRUE(testing::readBytes(photo) == original.bytes);
+    EXPECT_TRUE(testing::readBytes(top / "DCIM/IMG0001.old") == original.bytes);
+    EXPECT_EQ(ScratchHome::entries(top / "DCIM"), (std::set<std::string>{"IMG0001.X3F", "IMG0001.old"}));
+    EXPECT_TRUE(ScratchHome::entries(infoFolder).empty());
+    EXPECT_TRUE(ScratchHome::entries(infoFolder + "/../files").empty());
 }
 
 } // namespace
