@@ -70,6 +70,12 @@ std::string textOf(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// strace missing (exec failed), or this system does not let it trace.
+bool cannotTrace(int status, const fs::path &log)
+{
+    return status == 127 || textOf(log).find("PTRACE_TRACEME") != std::string::npos;
+}
+
 std::vector<std::string> linesOf(const fs::path &path)
 {
     std::vector<std::string> lines;
@@ -218,8 +224,11 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
         testing::writeBytes(top / "DCIM/IMG0001.X3F", testing::X3FBuilder::needingCorrection().build().bytes);
         const fs::path home = c.homeOnVolume ? top / "home" : scratch.home();
         const fs::path trace = scratch.root() / "trace";
-        if (straced(top / "DCIM", home, trace, scratch.root() / "log") != 0)
-            GTEST_SKIP() << "the command line could not be run under strace: " << textOf(scratch.root() / "log");
+        const fs::path log = scratch.root() / "log";
+        const int status = straced(top / "DCIM", home, trace, log);
+        if (cannotTrace(status, log))
+            GTEST_SKIP() << "strace cannot run here: " << textOf(log);
+        ASSERT_EQ(status, 0) << textOf(log);
         std::vector<std::string> seen;
         for (const std::string &line : linesOf(trace))
             seen.push_back(described(line, scratch.root()));
@@ -246,6 +255,8 @@ TEST(SyncCalls, AFailedCommitIsToldAndUndoesTheCorrection)
     // The run record's folder is synced first, when the record is made.
     const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
                                {"-e", "inject=fsync:error=EIO:when=2"});
+    if (cannotTrace(status, log))
+        GTEST_SKIP() << "strace cannot run here: " << textOf(log);
     ASSERT_NE(status, -1);
     const std::vector<std::string> calls = linesOf(scratch.root() / "trace");
     ASSERT_GE(calls.size(), 8u);
