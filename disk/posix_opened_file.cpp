@@ -2,6 +2,7 @@
 
 #include "core/converter.h"
 #include "disk/corrected_copy.h"
+#include "disk/durability.h"
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
@@ -234,16 +235,22 @@ StepResult PosixOpenedFile::moveToTrash()
     // that a run killed from here on can still be undone.
     const bool recorded = writeRecordEntry();
     // The backup, the entry and the record are on disk before the file is
-    // replaced. Their syncs follow one another with nothing written in
-    // between, so that a journalling file system commits them (and the
-    // corrected copy's) at once, and the later ones find nothing left to
-    // do. The copies are waited for first: ext4 records where their blocks
-    // went only once they are written, which would take another commit.
+    // replaced. The copies are waited for first: ext4 records where their
+    // blocks went only once they are written, and a journal commit takes
+    // only blocks already written.
     waitForWriteback(_backup);
     waitForWriteback(_temporary);
     if (recorded)
         _options.record->waitForWriteback();
-    const StepResult entrySynced = _trash->sync();
+    // A linked entry is in the file's own file system. Where a folder's
+    // sync there commits every change made before it (ext4 with a journal),
+    // the entry's commit puts the backup and the corrected copy on disk
+    // too, their written blocks with them: syncBackup() below and commit()
+    // then only check and name them. Elsewhere each file is synced.
+    const Durability durability =
+        _trash->kind() == TrashEntry::Kind::Linked ? durabilityOf(_folder.get()) : Durability::EachSync;
+    const StepResult entrySynced = _trash->sync(durability);
+    _committedWithEntry = entrySynced && durability == Durability::OneCommit;
     if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
@@ -252,8 +259,14 @@ StepResult PosixOpenedFile::moveToTrash()
     // Without its record the file is still corrected: the original is in
     // the Trash and restorable from there, and refusing would leave every
     // file of the run uncorrected over a full or read-only state folder.
-    if (recorded && !_options.record->sync())
-        _pendingNotes.emplace_back(DiskNote::NotUndoable, _options.record->error().message());
+    // A record in the same file system went with the entry's commit.
+    if (recorded) {
+        RunRecord &record = *_options.record;
+        const bool onDisk =
+            _committedWithEntry && record.isOnDevice(_status.st_dev) ? !record.error() : record.sync();
+        if (!onDisk)
+            _pendingNotes.emplace_back(DiskNote::NotUndoable, record.error().message());
+    }
     return {};
 }
 
@@ -436,7 +449,9 @@ bool PosixOpenedFile::syncMade(std::optional<Made> &made)
 {
     if (!made || !made->unsynced)
         return true;
-    if (made->writeError == 0 && ::fsync(made->unsynced.get()) == 0 && made->unsynced.close())
+    // Its blocks were written before the entry's commit, which took the rest.
+    const bool synced = _committedWithEntry || ::fsync(made->unsynced.get()) == 0;
+    if (made->writeError == 0 && synced && made->unsynced.close())
         return true;
     syncFailed(FailureCause::at(FailureCause::Step::Sync, made->writeError != 0 ? made->writeError : errno));
     made->unsynced.reset();

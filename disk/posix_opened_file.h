@@ -86,6 +86,7 @@ private:
     NoteList _pendingNotes;         // about the corrected copy
     std::unique_ptr<TrashEntry> _trash;
     FailureCause _syncFailure;      // the last sync that failed
+    bool _committedWithEntry = false; // the entry's journal commit put the backup and the copy on disk
     bool _committed = false;
     std::uint64_t _timeAddress = 0; // the new TIME digits and where they stand
     std::string _timeDigits;

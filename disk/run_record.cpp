@@ -295,6 +295,13 @@ void RunRecord::waitForWriteback()
         _error = lastError();
 }
 
+bool RunRecord::isOnDevice(dev_t device) const
+{
+    const std::lock_guard lock(_mutex);
+    struct stat status {};
+    return _file && ::fstat(_file.get(), &status) == 0 && status.st_dev == device;
+}
+
 bool RunRecord::sync()
 {
     const std::lock_guard lock(_mutex);

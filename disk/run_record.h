@@ -104,6 +104,10 @@ public:
     void waitForWriteback();
     // Puts what add() wrote on disk.
     bool sync();
+    // Whether the record is kept on `device`: there, a journal commit of its
+    // file system made after waitForWriteback() puts it on disk in place of
+    // sync().
+    bool isOnDevice(dev_t device) const;
     std::error_code error() const;
     // The record's name once made; empty before the first entry.
     std::string id() const;

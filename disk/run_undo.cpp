@@ -285,7 +285,7 @@ private:
                                          atPath.status.st_ino};
             errno = 0;
             auto own = moveToTrash(corrected);
-            if (!own || !own->sync())
+            if (!own || !own->sync(Durability::EachSync))
                 return report(UndoOutcome::Failed,
                               errno ? errnoCode() : std::make_error_code(std::errc::io_error));
             own->keep();

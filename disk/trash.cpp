@@ -90,7 +90,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
         if (entry->kind() == TrashEntry::Kind::Moved) {
-            if (const StepResult synced = entry->sync(); !synced)
+            if (const StepResult synced = entry->sync(Durability::EachSync); !synced)
                 return fail(synced.cause());
         }
 

@@ -2,6 +2,7 @@
 
 #include "core/failure_cause.h"
 #include "core/file_services.h"
+#include "disk/durability.h"
 
 #include <sys/types.h>
 
@@ -46,10 +47,12 @@ public:
     // Puts the entry on disk: the .trashinfo, info/ and files/, and the
     // parents of the folders made for it. A linked entry is left to this
     // call, so that its syncs go with the caller's own just before the file
-    // is replaced, and a journalling file system commits them all at once;
-    // a moved entry is on disk already. Fails when a sync failed, of a file
-    // (Sync) or of a folder (FolderSync).
-    virtual StepResult sync() = 0;
+    // is replaced; a moved entry is on disk already. Where the file system
+    // commits everything at once (Durability::OneCommit), the .trashinfo is
+    // written out and info/ synced, and that one commit takes the rest of
+    // the entry with every change the caller made before the call. Fails
+    // when a sync failed, of a file (Sync) or of a folder (FolderSync).
+    virtual StepResult sync(Durability durability) = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
 };

@@ -234,10 +234,25 @@ bool Entry::undo()
     return !_inFiles && !_infoMade && synced;
 }
 
-StepResult Entry::sync()
+StepResult Entry::sync(Durability durability)
 {
     if (_synced)
         return {};
+    if (durability == Durability::OneCommit && _kind == Kind::Linked) {
+        // The commit takes only blocks already written: the .trashinfo's
+        // first, then info/'s sync commits the journal, and with it the
+        // .trashinfo, the link in files/ and the folders made for them.
+        if (_infoFile
+            && (::sync_file_range(_infoFile.get(), 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                    != 0
+                || !_infoFile.close()))
+            return failedAt(FailureCause::Step::Sync);
+        if (!syncFolder(_info->get()))
+            return failedAt(FailureCause::Step::FolderSync);
+        _infoSynced = _synced = true;
+        return {};
+    }
     if (const StepResult info = syncInfo(); !info)
         return info;
     if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))

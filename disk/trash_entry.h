@@ -66,7 +66,7 @@ public:
     std::string name() const override { return _name; }
     int filesFolder() const override { return _files->get(); }
     bool undo() override;
-    StepResult sync() override;
+    StepResult sync(Durability durability) override;
     void keep() override { _kept = true; }
 
 private:

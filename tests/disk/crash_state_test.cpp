@@ -79,7 +79,7 @@ std::set<std::string> everythingUnder(const fs::path &folder)
     return found;
 }
 
-enum class Where { Tmpfs, Ext4, Fat, HomeTrash };
+enum class Where { Tmpfs, Ext4, Ext4DataJournal, Ext4WithoutJournal, Fat, HomeTrash };
 
 struct Setting {
     const char *name;
@@ -103,6 +103,16 @@ TEST_P(CrashState, EveryPhotoIsSettledAfterAKillAtAnyCallAndASecondRun)
     case Where::Ext4:
         top = scratch.root() / "volume";
         volume.emplace(ScratchVolume::ext4Image(scratch.root() / "volume.img", top));
+        break;
+    case Where::Ext4DataJournal:
+        top = scratch.root() / "volume";
+        volume.emplace(ScratchVolume::loopImage(scratch.root() / "volume.img", top, "mkfs.ext4 -q -F", 32u << 20,
+                                                "data=journal"));
+        break;
+    case Where::Ext4WithoutJournal:
+        top = scratch.root() / "volume";
+        volume.emplace(ScratchVolume::loopImage(scratch.root() / "volume.img", top, "mkfs.ext4 -q -F -O ^has_journal",
+                                                32u << 20));
         break;
     case Where::Fat:
         top = scratch.root() / "volume";
@@ -249,6 +259,8 @@ TEST(UndoCrashState, EveryPhotoIsPutBackAfterAnUndoKilledAtAnyCallAndASecondUndo
 
 INSTANTIATE_TEST_SUITE_P(Volumes, CrashState,
                          ::testing::Values(Setting{"tmpfs", Where::Tmpfs}, Setting{"ext4", Where::Ext4},
+                                           Setting{"ext4_data_journal", Where::Ext4DataJournal},
+                                           Setting{"ext4_without_journal", Where::Ext4WithoutJournal},
                                            Setting{"fat", Where::Fat}, Setting{"home", Where::HomeTrash}),
                          [](const ::testing::TestParamInfo<Setting> &setting) { return std::string(setting.param.name); });
 

@@ -104,7 +104,7 @@ ScratchVolume ScratchVolume::readOnlyBind(const fs::path &folder, const fs::path
 }
 
 ScratchVolume ScratchVolume::loopImage(const fs::path &image, const fs::path &at, const std::string &mkfs,
-                                       std::uintmax_t size)
+                                       std::uintmax_t size, const std::string &options)
 {
     ScratchVolume volume(at);
     fs::create_directories(at);
@@ -116,7 +116,8 @@ ScratchVolume ScratchVolume::loopImage(const fs::path &image, const fs::path &at
         volume._error = "cannot make the image with " + mkfs + " (is it installed?)";
         return volume;
     }
-    volume._mounted = runQuietly("mount -o loop " + quoted(image) + " " + quoted(at));
+    volume._mounted = runQuietly("mount -o loop" + (options.empty() ? "" : "," + options) + " " + quoted(image) + " "
+                                 + quoted(at));
     if (!volume._mounted)
         volume._error = "cannot mount the image made with " + mkfs + " here";
     return volume;

@@ -19,9 +19,10 @@ public:
     static ScratchVolume fatCard(const std::filesystem::path &image, const std::filesystem::path &at);
     // A file system made by `mkfs` (a command that takes the image's path
     // last, such as "mkfs.xfs -q -m reflink=1") on a sparse image of `size`
-    // bytes, mounted through a loop device.
+    // bytes, mounted through a loop device with the mount options given
+    // ("data=journal"), if any.
     static ScratchVolume loopImage(const std::filesystem::path &image, const std::filesystem::path &at,
-                                   const std::string &mkfs, std::uintmax_t size);
+                                   const std::string &mkfs, std::uintmax_t size, const std::string &options = {});
     // An ext4 file system made at `image` and mounted through a loop device:
     // a disk of its own, with its own $topdir Trash.
     static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);

@@ -154,7 +154,7 @@ TEST(HomeTrash, LinksTheFileAndRecordsWhereItWasAndWhen)
     ASSERT_EQ(::stat(entry->infoPath().c_str(), &infoFile), 0);
     EXPECT_EQ(trashFolder.st_mode & 07777, 0700u);
     EXPECT_EQ(infoFile.st_mode & 07777, 0600u);
-    EXPECT_TRUE(entry->sync());
+    EXPECT_TRUE(entry->sync(x3f::disk::Durability::EachSync));
     entry->keep();
 }
 
@@ -412,7 +412,7 @@ TEST_F(FatCard, MovesTheFileOnlyOnceTheCallerIsReady)
             EXPECT_TRUE(ScratchHome::entries(trash / "info").empty());
             continue;
         }
-        EXPECT_TRUE(entry->sync());
+        EXPECT_TRUE(entry->sync(x3f::disk::Durability::EachSync));
         EXPECT_TRUE(entry->undo());
     }
 }
