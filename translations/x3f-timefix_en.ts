@@ -190,6 +190,10 @@
         <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the folder is not writable</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -190,6 +190,10 @@
         <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation>セクションディレクトリがありません: X3F ファイルが途中で切れているか、壊れている可能性があります</translation>
     </message>
+    <message>
+        <source>the folder is not writable</source>
+        <translation>フォルダーに書き込めません</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
