@@ -80,7 +80,7 @@ void Console::wouldCorrect(const QString &line)
 {
     logLine(line);
     const std::lock_guard lock(_mutex);
-    ++_counts.corrected;
+    _counts.count(ConversionResult::Converted);
 }
 
 void Console::refused(const std::string &path)

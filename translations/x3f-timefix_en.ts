@@ -584,38 +584,12 @@ Exit status:
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n could not be treated</source>
         <comment>summary</comment>
         <translation>
             <numerusform>%n could not be treated</numerusform>
             <numerusform>%n could not be treated</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation>%1, %2, %3.</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation>%1, %2, %3; stopped before %4.</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>
@@ -624,6 +598,32 @@ Exit status:
             <numerusform>%n file</numerusform>
             <numerusform>%n files</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already right</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n already right</numerusform>
+            <numerusform>%n already right</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without a usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n without a usable Exif date</numerusform>
+            <numerusform>%n without a usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -617,35 +617,11 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n could not be treated</source>
         <comment>summary</comment>
         <translation>
             <numerusform>処理できず %n 件</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。未処理 %4を残して停止しました。</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>
@@ -653,6 +629,30 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <translation>
             <numerusform>%n 件</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already right</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without a usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
     </message>
 </context>
 </TS>

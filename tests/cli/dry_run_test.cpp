@@ -104,6 +104,24 @@ TEST_F(CliTest, ADryRunSaysWhatTheRunCouldNotWrite)
     EXPECT_EQ(errors(err).failures, failed) << err;
 }
 
+// A file without a usable Exif date is counted apart from one already
+// right, by the dry run and by the run.
+TEST_F(CliTest, TheSummaryCountsFilesWithoutAUsableExifDateApart)
+{
+    X3FBuilder noDate;
+    noDate.exifDate.reset();
+    noDate.write(photos / "no-date.X3F");
+    fs::remove(photos / "broken.X3F");
+    const Outcome dryRun = runCli(scratch, {QStringLiteral("--dry-run"), QStringLiteral("photos")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(errors(dryRun.err).summary,
+              "1 file would be corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
+    const Outcome run = runCli(scratch, {QStringLiteral("photos")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(errors(run.err).summary,
+              "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
+}
+
 TEST(WouldCorrectLine, ShowsThePathEscapedAndAsItIs)
 {
     Inspection found;
