@@ -61,7 +61,8 @@ TEST(RunSummary, SaysEachCountInTheUsersLanguage)
         {QLocale(QLocale::Japanese), {3, 4, 1, 1, 0}, false,
          "修正 3 件、修正不要 4 件、使える Exif 日時なし 1 件、処理できず 1 件。"},
         {QLocale(QLocale::Japanese), {2, 0, 1, 0, 3}, true,
-         "修正対象 2 件、修正不要 0 件、使える Exif 日時なし 1 件、処理できず 0 件。未処理 3 件を残して停止しました。"},
+         "修正対象 2 件、修正不要 0 件、使える Exif 日時なし 1 件、処理できず 0 件。"
+         "未処理 3 件を残して停止しました。"},
     };
     for (const Case &c : cases) {
         char name[] = "batch_tests";

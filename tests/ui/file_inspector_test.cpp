@@ -175,7 +175,8 @@ TEST_F(WindowTest, AFileOnAReadOnlyDiskCannotBeCorrected)
         GTEST_SKIP() << volume.error();
     window->addFilePath(readOnly + QStringLiteral("/IMG0001.X3F"));
     const QAbstractItemModel &model = *c.filenameTableView->model();
-    ASSERT_TRUE(waitUntil([&] { return cell(model, 0, FileListModel::StatusColumn) != QStringLiteral("Checking…"); }));
+    const auto &list = static_cast<const FileListModel &>(model);
+    ASSERT_TRUE(waitUntil([&] { return list.isInspected(readOnly + QStringLiteral("/IMG0001.X3F")); }));
     EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn).toStdString(),
               "Cannot be corrected: the disk is read-only while opening the file");
 }
