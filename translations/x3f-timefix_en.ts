@@ -240,10 +240,6 @@ folders are left out.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show only the files that could not be treated, and the summary.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show this help and exit.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -400,6 +396,10 @@ Exit status:
     </message>
     <message>
         <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

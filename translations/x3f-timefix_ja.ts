@@ -242,10 +242,6 @@ folders are left out.</source>
 (隠しファイルと隠しフォルダーは除きます)。</translation>
     </message>
     <message>
-        <source>Show only the files that could not be treated, and the summary.</source>
-        <translation>処理できなかったファイルと集計だけを表示します。</translation>
-    </message>
-    <message>
         <source>Show this help and exit.</source>
         <translation>このヘルプを表示して終了します。</translation>
     </message>
@@ -436,6 +432,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
         <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
+        <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
     </message>
 </context>
 <context>

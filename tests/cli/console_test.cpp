@@ -320,6 +320,31 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
     }
 }
 
+// The summary counts the files without a usable Exif date; quiet still
+// names them, on standard output as without it, so that the count can be
+// followed to the files, and leaves out the files already right.
+TEST(Console, QuietStillNamesTheFilesWithoutAUsableExifDate)
+{
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.quiet = true, .dryRun = dryRun, .total = 2}, out.stream(), err.stream());
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::AlreadyCorrect);
+        ConversionOutcome noDate;
+        noDate.result = ConversionResult::NoUsableExifDate;
+        noDate.cause = FailureCause::refusedBy(FailureCause::Rule::CameraClockUnset);
+        console.result(QStringLiteral("/p/b.X3F"), noDate);
+        console.finish(0);
+        EXPECT_EQ(out.text(), "<t> /p/b.X3F needs no correction, or has no usable Exif date. (the camera's clock was "
+                              "not set (the Exif date is blank or zero))\n"
+                              "<t> /p/b.X3F was left unchanged.\n");
+        EXPECT_TRUE(err.text().ends_with(" 1 already right, 1 without a usable Exif date, 0 could not be treated.\n"))
+            << err.text();
+        EXPECT_TRUE(console.everyFileSettled());
+    }
+}
+
 TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
 {
     MemoryStream out;

@@ -105,7 +105,7 @@ TEST_F(CliTest, ADryRunSaysWhatTheRunCouldNotWrite)
 }
 
 // A file without a usable Exif date is counted apart from one already
-// right, by the dry run and by the run.
+// right, by the dry run and by the run, and named even by a quiet one.
 TEST_F(CliTest, TheSummaryCountsFilesWithoutAUsableExifDateApart)
 {
     X3FBuilder noDate;
@@ -116,8 +116,18 @@ TEST_F(CliTest, TheSummaryCountsFilesWithoutAUsableExifDateApart)
     EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
     EXPECT_EQ(errors(dryRun.err).summary,
               "1 file would be corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
-    const Outcome run = runCli(scratch, {QStringLiteral("photos")});
+    // Quiet still names the file the count stands for.
+    const Outcome quietDryRun =
+        runCli(scratch, {QStringLiteral("-q"), QStringLiteral("--dry-run"), QStringLiteral("photos")});
+    const std::vector<std::string> noDateLines{
+        (photos / "no-date.X3F").string() +
+            " needs no correction, or has no usable Exif date. (no Exif date (DateTimeDigitized) in the preview)",
+        (photos / "no-date.X3F").string() + " was left unchanged."};
+    EXPECT_EQ(messages(quietDryRun.out), noDateLines);
+    EXPECT_EQ(errors(quietDryRun.err).summary, errors(dryRun.err).summary);
+    const Outcome run = runCli(scratch, {QStringLiteral("-q"), QStringLiteral("photos")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(messages(run.out), noDateLines);
     EXPECT_EQ(errors(run.err).summary,
               "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
 }
