@@ -90,6 +90,8 @@ public:
             return tr("another file was put at the path while it was treated");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
+        case Rule::FolderNotWritable:
+            return tr("the folder is not writable");
         case Rule::EmptyFile:
             return tr("the file is empty");
         case Rule::NotX3FFile:

@@ -163,7 +163,7 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         if (mode == Mode::Inspect) {
-            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict) : notText;
+            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict, _backupEnabled.load()) : notText;
             _probePausesTaken.fetch_add(pausesTaken);
             _observer.fileInspected(path, found);
         } else {

@@ -1,7 +1,5 @@
 #include "batch/run_summary.h"
 
-#include "batch/conversion_worker.h"
-
 #include <QCoreApplication>
 
 namespace x3f {
@@ -10,8 +8,10 @@ void RunCounts::count(ConversionResult result)
 {
     if (result == ConversionResult::Converted)
         ++corrected;
-    else if (reactionTo(result).removeFromList)
-        ++unchanged;
+    else if (result == ConversionResult::AlreadyCorrect)
+        ++alreadyRight;
+    else if (result == ConversionResult::NoUsableExifDate)
+        ++noExifDate;
     else
         ++failed;
 }
@@ -30,14 +30,14 @@ QString runSummary(const RunCounts &n, bool dryRun)
     // Each text whole in the sources, so that lupdate finds it.
     const QString corrected = dryRun ? RunSummary::tr("%n file(s) would be corrected", "summary", int(n.corrected))
                                      : RunSummary::tr("%n file(s) corrected", "summary", int(n.corrected));
-    const QString unchanged =
-        dryRun ? RunSummary::tr("%n would need no correction or have no usable Exif date", "summary", int(n.unchanged))
-               : RunSummary::tr("%n needed no correction or had no usable Exif date", "summary", int(n.unchanged));
+    const QString alreadyRight = RunSummary::tr("%n already right", "summary", int(n.alreadyRight));
+    const QString noExifDate = RunSummary::tr("%n without a usable Exif date", "summary", int(n.noExifDate));
     const QString failed = RunSummary::tr("%n could not be treated", "summary", int(n.failed));
     if (n.notStarted == 0)
-        return RunSummary::tr("%1, %2, %3.", "summary").arg(corrected, unchanged, failed);
-    return RunSummary::tr("%1, %2, %3; stopped before %4.", "summary")
-        .arg(corrected, unchanged, failed, RunSummary::tr("%n file(s)", "summary: not started", int(n.notStarted)));
+        return RunSummary::tr("%1, %2, %3, %4.", "summary").arg(corrected, alreadyRight, noExifDate, failed);
+    return RunSummary::tr("%1, %2, %3, %4; stopped before %5.", "summary")
+        .arg(corrected, alreadyRight, noExifDate, failed,
+             RunSummary::tr("%n file(s)", "summary: not started", int(n.notStarted)));
 }
 
 } // namespace x3f

@@ -9,14 +9,19 @@ namespace x3f {
 // How the files of a run ended, for the line that sums it up.
 struct RunCounts {
     qsizetype corrected = 0;
-    qsizetype unchanged = 0; // needed no correction, or had no usable Exif date
+    qsizetype alreadyRight = 0; // TIME equals the Exif date already
+    // No Exif date that could be used: left as it is, but a file that may
+    // want the photographer's attention.
+    qsizetype noExifDate = 0;
     qsizetype failed = 0;
     qsizetype notStarted = 0; // left when the run was stopped
 
     void count(ConversionResult result);
+    // The files the run has finished with.
+    qsizetype finished() const { return corrected + alreadyRight + noExifDate + failed; }
 };
 
-// "3 files corrected, 5 needed no correction or had no usable Exif date, 1
+// "3 files corrected, 4 already right, 1 without a usable Exif date, 1
 // could not be treated."; with `dryRun`, what would be done.
 QString runSummary(const RunCounts &counts, bool dryRun = false);
 

@@ -62,12 +62,19 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
 {
     const Reaction reaction = reactionTo(outcome.result);
     if (reaction.removeFromList) {
-        const QString why =
-            outcome.result == ConversionResult::NoUsableExifDate ? causeText(outcome.cause) : QString();
-        for (const char *key : reaction.keys) {
-            const QString text = MessageCatalogue::text(key);
-            const bool first = key == reaction.keys.front();
-            logLine(fileMessage(shownPath(path), first && !why.isEmpty() ? CommandLine::withCause(text, why) : text));
+        const bool noExifDate = outcome.result == ConversionResult::NoUsableExifDate;
+        const QString why = noExifDate ? causeText(outcome.cause) : QString();
+        // Quiet still names a file without a usable Exif date: the run could
+        // not do its job on it, and the summary counts it.
+        if (!_options.quiet || noExifDate) {
+            QStringList lines;
+            for (const char *key : reaction.keys) {
+                const QString text = MessageCatalogue::text(key);
+                const bool first = key == reaction.keys.front();
+                lines.append(fileMessage(shownPath(path), first && !why.isEmpty() ? CommandLine::withCause(text, why)
+                                                                                  : text));
+            }
+            write(_out, lines);
         }
         const std::lock_guard lock(_mutex);
         _counts.count(outcome.result);
@@ -80,7 +87,7 @@ void Console::wouldCorrect(const QString &line)
 {
     logLine(line);
     const std::lock_guard lock(_mutex);
-    ++_counts.corrected;
+    _counts.count(ConversionResult::Converted);
 }
 
 void Console::refused(const std::string &path)

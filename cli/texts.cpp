@@ -145,7 +145,7 @@ QString CommandLine::undoSummary(qsizetype restored, qsizetype leftAlone)
 
 QString CommandLine::quietOption()
 {
-    return tr("Show only the files that could not be treated, and the summary.");
+    return tr("Show only the files that could not be treated or have no usable Exif date, and the summary.");
 }
 
 QString CommandLine::noBackupOption()

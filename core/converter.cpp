@@ -219,16 +219,28 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
     return outcome.result;
 }
 
-Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict)
+// The access checks are a prediction: what the user may write can change
+// before the run, which asks again at each step.
+Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict,
+                                            bool backupEnabled)
 {
+    using Step = FailureCause::Step;
     Inspection inspection;
     auto opened = _files.openForReading(path, inspection.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;
         return inspection;
     }
+    OpenedFile &file = *std::get<std::unique_ptr<OpenedFile>>(opened);
+    // The run's opening refuses a file it may not write before reading it.
+    const OpenedFile::WriteAccess access = file.writeAccess();
+    if (access.file) {
+        inspection.result = ConversionResult::NotWritable;
+        inspection.cause = FailureCause{Step::Open, access.file, FailureCause::Rule::None};
+        return inspection;
+    }
     FailureCause readFailure;
-    const FileImage image = std::get<std::unique_ptr<OpenedFile>>(opened)->read(readFailure);
+    const FileImage image = file.read(readFailure);
     const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
     inspection.result = decision.result;
     inspection.cause = readFailure.known() && decision.result != ConversionResult::Converted ? readFailure
@@ -236,11 +248,23 @@ Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyLis
     inspection.currentValue = decision.time.VALUE;
     if (decision.result != ConversionResult::Converted)
         return inspection;
+    // The steps in the run's order: the backup, the TIME value's check,
+    // the corrected copy. The folder stops the first that writes in it.
+    const auto folderRefuses = [&](ConversionResult code, Step step) {
+        inspection.result = code;
+        inspection.cause = FailureCause{step, access.folder, FailureCause::Rule::FolderNotWritable};
+        return inspection;
+    };
+    if (backupEnabled && access.folder)
+        return folderRefuses(ConversionResult::BackupOrTrashFailed, Step::BackupCopy);
     inspection.patch = planTimePatch(decision, image);
     if (!inspection.patch) {
         inspection.result = ConversionResult::TimeValueMalformed;
         inspection.cause = FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits);
+        return inspection;
     }
+    if (access.folder)
+        return folderRefuses(ConversionResult::WriteFailed, Step::TemporaryFile);
     return inspection;
 }
 

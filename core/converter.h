@@ -77,8 +77,11 @@ public:
     ConversionResult convertX3FDate(const std::string &path, PropertyList &propListDict,
                                     const std::atomic<bool> &backupEnabled, ConversionOutcome &outcome);
 
-    // What convertX3FDate would do, without touching the disk.
-    Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict);
+    // What convertX3FDate would do with the backup setting `backupEnabled`,
+    // without touching the disk: its result and cause, the refusals of its
+    // first writes included, as far as the system's access checks tell them
+    // without making anything.
+    Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict, bool backupEnabled);
 
 private:
     FileServices &_files;

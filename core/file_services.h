@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <variant>
 
 namespace x3f {
@@ -105,6 +106,18 @@ public:
     // the copy's place, the entry stays, for the file as it was to be
     // restored from the Trash.
     virtual StepResult commit() = 0;
+
+    // What the correction's writes would meet, asked of the system without
+    // making anything, for a run that only reports what it would do: why the
+    // user may not write the file (a read-only disk included), as open()
+    // would refuse it, and why no file may be made in its folder, where the
+    // backup and the corrected copy are written. An empty code where nothing
+    // stands in the way.
+    struct WriteAccess {
+        std::error_code file;
+        std::error_code folder;
+    };
+    virtual WriteAccess writeAccess() = 0;
 
     // For a correction that failed: puts the backup that makeBackup() made
     // on disk under its name, as destruction would, and returns its path.

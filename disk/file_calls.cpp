@@ -35,6 +35,17 @@ bool isOwnFolder(int fd)
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
+int writeRefusal(int folder, const std::string &name)
+{
+    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// A new entry needs the folder searched as well as written.
+int folderWriteRefusal(int folder)
+{
+    return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 std::size_t longestNameIn(int folder)
 {
     const long limit = ::fpathconf(folder, _PC_NAME_MAX);

@@ -62,6 +62,14 @@ bool unlinkIfOurs(int folder, const std::string &name, const Identity &ours);
 // fill or swap entries in.
 bool isOwnFolder(int fd);
 
+// Why the user who runs may not write the entry `name` in `folder` (a
+// symbolic link not followed), as the kernel answers for their effective
+// ids: EACCES, or EROFS for a read-only disk; 0 when they may.
+int writeRefusal(int folder, const std::string &name);
+
+// Why that user may not make a file in `folder`; 0 when they may.
+int folderWriteRefusal(int folder);
+
 // The longest name the folder's file system takes, in bytes; 255, the
 // common limit, where it does not say.
 std::size_t longestNameIn(int folder);

@@ -81,9 +81,7 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
 
     // Writable is asked first, then readable (the open itself), and
     // unreadable wins.
-    int notWritable = 0;
-    if (forWriting && ::faccessat(folder.get(), where->name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        notWritable = errno;
+    const int notWritable = forWriting ? writeRefusal(folder.get(), where->name) : 0;
     // O_NOFOLLOW: a link put in its place since is not followed. O_NONBLOCK:
     // nor does a FIFO put there block the open.
     UniqueFd file(::openat(folder.get(), where->name.c_str(),

@@ -541,6 +541,17 @@ void PosixOpenedFile::abandon()
     removeTemporary();
 }
 
+// The checks open() makes of the file, and what the backup and the
+// corrected copy need of the folder; they are asked of the descriptors the
+// file was opened through, so they are about that folder and that name.
+OpenedFile::WriteAccess PosixOpenedFile::writeAccess()
+{
+    const auto code = [](int error) {
+        return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+    };
+    return {code(writeRefusal(_folder.get(), _name)), code(folderWriteRefusal(_folder.get()))};
+}
+
 void PosixOpenedFile::tell(const std::string &path, const NoteList &notes) const
 {
     if (!_options.observer)

@@ -37,6 +37,7 @@ public:
     StepResult moveToTrash() override;
     StepResult commit() override;
     std::string keepBackup() override;
+    WriteAccess writeAccess() override;
 
 private:
     struct Made {

@@ -133,6 +133,14 @@
         <source>No usable Exif date: %1</source>
         <translation>使用できるExifの日時なし: %1</translation>
     </message>
+    <message>
+        <source>Cannot be corrected: the file %1</source>
+        <translation>修正できません: このファイル%1</translation>
+    </message>
+    <message>
+        <source>Cannot be corrected: %1</source>
+        <translation>修正できません: %1</translation>
+    </message>
 </context>
 <context>
     <name>x3f::LogTextView</name>

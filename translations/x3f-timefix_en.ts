@@ -190,6 +190,10 @@
         <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the folder is not writable</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -233,10 +237,6 @@
         <source>Sets the capture time (TIME) of X3F raw files to the date in their Exif
 preview. A folder stands for every X3F file under it; hidden files and
 folders are left out.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show only the files that could not be treated, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -396,6 +396,10 @@ Exit status:
     </message>
     <message>
         <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -580,38 +584,12 @@ Exit status:
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-            <numerusform>%n would need no correction or have no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-            <numerusform>%n needed no correction or had no usable Exif date</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n could not be treated</source>
         <comment>summary</comment>
         <translation>
             <numerusform>%n could not be treated</numerusform>
             <numerusform>%n could not be treated</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation>%1, %2, %3.</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation>%1, %2, %3; stopped before %4.</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>
@@ -620,6 +598,32 @@ Exit status:
             <numerusform>%n file</numerusform>
             <numerusform>%n files</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already right</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n already right</numerusform>
+            <numerusform>%n already right</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without a usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n without a usable Exif date</numerusform>
+            <numerusform>%n without a usable Exif date</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

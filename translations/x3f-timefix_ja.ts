@@ -190,6 +190,10 @@
         <source>no section directory: the X3F file may be cut short or damaged</source>
         <translation>セクションディレクトリがありません: X3F ファイルが途中で切れているか、壊れている可能性があります</translation>
     </message>
+    <message>
+        <source>the folder is not writable</source>
+        <translation>フォルダーに書き込めません</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -236,10 +240,6 @@ folders are left out.</source>
         <translation>X3F RAW ファイルの撮影日時 (TIME) を、Exif プレビューの日時に合わせます。
 フォルダーを指定すると、その下のすべての X3F ファイルが対象になります
 (隠しファイルと隠しフォルダーは除きます)。</translation>
-    </message>
-    <message>
-        <source>Show only the files that could not be treated, and the summary.</source>
-        <translation>処理できなかったファイルと集計だけを表示します。</translation>
     </message>
     <message>
         <source>Show this help and exit.</source>
@@ -433,6 +433,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
         <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
     </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
+        <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -613,35 +617,11 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n would need no correction or have no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n needed no correction or had no usable Exif date</source>
-        <comment>summary</comment>
-        <translation>
-            <numerusform>修正不要または使える Exif 日時なし %n 件</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n could not be treated</source>
         <comment>summary</comment>
         <translation>
             <numerusform>処理できず %n 件</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>%1, %2, %3.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。</translation>
-    </message>
-    <message>
-        <source>%1, %2, %3; stopped before %4.</source>
-        <comment>summary</comment>
-        <translation>%1、%2、%3。未処理 %4を残して停止しました。</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s)</source>
@@ -649,6 +629,30 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <translation>
             <numerusform>%n 件</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already right</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正不要 %n 件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without a usable Exif date</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>使える Exif 日時なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
     </message>
 </context>
 </TS>

@@ -117,8 +117,11 @@ void FileInspector::inspectThread(std::stop_token stop)
         }
         const std::optional<std::string> native = nativePath(path);
         Inspection inspection;
+        // The backup setting may change before the run; it changes only
+        // which step a folder that cannot be written stops, not the words
+        // the status column has for it.
         if (native)
-            inspection = converter.inspectX3FDate(*native, propListDict);
+            inspection = converter.inspectX3FDate(*native, propListDict, true);
         else
             inspection.result = ConversionResult::NotReadable;
         if (found.empty())

@@ -81,9 +81,17 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     const QString cause = causeText(inspection.cause);
     if (inspection.result == ConversionResult::NoUsableExifDate)
         return cause.isEmpty() ? tr("No usable Exif date") : tr("No usable Exif date: %1").arg(cause);
+    // A file that reads well but that the run could not write back.
+    const bool unwritable = inspection.result == ConversionResult::NotWritable ||
+                            inspection.result == ConversionResult::BackupOrTrashFailed ||
+                            inspection.result == ConversionResult::WriteFailed;
+    const QString resultText = MessageCatalogue::text(reactionTo(inspection.result).keys.front());
+    if (unwritable)
+        return cause.isEmpty() ? tr("Cannot be corrected: the file %1").arg(resultText)
+                               : tr("Cannot be corrected: %1").arg(cause);
     if (!cause.isEmpty())
         return tr("Cannot be read: %1").arg(cause);
-    return tr("Cannot be read: the file %1").arg(MessageCatalogue::text(reactionTo(inspection.result).keys.front()));
+    return tr("Cannot be read: the file %1").arg(resultText);
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const

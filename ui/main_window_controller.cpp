@@ -425,7 +425,7 @@ void MainWindowController::runFinished()
     // seen where the files went, and the log says it file by file.
     if (ui->firstRunNote->isVisible())
         firstRunNoteSeen();
-    _runCounts.notStarted = _runTotal - _runCounts.corrected - _runCounts.unchanged - _runCounts.failed;
+    _runCounts.notStarted = _runTotal - _runCounts.finished();
     const QString summary = runSummary(_runCounts);
     addLog(summary);
     statusBar()->showMessage(summary);

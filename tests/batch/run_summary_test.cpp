@@ -21,9 +21,11 @@ TEST(RunCounts, EachResultCountsWhereItsLinesPutIt)
           ConversionResult::Converted})
         counts.count(result);
     EXPECT_EQ(counts.corrected, 2);
-    EXPECT_EQ(counts.unchanged, 2);
+    EXPECT_EQ(counts.alreadyRight, 1);
+    EXPECT_EQ(counts.noExifDate, 1);
     EXPECT_EQ(counts.failed, 6);
     EXPECT_EQ(counts.notStarted, 0);
+    EXPECT_EQ(counts.finished(), 10);
 }
 
 TEST(RunSummary, SaysEachCountInTheUsersLanguage)
@@ -34,29 +36,33 @@ TEST(RunSummary, SaysEachCountInTheUsersLanguage)
         bool dryRun;
         const char *summary;
     };
+    // Counts: corrected, already right, without a usable Exif date, failed,
+    // not started.
     const Case cases[] = {
-        {QLocale(QLocale::English), {3, 5, 1, 0}, false,
-         "3 files corrected, 5 needed no correction or had no usable Exif date, 1 could not be treated."},
-        {QLocale(QLocale::English), {1, 0, 0, 0}, false,
-         "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated."},
-        {QLocale(QLocale::English), {2, 1, 0, 0}, true,
-         "2 files would be corrected, 1 would need no correction or have no usable Exif date, 0 could not be "
-         "treated."},
-        {QLocale(QLocale::English), {1, 0, 0, 4}, false,
-         "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
-         "before 4 files."},
-        {QLocale(QLocale::English), {2, 3, 4, 0}, false,
-         "2 files corrected, 3 needed no correction or had no usable Exif date, 4 could not be treated."},
-        {QLocale(QLocale::English), {0, 2, 1, 1}, true,
-         "0 files would be corrected, 2 would need no correction or have no usable Exif date, 1 could not be treated; "
-         "stopped before 1 file."},
-        {QLocale(QLocale::English), {1, 0, 3, 0}, true,
-         "1 file would be corrected, 0 would need no correction or have no usable Exif date, 3 could not be treated."},
-        {QLocale(QLocale::English), {5, 0, 0, 7}, false,
-         "5 files corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
-         "before 7 files."},
-        {QLocale(QLocale::Japanese), {3, 5, 1, 0}, false,
-         "修正 3 件、修正不要または使える Exif 日時なし 5 件、処理できず 1 件。"},
+        {QLocale(QLocale::English), {3, 4, 1, 1, 0}, false,
+         "3 files corrected, 4 already right, 1 without a usable Exif date, 1 could not be treated."},
+        {QLocale(QLocale::English), {1, 0, 0, 0, 0}, false,
+         "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated."},
+        {QLocale(QLocale::English), {2, 1, 0, 0, 0}, true,
+         "2 files would be corrected, 1 already right, 0 without a usable Exif date, 0 could not be treated."},
+        {QLocale(QLocale::English), {1, 0, 0, 0, 4}, false,
+         "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 4 "
+         "files."},
+        {QLocale(QLocale::English), {2, 0, 3, 4, 0}, false,
+         "2 files corrected, 0 already right, 3 without a usable Exif date, 4 could not be treated."},
+        {QLocale(QLocale::English), {0, 2, 1, 1, 1}, true,
+         "0 files would be corrected, 2 already right, 1 without a usable Exif date, 1 could not be treated; stopped "
+         "before 1 file."},
+        {QLocale(QLocale::English), {1, 0, 0, 3, 0}, true,
+         "1 file would be corrected, 0 already right, 0 without a usable Exif date, 3 could not be treated."},
+        {QLocale(QLocale::English), {5, 0, 0, 0, 7}, false,
+         "5 files corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 7 "
+         "files."},
+        {QLocale(QLocale::Japanese), {3, 4, 1, 1, 0}, false,
+         "修正 3 件、修正不要 4 件、使える Exif 日時なし 1 件、処理できず 1 件。"},
+        {QLocale(QLocale::Japanese), {2, 0, 1, 0, 3}, true,
+         "修正対象 2 件、修正不要 0 件、使える Exif 日時なし 1 件、処理できず 0 件。"
+         "未処理 3 件を残して停止しました。"},
     };
     for (const Case &c : cases) {
         char name[] = "batch_tests";

@@ -94,10 +94,10 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
                 file.string() + " was left unchanged."};
             const Errors err = errors(outcome.err);
             EXPECT_EQ(err.failures, expected) << name;
-            EXPECT_EQ(err.summary, dryRun ? "1 file would be corrected, 0 would need no correction or have no "
-                                            "usable Exif date, 1 could not be treated."
-                                          : "1 file corrected, 0 needed no correction or had no usable Exif date, "
-                                            "1 could not be treated.")
+            EXPECT_EQ(err.summary, dryRun ? "1 file would be corrected, 0 already right, 0 without a usable Exif "
+                                            "date, 1 could not be treated."
+                                          : "1 file corrected, 0 already right, 0 without a usable Exif date, 1 "
+                                            "could not be treated.")
                 << name;
             // Standard output has only the start of the failed file, and the
             // good file's lines.
@@ -125,8 +125,8 @@ TEST_F(CliTest, QuietShowsOnlyTheFailuresAndTheSummary)
             "the X3F header)",
         (photos / "broken.X3F").string() + " was left unchanged."};
     EXPECT_EQ(err.failures, expected);
-    EXPECT_EQ(err.summary, "2 files corrected, 1 needed no correction or had no usable Exif date, "
-                           "2 could not be treated.");
+    EXPECT_EQ(err.summary, "2 files corrected, 1 already right, 0 without a usable Exif date, 2 could "
+                           "not be treated.");
     // Quiet is about the output only.
     EXPECT_EQ(timeDigitsAt(photos / "second.X3F", timeOffset), correctedDigits);
 }
@@ -261,7 +261,7 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
     };
     const std::string failed = "<t> /p/b.X3F cannot be read.\n<t> /p/b.X3F was left unchanged.\n";
     const std::string summary =
-        "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.\n";
+        "1 file corrected, 0 already right, 0 without a usable Exif date, 1 could not be treated.\n";
     // Cleared with spaces, which any terminal can show: no escape sequence.
     const std::string half = "1 of 2 files, 50% finished";
     const std::string clear = "\r" + std::string(half.size(), ' ') + "\r";
@@ -299,12 +299,12 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
     };
     const Case cases[] = {
         {{R::Converted, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
-         "1 file corrected, 2 needed no correction or had no usable Exif date, 0 could not be treated.", true},
+         "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.", true},
         {{R::NotWritable, R::BackupOrTrashFailed, R::WriteFailed, R::NoExifPointer}, 0,
-         "0 files corrected, 0 needed no correction or had no usable Exif date, 4 could not be treated.", false},
+         "0 files corrected, 0 already right, 0 without a usable Exif date, 4 could not be treated.", false},
         {{R::Converted}, 3,
-         "1 file corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
-         "before 3 files.",
+         "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 3 "
+         "files.",
          false},
     };
     for (const Case &c : cases) {
@@ -320,6 +320,31 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
     }
 }
 
+// The summary counts the files without a usable Exif date; quiet still
+// names them, on standard output as without it, so that the count can be
+// followed to the files, and leaves out the files already right.
+TEST(Console, QuietStillNamesTheFilesWithoutAUsableExifDate)
+{
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.quiet = true, .dryRun = dryRun, .total = 2}, out.stream(), err.stream());
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::AlreadyCorrect);
+        ConversionOutcome noDate;
+        noDate.result = ConversionResult::NoUsableExifDate;
+        noDate.cause = FailureCause::refusedBy(FailureCause::Rule::CameraClockUnset);
+        console.result(QStringLiteral("/p/b.X3F"), noDate);
+        console.finish(0);
+        EXPECT_EQ(out.text(), "<t> /p/b.X3F needs no correction, or has no usable Exif date. (the camera's clock was "
+                              "not set (the Exif date is blank or zero))\n"
+                              "<t> /p/b.X3F was left unchanged.\n");
+        EXPECT_TRUE(err.text().ends_with(" 1 already right, 1 without a usable Exif date, 0 could not be treated.\n"))
+            << err.text();
+        EXPECT_TRUE(console.everyFileSettled());
+    }
+}
+
 TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
 {
     MemoryStream out;
@@ -332,8 +357,8 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     console.finish(0);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), "<t> /p/notes.txt is not an X3F file or a folder, and is not treated.\n"
-                          "1 file would be corrected, 1 would need no correction or have no usable Exif date, 1 "
-                          "could not be treated.\n");
+                          "1 file would be corrected, 1 already right, 0 without a usable Exif date, 1 could not "
+                          "be treated.\n");
 }
 
 
@@ -367,8 +392,8 @@ TEST(Console, StandardOutputThatFailsStopsTheRun)
         EXPECT_EQ(stops, 1) << c.name;
         EXPECT_EQ(err.text(), c.said +
                                   "<t> /p/b.X3F cannot be read.\n<t> /p/b.X3F was left unchanged.\n"
-                                  "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could "
-                                  "not be treated; stopped before 1 file.\n")
+                                  "1 file corrected, 0 already right, 0 without a usable Exif date, 1 could not "
+                                  "be treated; stopped before 1 file.\n")
             << c.name;
         EXPECT_NE(out.error(), 0) << c.name;
         std::fclose(c.file);

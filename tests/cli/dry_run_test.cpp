@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,6 +60,76 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
         after[entry.path().filename().string()] = testing::readBytes(entry.path());
     EXPECT_EQ(after, before);
     EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+}
+
+// A file the run could not write back is no file it would correct: the dry
+// run says what the run would, for the user who runs (run as another user,
+// since root may write anything): a folder they may not write in, a file of
+// another's they may only read.
+TEST_F(CliTest, ADryRunSaysWhatTheRunCouldNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    constexpr uid_t nobody = 65534;
+    const fs::path folder = scratch.root() / "theirs";
+    fs::create_directories(folder);
+    X3FBuilder::needingCorrection().write(folder / "IMG0003.X3F");
+    X3FBuilder::needingCorrection().write(folder / "IMG0004.X3F");
+    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), nobody, nobody), 0);
+    fs::permissions(folder / "IMG0004.X3F", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::others_read);
+    // The way there is open to them; the folder itself stays root's, 0755.
+    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+
+    QProcess process;
+    testing::prepare(process, scratch, {});
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH), QStringLiteral("--dry-run"),
+                          QStringLiteral("theirs")});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(messages(out), std::vector<std::string>{}) << "nothing would be corrected";
+    const std::string mine = (folder / "IMG0003.X3F").string(), roots = (folder / "IMG0004.X3F").string();
+    const std::vector<std::string> failed{
+        mine + " could not be backed up or moved to the Trash. (the folder is not writable)",
+        mine + " was left unchanged.",
+        roots + " is read-only. (permission denied while opening the file)",
+        roots + " was left unchanged.",
+    };
+    EXPECT_EQ(errors(err).failures, failed) << err;
+}
+
+// A file without a usable Exif date is counted apart from one already
+// right, by the dry run and by the run, and named even by a quiet one.
+TEST_F(CliTest, TheSummaryCountsFilesWithoutAUsableExifDateApart)
+{
+    X3FBuilder noDate;
+    noDate.exifDate.reset();
+    noDate.write(photos / "no-date.X3F");
+    fs::remove(photos / "broken.X3F");
+    const Outcome dryRun = runCli(scratch, {QStringLiteral("--dry-run"), QStringLiteral("photos")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(errors(dryRun.err).summary,
+              "1 file would be corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
+    // Quiet still names the file the count stands for.
+    const Outcome quietDryRun =
+        runCli(scratch, {QStringLiteral("-q"), QStringLiteral("--dry-run"), QStringLiteral("photos")});
+    const std::vector<std::string> noDateLines{
+        (photos / "no-date.X3F").string() +
+            " needs no correction, or has no usable Exif date. (no Exif date (DateTimeDigitized) in the preview)",
+        (photos / "no-date.X3F").string() + " was left unchanged."};
+    EXPECT_EQ(messages(quietDryRun.out), noDateLines);
+    EXPECT_EQ(errors(quietDryRun.err).summary, errors(dryRun.err).summary);
+    const Outcome run = runCli(scratch, {QStringLiteral("-q"), QStringLiteral("photos")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(messages(run.out), noDateLines);
+    EXPECT_EQ(errors(run.err).summary,
+              "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.");
 }
 
 TEST(WouldCorrectLine, ShowsThePathEscapedAndAsItIs)

@@ -112,10 +112,10 @@ TEST_F(CliTest, StandardOutputThatCannotBeWrittenStopsTheRun)
     const std::string noSpace = "x3f-timefix-cli: write error: No space left on device\n";
     const std::string closed = "x3f-timefix-cli: write error: Bad file descriptor\n";
     const std::string stoppedBeforeAll =
-        "0 files corrected, 0 needed no correction or had no usable Exif date, 0 could not be treated; stopped "
-        "before 3 files.";
-    const std::string dryRunStopped = "1 file would be corrected, 0 would need no correction or have no usable Exif "
-                                      "date, 1 could not be treated; stopped before 1 file.";
+        "0 files corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 3 "
+        "files.";
+    const std::string dryRunStopped = "1 file would be corrected, 0 already right, 0 without a usable Exif date, 1 "
+                                      "could not be treated; stopped before 1 file.";
     struct Case {
         QStringList arguments;
         Output output;
@@ -136,8 +136,8 @@ TEST_F(CliTest, StandardOutputThatCannotBeWrittenStopsTheRun)
         {{"--dry-run", "photos"}, Output::ReaderGone, 141, {}, dryRunStopped},
         {{"--help"}, Output::ReaderGone, 141, {}, {}},
         // Quiet writes nothing to standard output, so nothing fails.
-        {{"-q", "photos"}, Output::Full, 1, {}, "1 file corrected, 1 needed no correction or had no usable Exif "
-                                               "date, 1 could not be treated."},
+        {{"-q", "photos"}, Output::Full, 1, {}, "1 file corrected, 1 already right, 0 without a usable Exif date, 1 "
+                                               "could not be treated."},
     };
     for (const Case &c : cases) {
         SetUp(); // the files as they were

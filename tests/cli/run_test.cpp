@@ -147,7 +147,7 @@ TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)
     const Errors err = errors(outcome.err);
     EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
                                                      " is not an X3F file or a folder, and is not treated."});
-    EXPECT_EQ(err.summary, "1 file corrected, 0 needed no correction or had no usable Exif date, 1 could not be treated.");
+    EXPECT_EQ(err.summary, "1 file corrected, 0 already right, 0 without a usable Exif date, 1 could not be treated.");
     EXPECT_EQ(testing::readBytes(photos / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
 }
 
@@ -227,8 +227,8 @@ TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
         tooLong + " was left unchanged.",
     };
     EXPECT_EQ(err.failures, expected) << outcome.err;
-    EXPECT_EQ(err.summary, "1 file corrected, 1 needed no correction or had no usable Exif date, "
-                           "3 could not be treated.");
+    EXPECT_EQ(err.summary, "1 file corrected, 1 already right, 0 without a usable Exif date, 3 could "
+                           "not be treated.");
     EXPECT_EQ(testing::readBytes(photos / latin1), before.at(latin1));
     EXPECT_EQ(testing::readBytes(photos / folder / "IMG1.X3F"), before.at(folder));
 
@@ -449,8 +449,8 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
                                                "not survive a power cut."),
               std::string::npos)
         << outcome.err;
-    EXPECT_EQ(errors(outcome.err).summary, "1 file corrected, 0 needed no correction or had no usable Exif date, "
-                                           "0 could not be treated.");
+    EXPECT_EQ(errors(outcome.err).summary, "1 file corrected, 0 already right, 0 without a usable Exif date, 0 "
+                                           "could not be treated.");
 }
 
 TEST(CliSignals, AStopSignalFinishesTheCurrentFileAndExitsWith130)

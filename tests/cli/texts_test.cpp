@@ -35,7 +35,7 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     const Errors err = errors(outcome.err);
     EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
                                                      " は X3F ファイルでもフォルダーでもないため、処理しません。"});
-    EXPECT_EQ(err.summary, "修正 0 件、修正不要または使える Exif 日時なし 1 件、処理できず 1 件。");
+    EXPECT_EQ(err.summary, "修正 0 件、修正不要 1 件、使える Exif 日時なし 0 件、処理できず 1 件。");
 
     // Qt's own texts too, from Qt's catalogue.
     const std::string help = runCli(scratch, {QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8")).out;

@@ -611,7 +611,7 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
         Conversion conversion(c.builder);
         conversion.writeOriginal();
         X3FDateConverter converter(conversion.files, Pauses::none());
-        const Inspection inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict);
+        const Inspection inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, true);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.currentValue, c.currentValue);
         EXPECT_EQ(inspection.patch.has_value(), c.expected == ConversionResult::Converted);
@@ -626,6 +626,64 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
                                       Operation::MoveToTrash, Operation::Commit})
             EXPECT_EQ(conversion.files.calls(write), 0);
         EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+    }
+}
+
+// What the run's first writes would meet is part of the prediction: a file
+// the user may not write is refused before it is read, as the run's opening
+// refuses it, and a folder where nothing may be made stops the first step
+// that writes in it: the backup, or with no backup the corrected copy, after
+// the TIME value's check.
+TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
+{
+    using R = ConversionResult;
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
+    struct Case {
+        const char *name;
+        X3FBuilder builder;
+        Operation fault;
+        int error;
+        bool backupOn;
+        R expected;
+        FailureCause cause;
+        bool read;
+    };
+    const auto folder = [](Step step, int error) {
+        return FailureCause{step, std::error_code(error, std::generic_category()), Rule::FolderNotWritable};
+    };
+    const Case cases[] = {
+        {"file not writable", needsCorrection(), Operation::FileWriteAccess, EACCES, true, R::NotWritable,
+         FailureCause::at(Step::Open, EACCES), false},
+        {"disk read-only", needsCorrection(), Operation::FileWriteAccess, EROFS, false, R::NotWritable,
+         FailureCause::at(Step::Open, EROFS), false},
+        {"already right, not writable", X3FBuilder::withTime(u"1199145600"), Operation::FileWriteAccess, EACCES, true,
+         R::NotWritable, FailureCause::at(Step::Open, EACCES), false},
+        {"folder, backup on", needsCorrection(), Operation::FolderWriteAccess, EACCES, true, R::BackupOrTrashFailed,
+         folder(Step::BackupCopy, EACCES), true},
+        {"folder, backup off", needsCorrection(), Operation::FolderWriteAccess, EACCES, false, R::WriteFailed,
+         folder(Step::TemporaryFile, EACCES), true},
+        {"folder, backup off, nine-digit TIME", X3FBuilder::withTime(u"123456789"), Operation::FolderWriteAccess,
+         EACCES, false, R::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits), true},
+        {"folder, already right", X3FBuilder::withTime(u"1199145600"), Operation::FolderWriteAccess, EACCES, true,
+         R::AlreadyCorrect, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion conversion(c.builder);
+        conversion.writeOriginal();
+        conversion.files.fail(c.fault, {}, c.error);
+        X3FDateConverter converter(conversion.files, Pauses::none());
+        const Inspection inspection =
+            converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, c.backupOn);
+        EXPECT_EQ(inspection.result, c.expected);
+        EXPECT_EQ(inspection.cause, c.cause);
+        EXPECT_EQ(conversion.files.calls(Operation::Read), c.read ? 1 : 0);
+        for (const Operation write : {Operation::Open, Operation::MakeBackup, Operation::PrepareReplacement,
+                                      Operation::MoveToTrash, Operation::Commit})
+            EXPECT_EQ(conversion.files.calls(write), 0);
+        EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
     }
 }
 

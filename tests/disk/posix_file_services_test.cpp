@@ -1,6 +1,7 @@
 #include "disk/posix_file_services.h"
 
 #include "tests/disk/posix_file_services_support.h"
+#include "tests/disk/scratch_volume.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 
@@ -256,6 +257,78 @@ TEST(PosixFileServices, AccessIsDecidedForTheUserWhoRuns)
             EXPECT_EQ(testing::readBytes(path), original.bytes);
         }
     }
+}
+
+// What a dry run predicts of the run's writes is what the run then meets,
+// for the user who runs: a file of another's they may only read, a folder
+// of another's they may not write in, with and without the backup.
+TEST(PosixFileServices, ADryRunPredictsWhatTheRunsWritesMeet)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "making a child run as another user needs root";
+    using R = ConversionResult;
+    struct Case {
+        const char *name;
+        bool rootsFile;   // the file root's, 0644; else nobody's
+        bool rootsFolder; // the folder root's, 0755; else nobody's
+        bool backupOn;
+        R expected;
+    };
+    const Case cases[] = {
+        {"another's file, backup on", true, false, true, R::NotWritable},
+        {"another's file, backup off", true, false, false, R::NotWritable},
+        {"another's folder, backup on", false, true, true, R::BackupOrTrashFailed},
+        {"another's folder, backup off", false, true, false, R::WriteFailed},
+        {"their own file and folder", false, false, true, R::Converted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path path = scratch.photos() / fileName;
+        const auto original = testing::X3FBuilder::needingCorrection().build();
+        testing::writeBytes(path, original.bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        handToOtherUser(scratch);
+        if (c.rootsFile) {
+            ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+        }
+        if (c.rootsFolder) {
+            ASSERT_EQ(::chown(scratch.photos().c_str(), 0, 0), 0);
+        }
+
+        const auto [status, told] = asOtherUser([&] {
+            PosixFileServices files;
+            X3FDateConverter converter(files, Pauses::none());
+            PropertyList properties;
+            const Inspection predicted = converter.inspectX3FDate(path.string(), properties, c.backupOn);
+            return std::to_string(toInt(predicted.result)) + " " +
+                   std::to_string(toInt(convert(files, path, c.backupOn)));
+        });
+        ASSERT_EQ(status, 0);
+        const std::string expected = std::to_string(toInt(c.expected));
+        EXPECT_EQ(told, expected + " " + expected) << "predicted, then met";
+    }
+}
+
+// A read-only disk refuses every user, root included, and a dry run says so.
+TEST(PosixFileServices, ADryRunSaysADiskIsReadOnly)
+{
+    ScratchHome scratch;
+    const fs::path writable = scratch.photos() / "writable";
+    const fs::path readOnly = scratch.photos() / "read-only";
+    fs::create_directories(writable);
+    fs::create_directories(readOnly);
+    testing::X3FBuilder::needingCorrection().write(writable / fileName);
+    const testing::ScratchVolume volume = testing::ScratchVolume::readOnlyBind(writable, readOnly);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.error();
+    PosixFileServices files;
+    X3FDateConverter converter(files, Pauses::none());
+    PropertyList properties;
+    const Inspection predicted = converter.inspectX3FDate((readOnly / fileName).string(), properties, false);
+    EXPECT_EQ(predicted.result, ConversionResult::NotWritable);
+    EXPECT_EQ(predicted.cause, FailureCause::at(FailureCause::Step::Open, EROFS));
+    EXPECT_EQ(convert(files, readOnly / fileName, false), ConversionResult::NotWritable);
 }
 
 } // namespace

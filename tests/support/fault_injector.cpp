@@ -12,12 +12,14 @@ FailureCause::Step stepOf(FaultInjector::Operation operation)
     switch (operation) {
     case Operation::Open:
     case Operation::OpenForReading:
+    case Operation::FileWriteAccess:
         return Step::Open;
     case Operation::Read:
         return Step::Read;
     case Operation::MakeBackup:
         return Step::BackupCopy;
     case Operation::PrepareReplacement:
+    case Operation::FolderWriteAccess:
         return Step::TemporaryFile;
     case Operation::MoveToTrash:
         return Step::TrashEntry;
@@ -79,6 +81,16 @@ public:
     }
 
     std::string keepBackup() override { return _real->keepBackup(); }
+
+    WriteAccess writeAccess() override
+    {
+        WriteAccess access = _real->writeAccess();
+        if (const FailureCause injected = _owner.enter(Operation::FileWriteAccess, _path); injected.known())
+            access.file = injected.error;
+        if (const FailureCause injected = _owner.enter(Operation::FolderWriteAccess, _path); injected.known())
+            access.folder = injected.error;
+        return access;
+    }
 
 private:
     FaultInjector &_owner;

@@ -30,6 +30,8 @@ namespace x3f::testing {
 //   Commit                fails, without renaming; closing the file then
 //                         undoes its Trash entry and removes the temporary
 //                         file, as after a real failed rename
+//   FileWriteAccess       writeAccess() says the file may not be written
+//   FolderWriteAccess     writeAccess() says nothing may be made in its folder
 //
 // Set faults and the hook before the code under test runs. Calls may then
 // come from any thread: the counters are atomic, and the hook is called on
@@ -44,8 +46,10 @@ public:
         PrepareReplacement,
         MoveToTrash,
         Commit,
+        FileWriteAccess,
+        FolderWriteAccess,
     };
-    static constexpr std::size_t operationCount = 7;
+    static constexpr std::size_t operationCount = 9;
 
     // Runs before the operation, before any fault is applied, with the path
     // the file was opened by. It may block or change the disk: a test that

@@ -97,7 +97,7 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
                            c3 + QStringLiteral(": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif "
                                                "date"),
                            MessageCatalogue::text(keys::ConvertComplete),
-                           runSummary({.corrected = 1, .unchanged = 1, .failed = 1})}));
+                           runSummary({.corrected = 1, .alreadyRight = 1, .failed = 1})}));
     EXPECT_EQ(window->pathArray(), QStringList{b}) << "only the file that failed stays";
     EXPECT_EQ(c.filenameTableView->model()->rowCount(), 1);
     EXPECT_EQ(c.progressText->text(), progressText(100));
@@ -244,7 +244,7 @@ TEST_F(RunningWindowTest, TitleBackupChangeAndSummary)
     const qsizetype changed = messages.indexOf(said(b, keys::BackupTurnedOff));
     ASSERT_GE(changed, 0) << messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages.indexOf(said(b, keys::FileStart)), changed + 1);
-    const QString summary = runSummary({.corrected = 1, .unchanged = 1, .failed = 1});
+    const QString summary = runSummary({.corrected = 1, .alreadyRight = 1, .failed = 1});
     EXPECT_EQ(messages.last(), summary);
     EXPECT_EQ(window->statusBar()->currentMessage(), summary);
     EXPECT_EQ(window->windowTitle(), title);
@@ -405,7 +405,11 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     const QStringList goneFile = lines(gone, {keys::FileX3F_CANNOT_READ, keys::FileCancel}, p.gone);
     const QStringList noExifFile = lines(noExif, {keys::FileNotNecessary, keys::FileCancel}, p.noExif);
     const QStringList sameFile = lines(same, {keys::FileNotNecessary, keys::FileCancel}, p.alreadyRight);
+    // The file without a usable date is counted apart from the one already
+    // right: it may want the photographer's attention.
+    const QString summary = runSummary({.alreadyRight = 1, .noExifDate = 1, .failed = 3});
     QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(log.last(), summary);
     EXPECT_TRUE(inARow(log, fullDisk)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, readOnlyDisk)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, goneFile)) << log.join(QLatin1Char('\n')).toStdString();

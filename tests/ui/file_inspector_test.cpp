@@ -5,12 +5,16 @@
 #include "ui/file_list_model.h"
 #include "window_test.h"
 #include "tests/support/x3f_fixture.h"
+#include "tests/disk/scratch_volume.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <functional>
+#include <system_error>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +159,55 @@ TEST_F(WindowTest, RowsThatStayKeepTheirStatusAfterARun)
     window->addFilePath(a);
     ASSERT_TRUE(waitUntil([&] { return list.isInspected(a); }));
     EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), QStringLiteral("Already right"));
+}
+
+// A file the run could read but not write back is not one it would
+// correct, and its row says so, and why.
+TEST_F(WindowTest, AFileOnAReadOnlyDiskCannotBeCorrected)
+{
+    const QString writable = photo(QStringLiteral("writable"));
+    const QString readOnly = photo(QStringLiteral("read-only"));
+    QDir().mkpath(writable);
+    QDir().mkpath(readOnly);
+    X3FBuilder::needingCorrection().write(native(writable + QStringLiteral("/IMG0001.X3F")));
+    const ScratchVolume volume = ScratchVolume::readOnlyBind(native(writable), native(readOnly));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.error();
+    window->addFilePath(readOnly + QStringLiteral("/IMG0001.X3F"));
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    const auto &list = static_cast<const FileListModel &>(model);
+    ASSERT_TRUE(waitUntil([&] { return list.isInspected(readOnly + QStringLiteral("/IMG0001.X3F")); }));
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn).toStdString(),
+              "Cannot be corrected: the disk is read-only while opening the file");
+}
+
+// What the row says of each refusal of the run's writes.
+TEST(FileListModel, SaysWhyAFileCannotBeCorrected)
+{
+    using R = ConversionResult;
+    using Step = FailureCause::Step;
+    const auto folder = [](Step step) {
+        return FailureCause{step, std::error_code(EACCES, std::generic_category()),
+                            FailureCause::Rule::FolderNotWritable};
+    };
+    const std::tuple<R, FailureCause, const char *> cases[] = {
+        {R::NotWritable, FailureCause::at(Step::Open, EACCES),
+         "Cannot be corrected: permission denied while opening the file"},
+        {R::BackupOrTrashFailed, folder(Step::BackupCopy), "Cannot be corrected: the folder is not writable"},
+        {R::WriteFailed, folder(Step::TemporaryFile), "Cannot be corrected: the folder is not writable"},
+        {R::NotWritable, {}, "Cannot be corrected: the file is read-only."},
+        {R::NotReadable, FailureCause::at(Step::Open, EACCES),
+         "Cannot be read: permission denied while opening the file"},
+    };
+    for (const auto &[result, cause, expected] : cases) {
+        QStringList paths{QStringLiteral("/p/IMG0001.X3F")};
+        FileListModel model(paths, nullptr);
+        Inspection inspection;
+        inspection.result = result;
+        inspection.cause = cause;
+        model.setInspections({{paths.front(), inspection}});
+        EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn).toStdString(), expected);
+    }
 }
 
 } // namespace
