@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,41 @@ std::vector<std::string> unchangedPart(const std::vector<std::string> &lines)
     return kept;
 }
 
+// The lines of the unchanged part that `after` lost ("- ") and gained
+// ("+ "); empty when it is the same.
+std::string changedTags(const std::vector<std::string> &before, const std::vector<std::string> &after)
+{
+    const std::vector<std::string> was = unchangedPart(before), is = unchangedPart(after);
+    std::vector<std::string> lost, gained;
+    std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(lost));
+    std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(gained));
+    std::string text;
+    for (const std::string &line : lost)
+        text += "\n- " + line;
+    for (const std::string &line : gained)
+        text += "\n+ " + line;
+    return text;
+}
+
+// The TIME value as exiftool reads it, up to the zero unit that ends it, and
+// the bytes it says the value takes with that unit: it shows the value as a
+// date, which would hide digits or a terminator gone astray after ten good
+// digits.
+std::string rawTime(const fs::path &path)
+{
+    const Reading reading = exiftool({"-v2"}, path);
+    EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
+    const QList<QByteArray> lines = reading.out.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray tag = lines[i].trimmed();
+        if (!tag.contains("- Tag 'TIME' ("))
+            continue;
+        const QByteArray value = lines[i - 1].mid(lines[i - 1].indexOf(" = ") + 3);
+        return value.toStdString() + " in " + tag.mid(tag.indexOf('(')).toStdString();
+    }
+    return "(no TIME property)";
+}
+
 // The JPEG preview as exiftool extracts it from the image section.
 QByteArray preview(const fs::path &path)
 {
@@ -136,14 +172,16 @@ TEST(ReadBack, CorrectedFileReadsAsTheOriginalWithTimeFromItsExifDate)
         const char *what;
         X3FBuilder builder;
         bool backup;
-        const char *time; // the Exif date, as exiftool shows the corrected TIME
+        const char *time;   // the Exif date, as exiftool shows the corrected TIME
+        const char *digits; // that date in seconds since 1970 (UTC)
     };
     const Case cases[] = {
-        {"smallest file", X3FBuilder::needingCorrection(), true, "2008:01:01 00:00:00"},
-        {"camera file", fromCamera("2013:07:14 16:42:05"), false, "2013:07:14 16:42:05"},
-        {"camera file, leap day", fromCamera("2016:02:29 12:00:00"), true, "2016:02:29 12:00:00"},
-        {"camera file of version 2.3", fromCamera("2021:12:31 23:59:59", 0x00020003), true, "2021:12:31 23:59:59"},
-        {"camera file, after 2038", fromCamera("2040:06:01 08:00:00"), false, "2040:06:01 08:00:00"},
+        {"smallest file", X3FBuilder::needingCorrection(), true, "2008:01:01 00:00:00", "1199145600"},
+        {"camera file", fromCamera("2013:07:14 16:42:05"), false, "2013:07:14 16:42:05", "1373820125"},
+        {"camera file, leap day", fromCamera("2016:02:29 12:00:00"), true, "2016:02:29 12:00:00", "1456747200"},
+        {"camera file of version 2.3", fromCamera("2021:12:31 23:59:59", 0x00020003), true, "2021:12:31 23:59:59",
+         "1640995199"},
+        {"camera file, after 2038", fromCamera("2040:06:01 08:00:00"), false, "2040:06:01 08:00:00", "2222150400"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +196,7 @@ TEST(ReadBack, CorrectedFileReadsAsTheOriginalWithTimeFromItsExifDate)
         ASSERT_TRUE(warnings(before).empty()) << joined(warnings(before));
         ASSERT_EQ(valueOf(before, "[ExifIFD] CreateDate"), c.time);
         ASSERT_NE(valueOf(before, "[SigmaRaw] DateTimeOriginal"), c.time);
+        ASSERT_EQ(rawTime(photo), "1199149999 in (22 bytes)");
         ASSERT_TRUE(previewBefore.startsWith("\xFF\xD8\xFF\xE1")) << previewBefore.size() << " bytes";
 
         QStringList arguments{QString::fromStdString(photo.string())};
@@ -171,24 +210,25 @@ TEST(ReadBack, CorrectedFileReadsAsTheOriginalWithTimeFromItsExifDate)
         EXPECT_TRUE(warnings(after).empty()) << joined(warnings(after));
         EXPECT_EQ(valueOf(after, "[SigmaRaw] DateTimeOriginal"), c.time);
         EXPECT_EQ(valueOf(after, "[SigmaRaw] DateTimeOriginal"), valueOf(after, "[ExifIFD] CreateDate"));
-        EXPECT_EQ(unchangedPart(after), unchangedPart(before)) << "before:" << joined(before) << "\nafter:"
-                                                               << joined(after);
+        EXPECT_EQ(rawTime(photo), std::string(c.digits) + " in (22 bytes)");
+        EXPECT_EQ(changedTags(before, after), "");
         EXPECT_EQ(preview(photo), previewBefore);
         // What the reader shows rests on these bytes alone: the ten digit
         // units and the terminator after them.
         const std::vector<std::uint8_t> corrected = readBytes(photo);
         ASSERT_EQ(corrected.size(), original.size());
+        std::uint64_t changedOutside = 0, firstOutside = 0;
         for (std::uint64_t i = 0; i < corrected.size(); ++i) {
-            if (corrected[i] != original[i]) {
-                EXPECT_TRUE(i >= timeAt && i < timeAt + 22) << "byte " << i << " changed";
-            }
+            if (corrected[i] != original[i] && (i < timeAt || i >= timeAt + 22) && changedOutside++ == 0)
+                firstOutside = i;
         }
+        EXPECT_EQ(changedOutside, 0u) << "the first at " << firstOutside << "; the TIME value at " << timeAt;
 
         const fs::path backup = scratch.photos() / "IMG01234.old";
         ASSERT_EQ(fs::exists(backup), c.backup);
         if (c.backup) {
-            std::vector<std::string> backupLines = tagLines(backup);
-            EXPECT_EQ(unchangedPart(backupLines), unchangedPart(before)) << joined(backupLines);
+            const std::vector<std::string> backupLines = tagLines(backup);
+            EXPECT_EQ(changedTags(before, backupLines), "");
             EXPECT_EQ(valueOf(backupLines, "[SigmaRaw] DateTimeOriginal"),
                       valueOf(before, "[SigmaRaw] DateTimeOriginal"));
             EXPECT_EQ(preview(backup), previewBefore);
