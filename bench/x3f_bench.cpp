@@ -1118,8 +1118,9 @@ int writeFixture(const char *path, const char *bytes, bool cameraLayout)
     const unsigned long long size = std::strtoull(bytes, &end, 10);
     if (end == bytes || *end != '\0')
         return 2;
-    X3FBuilder builder = X3FBuilder::needingCorrection();
-    builder.rawDataAfterPreview = cameraLayout;
+    // The camera layout is the builder's camera-like file: the preview, then
+    // the raw data in its own section, the CAMF section and the properties.
+    const X3FBuilder builder = cameraLayout ? X3FBuilder::fromCamera() : X3FBuilder::needingCorrection();
     X3FBuilder bare = builder;
     bare.rawDataBytes = 0;
     if (size != 0 && (size < bare.build().bytes.size() || size > (std::uint64_t(1) << 30)))

@@ -31,10 +31,13 @@ struct X3FFile {
     X3FLayout layout;
 };
 
-// Writes small but structurally faithful X3F files: a header, an image
-// section holding a JPEG preview with an APP1 Exif block (IFD0, then the Exif
-// IFD, then DateTimeDigitized), a PROP section of UTF-16LE strings, and the
-// section directory near the end, followed by the pointer to it.
+// Writes small but structurally faithful X3F files: the header its version
+// calls for, an image section holding a JPEG preview (a real 8x8 baseline
+// JPEG whose first segment is an APP1 Exif block: IFD0, then the Exif IFD,
+// then DateTimeDigitized), a PROP section of UTF-16LE strings, and the section
+// directory near the end, followed by the pointer to it. Each section starts
+// on a four-byte boundary and its length counts its padding, as a camera
+// writes it; a general metadata reader takes the file for a camera's.
 struct X3FBuilder {
     std::vector<std::pair<std::u16string, std::u16string>> properties{
         {u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199145600"}, {u"CAMMODEL", u"SIGMA SD14"}};
@@ -54,6 +57,17 @@ struct X3FBuilder {
     LastPart lastPart = LastPart::Directory;
     // Leaves out the zero unit after the last property's value.
     bool terminateLastValue = true;
+    // The version the header declares, and so its size: 40 bytes for 2.0, 232
+    // for 2.1 and 2.2 (white balance label and extended data), 264 for 2.3
+    // (the scene capture type as well).
+    std::uint32_t fileVersion = 0x00020002;
+    // Everything a camera writes around the parts the product reads: the raw
+    // data in an image section of its own after the preview, a CAMF section,
+    // all four in the directory in the order of their data, and an Exif
+    // block with a camera's usual IFD0 and Exif IFD entries (DateTimeOriginal
+    // then equals DateTimeDigitized). Off, the file is the smallest one
+    // with every part, which the hostile cases cut and point into.
+    bool cameraLike = false;
 
     X3FFile build() const;
     X3FLayout write(const std::filesystem::path &path) const;
@@ -63,6 +77,9 @@ struct X3FBuilder {
     // The default builder with a TIME of 1199149999, later than the Exif
     // date, so that a run corrects it to correctedDigits.
     static X3FBuilder needingCorrection();
+    // A camera-like file (see cameraLike) with a camera's properties and 2 MiB
+    // of raw data, whose TIME of 1199149999 a run corrects to correctedDigits.
+    static X3FBuilder fromCamera();
 };
 
 // The TIME digits a correction writes into a builder's file: its Exif date,
