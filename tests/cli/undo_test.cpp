@@ -34,6 +34,16 @@ protected:
         ASSERT_TRUE(fs::exists(photos / "good.old"));
     }
 
+    // A home and a folder of their own, for each case of a table: no run
+    // recorded, nothing in the Trash, no photos.
+    void startAfresh()
+    {
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+    }
+
     std::vector<std::uint8_t> original;
 };
 
@@ -90,11 +100,7 @@ TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // A home and a folder of their own for each case.
-        fs::remove_all(scratch.home());
-        fs::remove_all(photos);
-        fs::create_directories(scratch.dataHome());
-        fs::create_directories(photos);
+        startAfresh();
         SetUp();
         c.before();
         QStringList arguments = c.arguments;
@@ -148,10 +154,7 @@ TEST_F(CliUndoTest, ListRunsSaysWhatIsLeftToUndo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(scratch.home());
-        fs::remove_all(photos);
-        fs::create_directories(scratch.dataHome());
-        fs::create_directories(photos);
+        startAfresh();
         testing::writeCorrectablePhotos(scratch, 3);
         ASSERT_EQ(runCli(scratch, {QStringLiteral("photos")}).exitCode, 0);
         c.before();
