@@ -177,8 +177,8 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
     return ReadStamp{status.st_size, status.st_ctim, sinceEpoch(status.st_ctim) + unsettled <= sinceEpoch(now)};
 }
 
-bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                        ChangedRange changed)
+bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
+                      ChangedRange changed)
 {
     OneBlockCopyOnWrite narrowed(out);
     const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
