@@ -30,7 +30,8 @@ const char *undoKeyFor(disk::UndoOutcome outcome);
 // Whether the file was left as it was: the lines a front end shows as failures.
 bool undoLeftAlone(disk::UndoOutcome outcome);
 
-// "<path> <text>", the path shown escaped, and for a failed step its cause.
+// "<path> <text>", the path shown escaped, and for a failed step its cause
+// and the step: "(permission denied while putting the original back)".
 QString undoFileMessage(const disk::UndoFileReport &report);
 
 // The line that ends an undo, or says why there was none.

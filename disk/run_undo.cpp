@@ -226,14 +226,17 @@ public:
     }
 
 private:
-    UndoFileReport report(UndoOutcome outcome, std::error_code error = {}) const
+    UndoFileReport report(UndoOutcome outcome) const { return {_entry.givenPath, outcome, {}, {}}; }
+    // The step under way failed with `error`.
+    UndoFileReport failed(std::error_code error) const
     {
-        return {_entry.givenPath, outcome, error};
+        return {_entry.givenPath, UndoOutcome::Failed, error, _step};
     }
-    UndoFileReport failed() const { return report(UndoOutcome::Failed, errnoCode()); }
+    UndoFileReport failed() const { return failed(errnoCode()); }
 
-    void step(UndoStep which) const
+    void step(UndoStep which)
     {
+        _step = which;
         if (_options.beforeStep)
             _options.beforeStep(which);
     }
@@ -283,11 +286,16 @@ private:
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
-            errno = 0;
-            auto own = moveToTrash(corrected);
-            if (!own || !own->sync(Durability::EachSync))
-                return report(UndoOutcome::Failed,
-                              errno ? errnoCode() : std::make_error_code(std::errc::io_error));
+            FailureCause why;
+            auto own = moveToTrash(corrected, {}, &why);
+            if (own) {
+                if (const StepResult synced = own->sync(Durability::EachSync); !synced) {
+                    why = synced.cause();
+                    own.reset();
+                }
+            }
+            if (!own)
+                return failed(why.error ? why.error : std::make_error_code(std::errc::io_error));
             own->keep();
             const std::string inTrash = own->pathInTrash();
             _progress.correctedName = inTrash.substr(inTrash.rfind('/') + 1);
@@ -374,6 +382,7 @@ private:
     std::size_t _index;
     int _record;
     const UndoOptions &_options;
+    std::optional<UndoStep> _step;
     UniqueFd _folder;
     UniqueFd _files;
     UniqueFd _info;

@@ -22,12 +22,6 @@ enum class UndoOutcome {
     Failed,               // a step failed; the cause is in the error
 };
 
-struct UndoFileReport {
-    std::string path; // as it was given to the run
-    UndoOutcome outcome = UndoOutcome::Failed;
-    std::error_code error;
-};
-
 // The steps of one file's undo that change something, in their order; a
 // test stops the undo before any of them.
 enum class UndoStep {
@@ -39,6 +33,15 @@ enum class UndoStep {
     RemoveBackup,      // the .old this run made goes
     RemoveInfo,        // the original's .trashinfo goes
     NoteDone,          // the record says the file is done
+};
+
+struct UndoFileReport {
+    std::string path; // as it was given to the run
+    UndoOutcome outcome = UndoOutcome::Failed;
+    std::error_code error;
+    // For Failed, the step that failed (its syncs with it), so that the
+    // user learns what was being done when the error came.
+    std::optional<UndoStep> step;
 };
 
 struct UndoOptions {

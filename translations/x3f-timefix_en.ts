@@ -626,4 +626,39 @@ Exit status:
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>UndoLines</name>
+    <message>
+        <source>noting the undo in the run&apos;s record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>moving the corrected file to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>noting the corrected file&apos;s place in the Trash in the run&apos;s record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>putting the original back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the corrected file&apos;s second name from the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the original&apos;s information file from the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>noting the file as undone in the run&apos;s record</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -655,4 +655,39 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
     </message>
 </context>
+<context>
+    <name>UndoLines</name>
+    <message>
+        <source>noting the undo in the run&apos;s record</source>
+        <translation>実行の記録への取り消し開始の書き込み</translation>
+    </message>
+    <message>
+        <source>moving the corrected file to the Trash</source>
+        <translation>修正したファイルのゴミ箱への移動</translation>
+    </message>
+    <message>
+        <source>noting the corrected file&apos;s place in the Trash in the run&apos;s record</source>
+        <translation>修正したファイルのゴミ箱での場所の実行の記録への書き込み</translation>
+    </message>
+    <message>
+        <source>putting the original back</source>
+        <translation>元のファイルの復元</translation>
+    </message>
+    <message>
+        <source>removing the corrected file&apos;s second name from the Trash</source>
+        <translation>ゴミ箱にある修正したファイルの別名の削除</translation>
+    </message>
+    <message>
+        <source>removing the backup</source>
+        <translation>バックアップの削除</translation>
+    </message>
+    <message>
+        <source>removing the original&apos;s information file from the Trash</source>
+        <translation>ゴミ箱にある元のファイルの情報ファイルの削除</translation>
+    </message>
+    <message>
+        <source>noting the file as undone in the run&apos;s record</source>
+        <translation>実行の記録への取り消し完了の書き込み</translation>
+    </message>
+</context>
 </TS>

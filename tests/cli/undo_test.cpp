@@ -1,12 +1,18 @@
 // --undo and --list-runs, as a process: what is put back, what is said, the exit status.
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +185,62 @@ TEST_F(CliUndoTest, SpeaksTheUsersLanguage)
     EXPECT_EQ(countContaining(messages(undone.out), "/good.X3F を元に戻しました。修正したファイルはゴミ箱にあります。"), 1u)
         << undone.out;
     EXPECT_EQ(errors(undone.err).summary, "1 個のファイルを元に戻し、0 個をそのままにしました。");
+}
+
+// The command line run as nobody, with the scratch home as theirs.
+Outcome runAsNobody(const testing::ScratchHome &scratch, const QStringList &arguments)
+{
+    QProcess process;
+    testing::prepare(process, scratch, {});
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH)}
+                         + arguments);
+    process.start();
+    Outcome outcome;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+        outcome.exitCode = process.exitCode();
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+    }
+    return outcome;
+}
+
+// A folder the user could write at the run and may no longer at the undo:
+// run as nobody, since root may write any folder. The line says which step
+// failed and why, and the file is left as the run left it, to be undone
+// once the folder is writable again.
+TEST_F(CliUndoTest, AFolderTheUserMayNoLongerWriteSaysWhichStepFailed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    fs::remove(photos / "broken.X3F");
+    fs::remove(photos / "notes.txt");
+    fs::remove(photos / "same.X3F");
+    for (const auto &entry : fs::recursive_directory_iterator(scratch.root()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+    ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+    original = testing::readBytes(photos / "good.X3F");
+    const Outcome run = runAsNobody(scratch, {QStringLiteral("photos")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::uint8_t> corrected = testing::readBytes(photos / "good.X3F");
+    fs::permissions(photos, fs::perms::owner_read | fs::perms::owner_exec);
+
+    const Outcome refused = runAsNobody(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    const std::string path = (photos / "good.X3F").string();
+    EXPECT_EQ(errors(refused.err).failures,
+              std::vector<std::string>{path + " could not be put back and is left as it is. (permission denied while "
+                                              "putting the original back)"})
+        << refused.err;
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), corrected);
+    EXPECT_EQ(testing::ScratchHome::entries(photos), (std::set<std::string>{"good.X3F", "good.old"}));
+
+    fs::permissions(photos, fs::perms::owner_all);
+    const Outcome undone = runAsNobody(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
+    EXPECT_EQ(testing::ScratchHome::entries(photos), std::set<std::string>{"good.X3F"});
 }
 
 } // namespace
