@@ -271,7 +271,9 @@ private:
     }
 
     // The corrected file into the Trash under an entry of its own, then the
-    // original over the path.
+    // original over the path. Where the original cannot go back, the entry
+    // goes again, so that the file is left as the run left it and the line
+    // that says so is true.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
     {
         if (!_progress.begun) {
@@ -282,12 +284,14 @@ private:
         } else if (_progress.correctedName.empty()) {
             findCorrectedAside(atPath.status);
         }
+        // Made by this call: destroyed unkept, it is undone.
+        std::unique_ptr<TrashEntry> own;
         if (!correctedAside()) {
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
             FailureCause why;
-            auto own = moveToTrash(corrected, {}, &why);
+            own = moveToTrash(corrected, {}, &why);
             if (own) {
                 if (const StepResult synced = own->sync(Durability::EachSync); !synced) {
                     why = synced.cause();
@@ -296,7 +300,6 @@ private:
             }
             if (!own)
                 return failed(why.error ? why.error : std::make_error_code(std::errc::io_error));
-            own->keep();
             const std::string inTrash = own->pathInTrash();
             _progress.correctedName = inTrash.substr(inTrash.rfind('/') + 1);
             step(UndoStep::NoteAside);
@@ -305,6 +308,27 @@ private:
         }
 
         step(UndoStep::PutBack);
+        if (auto stopped = putOriginalBack()) {
+            // A path found changed keeps the entry: it may hold the
+            // corrected file's only name left.
+            if (stopped->outcome != UndoOutcome::Failed) {
+                if (own)
+                    own->keep();
+            } else if (!own) {
+                withdrawEarlierEntry(atPath.status);
+            }
+            return stopped;
+        }
+        if (own)
+            own->keep();
+        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
+            return failed();
+        return std::nullopt;
+    }
+
+    // The original over the corrected file at the path; nullopt when done.
+    std::optional<UndoFileReport> putOriginalBack()
+    {
         if (nameIsFree(_folder.get(), _entry.name)) {
             // The corrected file left its path for the Trash (no hard links).
             if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
@@ -335,9 +359,25 @@ private:
         } else {
             return failed();
         }
-        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
-            return failed();
         return std::nullopt;
+    }
+
+    // The entry an earlier undo, stopped before the put back, gave the
+    // corrected file goes as this call's own would: only while it is a
+    // second name of the file still at the path. Killed between the two
+    // unlinks, a .trashinfo is left without its file, which names nothing
+    // a file manager would restore; the record still names the entry, and
+    // the next undo, finding it gone, makes another.
+    void withdrawEarlierEntry(const struct stat &corrected)
+    {
+        const std::string &name = _progress.correctedName;
+        struct stat status {};
+        if (name.empty() || ::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
+            return;
+        ::unlinkat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+        syncFolder(_files.get());
+        syncFolder(_info.get());
     }
 
     static bool nameIsFree(int folder, const std::string &name)

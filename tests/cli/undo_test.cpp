@@ -235,6 +235,11 @@ TEST_F(CliUndoTest, AFolderTheUserMayNoLongerWriteSaysWhichStepFailed)
         << refused.err;
     EXPECT_EQ(testing::readBytes(photos / "good.X3F"), corrected);
     EXPECT_EQ(testing::ScratchHome::entries(photos), (std::set<std::string>{"good.X3F", "good.old"}));
+    // The original alone is in the Trash: no entry for the corrected file.
+    EXPECT_EQ(testing::ScratchHome::entries(scratch.trashFiles()), std::set<std::string>{"good.X3F"});
+    EXPECT_EQ(testing::ScratchHome::entries(scratch.dataHome() / "Trash" / "info"),
+              std::set<std::string>{"good.X3F.trashinfo"});
+    EXPECT_EQ(testing::readBytes(scratch.trashFiles() / "good.X3F"), original);
 
     fs::permissions(photos, fs::perms::owner_all);
     const Outcome undone = runAsNobody(scratch, {QStringLiteral("--undo")});

@@ -421,6 +421,40 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledUndo,
                                            UndoStep::PutBack, UndoStep::DropCorrectedName, UndoStep::RemoveBackup,
                                            UndoStep::RemoveInfo, UndoStep::NoteDone));
 
+// The original cannot go back (it is taken out of the Trash for the while,
+// as an error of the system would stop the step): the corrected file's own
+// Trash entry goes again, whether this undo made it or an earlier one
+// stopped before the put back, so that the file is left as the run left it.
+TEST(Undo, AnOriginalThatCannotGoBackLeavesNoEntryForTheCorrectedFile)
+{
+    for (const bool stoppedBefore : {false, true}) {
+        SCOPED_TRACE(stoppedBefore ? "the entry made by an earlier undo" : "the entry made by this undo");
+        ScratchHome home;
+        const fs::path trash = home.dataHome() / "Trash";
+        const RecordedRun run({home.photos() / "A.X3F"});
+        const Treated &file = run.treated[0];
+        if (stoppedBefore) {
+            ASSERT_TRUE(killedAt(run.id, UndoStep::PutBack));
+            ASSERT_EQ(ScratchHome::entries(trash / "files").size(), 2u);
+        }
+        const fs::path away = home.root() / "away";
+        const Undone failed = undo(run.id, [&](UndoStep step) {
+            if (step == UndoStep::PutBack)
+                fs::rename(trash / "files" / "A.X3F", away);
+        });
+        EXPECT_EQ(failed.outcomes.at(file.path.string()), UndoOutcome::Failed);
+        EXPECT_EQ(readFile(file.path), file.corrected);
+        EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
+        EXPECT_EQ(ScratchHome::entries(trash / "info"), std::set<std::string>{"A.X3F.trashinfo"});
+        EXPECT_TRUE(fs::exists(file.backup));
+
+        fs::rename(away, trash / "files" / "A.X3F");
+        const Undone undone = undo(run.id);
+        EXPECT_EQ(undone.outcomes.at(file.path.string()), UndoOutcome::Restored);
+        expectUndone(run.treated, trash);
+    }
+}
+
 TEST(Undo, TwoUndosOfTheSameRunAtOnceRestoreEachFileOnce)
 {
     ScratchHome home;
