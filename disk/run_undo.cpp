@@ -430,13 +430,18 @@ private:
 
 } // namespace
 
-std::optional<RunRecordContents> findRun(const std::string &id)
+std::optional<RunRecordContents> findRun(const std::string &id, std::error_code &error)
 {
-    std::error_code error;
     const UniqueFd runs = openRunsFolder(false, error);
     if (!runs)
         return std::nullopt;
     return readRunRecord(runs.get(), id, error);
+}
+
+std::optional<RunRecordContents> findRun(const std::string &id)
+{
+    std::error_code error;
+    return findRun(id, error);
 }
 
 UndoRunResult undoRun(const std::string &id, const UndoOptions &options)

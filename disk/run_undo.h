@@ -75,7 +75,10 @@ struct UndoRunResult {
 // Trash, and the next undo finishes the file.
 UndoRunResult undoRun(const std::string &id, const UndoOptions &options = {});
 
-// Reads the record `id` for a front end to show; nullopt when there is none.
+// Reads the record `id` for a front end to show; nullopt when there is none
+// or it cannot be read, `error` saying which (no_such_file_or_directory
+// when there is none).
+std::optional<RunRecordContents> findRun(const std::string &id, std::error_code &error);
 std::optional<RunRecordContents> findRun(const std::string &id);
 
 } // namespace x3f::disk

@@ -402,6 +402,15 @@ Exit status:
         <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>

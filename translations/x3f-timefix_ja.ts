@@ -437,6 +437,15 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
     </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation>実行 %1 の記録はありますが、読み込めません (%2)。読み込めるようになるまで取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation>%1  記録を読み込めません (%2)</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>

@@ -206,6 +206,70 @@ Outcome runAsNobody(const testing::ScratchHome &scratch, const QStringList &argu
     return outcome;
 }
 
+// A record that is there but cannot be read is not a run that is gone:
+// --undo says why it cannot read it, and --list-runs lists it so.
+TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const fs::path &record)> make;
+        bool asNobody; // root reads any file: a mode that forbids it needs another user
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a record",
+         [this](const fs::path &record) {
+             const fs::path kept = scratch.root() / "kept";
+             fs::rename(record, kept);
+             fs::create_symlink(kept, record);
+         },
+         false, "Too many levels of symbolic links"},
+        {"another user's",
+         [](const fs::path &record) { ASSERT_EQ(::chown(record.c_str(), testing::otherUser, testing::otherGroup), 0); },
+         false, "permission denied"},
+        {"too large", [](const fs::path &record) { fs::resize_file(record, (std::uintmax_t(64) << 20) + 1); }, false,
+         "File too large"},
+        {"not readable by its owner",
+         [this](const fs::path &record) {
+             for (const auto &entry : fs::recursive_directory_iterator(scratch.root()))
+                 ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+             ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+             fs::permissions(record, fs::perms::none);
+         },
+         true, "permission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && ::geteuid() != 0)
+            continue; // running as another user needs root
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+        SetUp();
+        correct();
+        const auto runs = testing::ScratchHome::entries(scratch.runsFolder());
+        ASSERT_EQ(runs.size(), 1u);
+        const std::string id = *runs.begin();
+        c.make(scratch.runsFolder() / id);
+        const auto cli = [&](const QStringList &arguments) {
+            return c.asNobody ? runAsNobody(scratch, arguments) : runCli(scratch, arguments);
+        };
+
+        const std::string refusal = "The record of the run " + id + " is there but cannot be read (" + c.cause
+            + "); it cannot be undone until it can be read.";
+        for (const QString &undo : {QStringLiteral("--undo=%1").arg(QString::fromStdString(id)), QStringLiteral("--undo")}) {
+            const Outcome outcome = cli({undo});
+            EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+            EXPECT_EQ(messages(outcome.err), std::vector<std::string>{refusal}) << outcome.err;
+        }
+        const Outcome listed = cli({QStringLiteral("--list-runs")});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.out, id + "  the record cannot be read (" + c.cause + ")\n");
+        EXPECT_NE(testing::readBytes(photos / "good.X3F"), original);
+    }
+}
+
 // A folder the user could write at the run and may no longer at the undo:
 // run as nobody, since root may write any folder. The line says which step
 // failed and why, and the file is left as the run left it, to be undone
