@@ -66,6 +66,8 @@ const char *undoKeyFor(UndoOutcome outcome)
         return keys::UndoFolderChanged;
     case UndoOutcome::Failed:
         return keys::UndoFileFailed;
+    case UndoOutcome::Unfinished:
+        return keys::UndoFileUnfinished;
     }
     return keys::UndoFileFailed;
 }
@@ -78,7 +80,7 @@ bool undoLeftAlone(UndoOutcome outcome)
 QString undoFileMessage(const disk::UndoFileReport &report)
 {
     QString message = fileMessage(shownPath(report.path), MessageCatalogue::text(undoKeyFor(report.outcome)));
-    if (report.outcome == UndoOutcome::Failed && report.error) {
+    if ((report.outcome == UndoOutcome::Failed || report.outcome == UndoOutcome::Unfinished) && report.error) {
         const QString cause = report.step ? errorWhileText(report.error, UndoLines::stepText(*report.step))
                                           : systemErrorText(report.error);
         message += QStringLiteral(" (%1)").arg(cause);

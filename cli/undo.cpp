@@ -135,7 +135,9 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
         return Interrupted;
     if (out.error() != 0)
         return lostOutputStatus(out.error());
-    return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 ? EveryFileSettled : SomeFileLeft;
+    return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 && result.unfinished == 0
+        ? EveryFileSettled
+        : SomeFileLeft;
 }
 
 int listRuns(OutputStream &out, OutputStream &err)

@@ -156,18 +156,25 @@ Info readInfo(int infoFolder, const RunEntry &entry)
     return Info::Wrong;
 }
 
-// Removes the backup only while it is the one this run made. It is not set
+// Removes the backup only while it is the one this run made; the error of
+// an unlink that failed, none when it went or is not ours to remove. It is not set
 // aside under a hidden name first: an undo killed in between would leave a
 // whole copy of the photo under that name for good. The check and the
 // unlink are two calls; what another user swaps in in between, in a folder
 // they may write, is theirs to lose, and no one else's file goes with it.
-bool removeBackup(int folder, const RunEntry &entry)
+std::error_code removeBackup(int folder, const RunEntry &entry)
 {
     struct stat status {};
     if (::fstatat(folder, entry.backupName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !matches(status, entry.backup, entry.moved))
-        return false;
-    return unlinkIfOurs(folder, entry.backupName, identityOf(status));
+        return {};
+    errno = 0;
+    if (unlinkIfOurs(folder, entry.backupName, identityOf(status))) {
+        syncFolder(folder);
+        return {};
+    }
+    // Another file in its place since the check sets no error.
+    return errno ? errnoCode() : std::error_code();
 }
 
 class FileUndo {
@@ -233,6 +240,12 @@ private:
         return {_entry.givenPath, UndoOutcome::Failed, error, _step};
     }
     UndoFileReport failed() const { return failed(errnoCode()); }
+    // The original is back at its path; the step under way, after it, failed.
+    UndoFileReport unfinished(std::error_code error) const
+    {
+        return {_entry.givenPath, UndoOutcome::Unfinished, error, _step};
+    }
+    UndoFileReport unfinished() const { return unfinished(errnoCode()); }
 
     void step(UndoStep which)
     {
@@ -322,7 +335,7 @@ private:
         if (own)
             own->keep();
         if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
-            return failed();
+            return unfinished();
         return std::nullopt;
     }
 
@@ -387,33 +400,38 @@ private:
     }
 
     // The original is at its path: its Trash entry, the corrected file's
-    // second name and this run's backup go, the .trashinfo last.
+    // second name and this run's backup go, the .trashinfo last. What fails
+    // here leaves the file undone but not noted done, for the next undo to
+    // finish; a backup that could not go does not keep the .trashinfo.
     UndoFileReport tidy()
     {
         const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
         if (inTrash.holds == Holds::Corrected && correctedAside()) {
             step(UndoStep::DropCorrectedName);
             if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)
-                return failed();
+                return unfinished();
             syncFolder(_files.get());
         }
         // With no entry of its own, the corrected file keeps the original's.
         const bool trashNameFree = whatIsAt(_files.get(), _entry.trashName, _entry).holds == Holds::Nothing;
+        std::optional<UndoFileReport> backupLeft;
         if (!_entry.backupName.empty()) {
             step(UndoStep::RemoveBackup);
-            if (removeBackup(_folder.get(), _entry))
-                syncFolder(_folder.get());
+            if (const std::error_code error = removeBackup(_folder.get(), _entry))
+                backupLeft = unfinished(error);
         }
         if (trashNameFree) {
             step(UndoStep::RemoveInfo);
             const std::string info = _entry.trashName + std::string(kInfoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
-                return failed();
+                return backupLeft ? *backupLeft : unfinished();
             syncFolder(_info.get());
         }
+        if (backupLeft)
+            return *backupLeft;
         step(UndoStep::NoteDone);
         if (!appendUndone(_record, _index))
-            return failed();
+            return unfinished();
         return report(UndoOutcome::Restored);
     }
 
@@ -478,10 +496,11 @@ UndoRunResult undoRun(const std::string &id, const UndoOptions &options)
         }
         const UndoFileReport report
             = FileUndo(contents->entries[i], contents->progress[i], i, record.get(), options).run();
-        if (report.outcome == UndoOutcome::Restored)
+        if (report.outcome == UndoOutcome::Restored || report.outcome == UndoOutcome::Unfinished)
             ++result.restored;
         else if (report.outcome != UndoOutcome::AlreadyUndone)
             ++result.leftAlone;
+        result.unfinished += report.outcome == UndoOutcome::Unfinished;
         if (options.observer)
             options.observer(report);
     }

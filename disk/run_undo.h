@@ -20,6 +20,7 @@ enum class UndoOutcome {
     OriginalChanged,      // the Trash entry holds another file, or its .trashinfo names another path
     FolderChanged,        // the folder is gone or is not the one treated (replaced, a link swapped in)
     Failed,               // a step failed; the cause is in the error
+    Unfinished,           // the original is back, but a step after failed (the cause in the error); the next undo finishes
 };
 
 // The steps of one file's undo that change something, in their order; a
@@ -39,7 +40,7 @@ struct UndoFileReport {
     std::string path; // as it was given to the run
     UndoOutcome outcome = UndoOutcome::Failed;
     std::error_code error;
-    // For Failed, the step that failed (its syncs with it), so that the
+    // For Failed and Unfinished, the step that failed (its syncs with it), so that the
     // user learns what was being done when the error came.
     std::optional<UndoStep> step;
 };
@@ -64,6 +65,7 @@ struct UndoRunResult {
     std::error_code error;
     std::size_t restored = 0;
     std::size_t leftAlone = 0; // neither restored nor undone before
+    std::size_t unfinished = 0; // restored, but left for the next undo to finish
 };
 
 // Undoes the run recorded as `id`, newest file first. Each file is checked

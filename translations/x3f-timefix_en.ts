@@ -573,6 +573,10 @@ Exit status:
         <source>RunNotRecorded</source>
         <translation>The run&apos;s record could not be written: its files cannot be undone.</translation>
     </message>
+    <message>
+        <source>UndoFileUnfinished</source>
+        <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>

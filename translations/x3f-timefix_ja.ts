@@ -608,6 +608,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>RunNotRecorded</source>
         <translation>実行の記録を書き込めなかったため、この実行のファイルは取り消せません。</translation>
     </message>
+    <message>
+        <source>UndoFileUnfinished</source>
+        <translation>を元に戻しましたが、取り消しを最後まで終えられませんでした。もう一度取り消すと終わります。</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>

@@ -46,6 +46,7 @@ const FileCase fileCases[] = {
     {UndoOutcome::OriginalChanged, keys::UndoOriginalChanged, true},
     {UndoOutcome::FolderChanged, keys::UndoFolderChanged, true},
     {UndoOutcome::Failed, keys::UndoFileFailed, true},
+    {UndoOutcome::Unfinished, keys::UndoFileUnfinished, true},
 };
 
 TEST_F(UndoLines, EachOutcomeHasALineOfItsOwnInEnglishAndJapanese)
@@ -79,6 +80,9 @@ TEST_F(UndoLines, AFailedStepAndAnUnreadableRecordSayTheirCause)
     ASSERT_FALSE(systemErrorText(full).isEmpty());
     EXPECT_EQ(undoFileMessage({"/p/a.X3F", UndoOutcome::Failed, full, {}}),
               QStringLiteral("/p/a.X3F could not be put back and is left as it is. (%1)").arg(systemErrorText(full)));
+    EXPECT_EQ(undoFileMessage({"/p/a.X3F", UndoOutcome::Unfinished, denied, disk::UndoStep::RemoveBackup}),
+              QStringLiteral("/p/a.X3F was put back as it was, but the undo could not finish; undo the run again to "
+                             "finish it. (permission denied while removing the backup)"));
     EXPECT_EQ(undoEndMessage({UndoRunStatus::Unreadable, denied, 0, 0}),
               QStringLiteral("The run's record could not be read. (%1)").arg(systemErrorText(denied)));
     EXPECT_EQ(runNotRecordedMessage(full),

@@ -2,6 +2,7 @@
 
 #include "core/converter.h"
 #include "disk/posix_file_services.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 #include "scratch_volume.h"
@@ -453,6 +454,56 @@ TEST(Undo, AnOriginalThatCannotGoBackLeavesNoEntryForTheCorrectedFile)
         EXPECT_EQ(undone.outcomes.at(file.path.string()), UndoOutcome::Restored);
         expectUndone(run.treated, trash);
     }
+}
+
+// The photo's folder no longer writable once the original is back: the
+// backup cannot go. The original stays back, the line says the undo is
+// unfinished and at which step, and the next undo, once the folder is
+// writable again, finishes it. Run as nobody, since root may write any
+// folder.
+TEST(Undo, ABackupThatCannotGoLeavesTheUndoUnfinishedForTheNextOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    for (const auto &entry : fs::recursive_directory_iterator(home.root()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+    ASSERT_EQ(::chown(home.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+    const fs::path path = home.photos() / "A.X3F";
+    ASSERT_TRUE(testing::doneByOtherUser([&] {
+        const RecordedRun run({path});
+        return true;
+    }));
+    const std::string id = *ScratchHome::entries(home.runsFolder()).begin();
+    const std::string original = readFile(trash / "files" / "A.X3F");
+    const std::string corrected = readFile(path);
+
+    EXPECT_TRUE(testing::doneByOtherUser([&] {
+        disk::UndoFileReport told;
+        disk::UndoOptions options;
+        options.observer = [&](const disk::UndoFileReport &report) { told = report; };
+        options.beforeStep = [&](UndoStep step) {
+            if (step == UndoStep::RemoveBackup)
+                fs::permissions(home.photos(), fs::perms::owner_read | fs::perms::owner_exec);
+        };
+        const disk::UndoRunResult result = disk::undoRun(id, options);
+        return result.restored == 1 && result.unfinished == 1 && told.outcome == UndoOutcome::Unfinished
+            && told.step == UndoStep::RemoveBackup && told.error == std::errc::permission_denied;
+    })) << "the undo did not say it was left unfinished at the backup";
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_TRUE(fs::exists(home.photos() / "A.old"));
+    EXPECT_EQ(contentsOf(trash / "files"), std::multiset<std::string>{corrected});
+
+    fs::permissions(home.photos(), fs::perms::owner_all);
+    EXPECT_TRUE(testing::doneByOtherUser([&] {
+        const disk::UndoRunResult result = disk::undoRun(id);
+        return result.restored == 1 && result.unfinished == 0 && result.leftAlone == 0;
+    }));
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(ScratchHome::entries(home.photos()), std::set<std::string>{"A.X3F"});
+    EXPECT_EQ(contentsOf(trash / "files"), std::multiset<std::string>{corrected});
+    EXPECT_EQ(ScratchHome::entries(trash / "info").size(), 1u);
 }
 
 TEST(Undo, TwoUndosOfTheSameRunAtOnceRestoreEachFileOnce)
