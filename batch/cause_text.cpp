@@ -179,6 +179,11 @@ QString systemErrorText(const std::error_code &error)
     return QString::fromStdString(error.message());
 }
 
+QString errorWhileText(const std::error_code &error, const QString &step)
+{
+    return CauseText::errorWhile(systemErrorText(error), step);
+}
+
 QString causeText(const FailureCause &cause)
 {
     if (cause.rule != FailureCause::Rule::None)

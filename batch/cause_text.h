@@ -18,6 +18,10 @@ namespace x3f {
 // rest.
 QString systemErrorText(const std::error_code &error);
 
+// The system's error and the step it stopped, as causeText() says it:
+// "permission denied while putting the original back".
+QString errorWhileText(const std::error_code &error, const QString &step);
+
 // The rule that refused the file, or the system's error and the step it
 // stopped: "no space left on the disk while writing the corrected copy".
 // Empty when the cause adds nothing to the result's own line.

@@ -17,6 +17,7 @@ inline constexpr const char UndoRestoredByHand[] = QT_TRANSLATE_NOOP("MessageCat
 inline constexpr const char UndoOriginalChanged[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoOriginalChanged");
 inline constexpr const char UndoFolderChanged[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFolderChanged");
 inline constexpr const char UndoFileFailed[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileFailed");
+inline constexpr const char UndoFileUnfinished[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileUnfinished");
 inline constexpr const char UndoComplete[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoComplete");
 inline constexpr const char UndoStopped[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoStopped");
 inline constexpr const char UndoNoRun[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoNoRun");
@@ -27,10 +28,12 @@ inline constexpr const char RunNotRecorded[] = QT_TRANSLATE_NOOP("MessageCatalog
 
 // The key of the line that says what became of one file.
 const char *undoKeyFor(disk::UndoOutcome outcome);
-// Whether the file was left as it was: the lines a front end shows as failures.
+// Whether the file was left as it was, or its undo unfinished: the lines a
+// front end shows as failures.
 bool undoLeftAlone(disk::UndoOutcome outcome);
 
-// "<path> <text>", the path shown escaped, and for a failed step its cause.
+// "<path> <text>", the path shown escaped, and for a failed step its cause
+// and the step: "(permission denied while putting the original back)".
 QString undoFileMessage(const disk::UndoFileReport &report);
 
 // The line that ends an undo, or says why there was none.

@@ -133,6 +133,17 @@ QString CommandLine::noRuns()
     return tr("No run has been recorded.");
 }
 
+QString CommandLine::runUnreadable(const QString &run, const QString &cause)
+{
+    return tr("The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.")
+        .arg(run, cause);
+}
+
+QString CommandLine::runUnreadableLine(const QString &run, const QString &cause)
+{
+    return tr("%1  the record cannot be read (%2)", "a run of --list-runs").arg(run, cause);
+}
+
 QString CommandLine::noRunNamed(const QString &run)
 {
     return tr("There is no recorded run named %1; --list-runs shows the recorded runs.").arg(run);

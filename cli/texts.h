@@ -42,6 +42,10 @@ public:
     static QString runLine(const QString &id, const QString &started, const QString &folder, qsizetype undone,
                            qsizetype undoable, qsizetype lost);
     static QString noRuns();
+    // A record that is there but cannot be read, for --undo and as its line
+    // of --list-runs: `run` shown escaped, `cause` the error in words.
+    static QString runUnreadable(const QString &run, const QString &cause);
+    static QString runUnreadableLine(const QString &run, const QString &cause);
     // --undo=RUN for a RUN that names no recorded run; `run` shown escaped.
     static QString noRunNamed(const QString &run);
     // The undo's summary on standard error.

@@ -1,5 +1,6 @@
 #include "cli/undo.h"
 
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/shown_path.h"
 #include "batch/undo_lines.h"
@@ -106,11 +107,16 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
         if (running)
             running->requestStop();
     });
-    const auto record = id.empty() ? std::nullopt : disk::findRun(id);
+    std::error_code unread;
+    const auto record = id.empty() ? std::nullopt : disk::findRun(id, unread);
     if (!record) {
-        // A name mistyped or copied short: the line says which, and where
-        // the names are.
-        if (!request.run.empty())
+        // A record that is there, but not for us to read (a link, another
+        // user's, too large), is not a run that is gone: the line says so,
+        // and why. A name mistyped or copied short: the line says which, and
+        // where the names are.
+        if (!id.empty() && unread && unread != std::errc::no_such_file_or_directory)
+            console.refuse(CommandLine::runUnreadable(shownPath(id), systemErrorText(unread)));
+        else if (!request.run.empty())
             console.refuse(CommandLine::noRunNamed(shownPath(request.run)));
         else
             console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
@@ -129,7 +135,9 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
         return Interrupted;
     if (out.error() != 0)
         return lostOutputStatus(out.error());
-    return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 ? EveryFileSettled : SomeFileLeft;
+    return result.status == disk::UndoRunStatus::Done && result.leftAlone == 0 && result.unfinished == 0
+        ? EveryFileSettled
+        : SomeFileLeft;
 }
 
 int listRuns(OutputStream &out, OutputStream &err)
@@ -141,9 +149,15 @@ int listRuns(OutputStream &out, OutputStream &err)
     }
     QString text;
     for (const std::string &id : ids) {
-        const auto record = disk::findRun(id);
-        if (!record)
+        std::error_code unread;
+        const auto record = disk::findRun(id, unread);
+        if (!record) {
+            // Gone since it was listed, it is no run any more.
+            if (unread != std::errc::no_such_file_or_directory)
+                text += CommandLine::runUnreadableLine(QString::fromStdString(id), systemErrorText(unread))
+                    + QLatin1Char('\n');
             continue;
+        }
         const disk::UndoState state = disk::undoStateOf(*record);
         text += CommandLine::runLine(QString::fromStdString(id), localTime(record->started),
                                      shownPath(disk::treatedFolder(*record)), qsizetype(state.undone),

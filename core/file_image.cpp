@@ -20,6 +20,13 @@ FileImage::Buffer copyOf(std::span<const std::uint8_t> bytes)
     return copy;
 }
 
+// Set once the thread's kept buffer is destroyed. An image may outlive it
+// (one with static storage is destroyed at exit after the main thread's
+// thread_locals, a thread_local made first after them): its bytes are then
+// simply freed, and nothing is kept again. Trivially destructible, so it may
+// be read until the thread's very end.
+constinit thread_local bool keptGone = false;
+
 // The large buffer this thread released last, for its next allocate().
 struct KeptBuffer {
     std::uint8_t *bytes = nullptr;
@@ -27,7 +34,12 @@ struct KeptBuffer {
     KeptBuffer() = default;
     KeptBuffer(const KeptBuffer &) = delete;
     KeptBuffer &operator=(const KeptBuffer &) = delete;
-    ~KeptBuffer() { std::free(bytes); }
+    ~KeptBuffer()
+    {
+        std::free(std::exchange(bytes, nullptr));
+        capacity = 0;
+        keptGone = true;
+    }
 };
 
 thread_local KeptBuffer kept;
@@ -36,7 +48,7 @@ thread_local KeptBuffer kept;
 
 void FileImage::FreeBytes::operator()(std::uint8_t *bytes) const
 {
-    if (capacity < hugeAlignment || capacity > largestKept) {
+    if (capacity < hugeAlignment || capacity > largestKept || keptGone) {
         std::free(bytes);
         return;
     }
@@ -56,15 +68,17 @@ FileImage::Buffer FileImage::allocate(std::size_t size)
         return nullptr;
     if (size < hugeAlignment)
         return Buffer(static_cast<std::uint8_t *>(std::malloc(size)));
-    if (kept.bytes && kept.capacity >= size)
+    if (!keptGone && kept.bytes && kept.capacity >= size)
         return Buffer(std::exchange(kept.bytes, nullptr), FreeBytes{std::exchange(kept.capacity, 0)});
     // aligned_alloc wants a whole number of alignments.
     if (size > std::numeric_limits<std::size_t>::max() - hugeAlignment)
         return nullptr;
     const std::size_t rounded = (size + hugeAlignment - 1) / hugeAlignment * hugeAlignment;
     // A kept buffer too small for this file will not fit the next one either.
-    std::free(std::exchange(kept.bytes, nullptr));
-    kept.capacity = 0;
+    if (!keptGone) {
+        std::free(std::exchange(kept.bytes, nullptr));
+        kept.capacity = 0;
+    }
     auto *bytes = static_cast<std::uint8_t *>(std::aligned_alloc(hugeAlignment, rounded));
     return Buffer(bytes, FreeBytes{bytes ? rounded : 0});
 }

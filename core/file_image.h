@@ -36,7 +36,8 @@ public:
     // and fresh memory costs the system a page fault and the zeroing of every
     // page on first touch, a fifth of a correction's processor time. It is
     // freed when the thread ends (a run's worker), and one larger than
-    // largestKept is never kept.
+    // largestKept is never kept. An image released after that, whatever
+    // the order its storage is destroyed in, is simply freed.
     static constexpr std::size_t hugeAlignment = std::size_t(2) << 20;
     static constexpr std::size_t largestKept = std::size_t(256) << 20;
     static Buffer allocate(std::size_t size);

@@ -503,8 +503,12 @@ UniqueFd openRunRecord(int runsFolder, const std::string &id, bool forUndo, std:
         error = lastError();
         return {};
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_size > kLargestRecord) {
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         error = std::make_error_code(std::errc::permission_denied);
+        return {};
+    }
+    if (info.st_size > kLargestRecord) {
+        error = std::make_error_code(std::errc::file_too_large);
         return {};
     }
     return file;

@@ -156,18 +156,25 @@ Info readInfo(int infoFolder, const RunEntry &entry)
     return Info::Wrong;
 }
 
-// Removes the backup only while it is the one this run made. It is not set
+// Removes the backup only while it is the one this run made; the error of
+// an unlink that failed, none when it went or is not ours to remove. It is not set
 // aside under a hidden name first: an undo killed in between would leave a
 // whole copy of the photo under that name for good. The check and the
 // unlink are two calls; what another user swaps in in between, in a folder
 // they may write, is theirs to lose, and no one else's file goes with it.
-bool removeBackup(int folder, const RunEntry &entry)
+std::error_code removeBackup(int folder, const RunEntry &entry)
 {
     struct stat status {};
     if (::fstatat(folder, entry.backupName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !matches(status, entry.backup, entry.moved))
-        return false;
-    return unlinkIfOurs(folder, entry.backupName, identityOf(status));
+        return {};
+    errno = 0;
+    if (unlinkIfOurs(folder, entry.backupName, identityOf(status))) {
+        syncFolder(folder);
+        return {};
+    }
+    // Another file in its place since the check sets no error.
+    return errno ? errnoCode() : std::error_code();
 }
 
 class FileUndo {
@@ -226,14 +233,23 @@ public:
     }
 
 private:
-    UndoFileReport report(UndoOutcome outcome, std::error_code error = {}) const
+    UndoFileReport report(UndoOutcome outcome) const { return {_entry.givenPath, outcome, {}, {}}; }
+    // The step under way failed with `error`.
+    UndoFileReport failed(std::error_code error) const
     {
-        return {_entry.givenPath, outcome, error};
+        return {_entry.givenPath, UndoOutcome::Failed, error, _step};
     }
-    UndoFileReport failed() const { return report(UndoOutcome::Failed, errnoCode()); }
-
-    void step(UndoStep which) const
+    UndoFileReport failed() const { return failed(errnoCode()); }
+    // The original is back at its path; the step under way, after it, failed.
+    UndoFileReport unfinished(std::error_code error) const
     {
+        return {_entry.givenPath, UndoOutcome::Unfinished, error, _step};
+    }
+    UndoFileReport unfinished() const { return unfinished(errnoCode()); }
+
+    void step(UndoStep which)
+    {
+        _step = which;
         if (_options.beforeStep)
             _options.beforeStep(which);
     }
@@ -268,7 +284,9 @@ private:
     }
 
     // The corrected file into the Trash under an entry of its own, then the
-    // original over the path.
+    // original over the path. Where the original cannot go back, the entry
+    // goes again, so that the file is left as the run left it and the line
+    // that says so is true.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
     {
         if (!_progress.begun) {
@@ -279,16 +297,22 @@ private:
         } else if (_progress.correctedName.empty()) {
             findCorrectedAside(atPath.status);
         }
+        // Made by this call: destroyed unkept, it is undone.
+        std::unique_ptr<TrashEntry> own;
         if (!correctedAside()) {
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
-            errno = 0;
-            auto own = moveToTrash(corrected);
-            if (!own || !own->sync(Durability::EachSync))
-                return report(UndoOutcome::Failed,
-                              errno ? errnoCode() : std::make_error_code(std::errc::io_error));
-            own->keep();
+            FailureCause why;
+            own = moveToTrash(corrected, {}, &why);
+            if (own) {
+                if (const StepResult synced = own->sync(Durability::EachSync); !synced) {
+                    why = synced.cause();
+                    own.reset();
+                }
+            }
+            if (!own)
+                return failed(why.error ? why.error : std::make_error_code(std::errc::io_error));
             const std::string inTrash = own->pathInTrash();
             _progress.correctedName = inTrash.substr(inTrash.rfind('/') + 1);
             step(UndoStep::NoteAside);
@@ -297,6 +321,27 @@ private:
         }
 
         step(UndoStep::PutBack);
+        if (auto stopped = putOriginalBack()) {
+            // A path found changed keeps the entry: it may hold the
+            // corrected file's only name left.
+            if (stopped->outcome != UndoOutcome::Failed) {
+                if (own)
+                    own->keep();
+            } else if (!own) {
+                withdrawEarlierEntry(atPath.status);
+            }
+            return stopped;
+        }
+        if (own)
+            own->keep();
+        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
+            return unfinished();
+        return std::nullopt;
+    }
+
+    // The original over the corrected file at the path; nullopt when done.
+    std::optional<UndoFileReport> putOriginalBack()
+    {
         if (nameIsFree(_folder.get(), _entry.name)) {
             // The corrected file left its path for the Trash (no hard links).
             if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
@@ -327,9 +372,25 @@ private:
         } else {
             return failed();
         }
-        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
-            return failed();
         return std::nullopt;
+    }
+
+    // The entry an earlier undo, stopped before the put back, gave the
+    // corrected file goes as this call's own would: only while it is a
+    // second name of the file still at the path. Killed between the two
+    // unlinks, a .trashinfo is left without its file, which names nothing
+    // a file manager would restore; the record still names the entry, and
+    // the next undo, finding it gone, makes another.
+    void withdrawEarlierEntry(const struct stat &corrected)
+    {
+        const std::string &name = _progress.correctedName;
+        struct stat status {};
+        if (name.empty() || ::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
+            return;
+        ::unlinkat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+        syncFolder(_files.get());
+        syncFolder(_info.get());
     }
 
     static bool nameIsFree(int folder, const std::string &name)
@@ -339,33 +400,38 @@ private:
     }
 
     // The original is at its path: its Trash entry, the corrected file's
-    // second name and this run's backup go, the .trashinfo last.
+    // second name and this run's backup go, the .trashinfo last. What fails
+    // here leaves the file undone but not noted done, for the next undo to
+    // finish; a backup that could not go does not keep the .trashinfo.
     UndoFileReport tidy()
     {
         const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
         if (inTrash.holds == Holds::Corrected && correctedAside()) {
             step(UndoStep::DropCorrectedName);
             if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)
-                return failed();
+                return unfinished();
             syncFolder(_files.get());
         }
         // With no entry of its own, the corrected file keeps the original's.
         const bool trashNameFree = whatIsAt(_files.get(), _entry.trashName, _entry).holds == Holds::Nothing;
+        std::optional<UndoFileReport> backupLeft;
         if (!_entry.backupName.empty()) {
             step(UndoStep::RemoveBackup);
-            if (removeBackup(_folder.get(), _entry))
-                syncFolder(_folder.get());
+            if (const std::error_code error = removeBackup(_folder.get(), _entry))
+                backupLeft = unfinished(error);
         }
         if (trashNameFree) {
             step(UndoStep::RemoveInfo);
             const std::string info = _entry.trashName + std::string(kInfoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
-                return failed();
+                return backupLeft ? *backupLeft : unfinished();
             syncFolder(_info.get());
         }
+        if (backupLeft)
+            return *backupLeft;
         step(UndoStep::NoteDone);
         if (!appendUndone(_record, _index))
-            return failed();
+            return unfinished();
         return report(UndoOutcome::Restored);
     }
 
@@ -374,6 +440,7 @@ private:
     std::size_t _index;
     int _record;
     const UndoOptions &_options;
+    std::optional<UndoStep> _step;
     UniqueFd _folder;
     UniqueFd _files;
     UniqueFd _info;
@@ -381,13 +448,18 @@ private:
 
 } // namespace
 
-std::optional<RunRecordContents> findRun(const std::string &id)
+std::optional<RunRecordContents> findRun(const std::string &id, std::error_code &error)
 {
-    std::error_code error;
     const UniqueFd runs = openRunsFolder(false, error);
     if (!runs)
         return std::nullopt;
     return readRunRecord(runs.get(), id, error);
+}
+
+std::optional<RunRecordContents> findRun(const std::string &id)
+{
+    std::error_code error;
+    return findRun(id, error);
 }
 
 UndoRunResult undoRun(const std::string &id, const UndoOptions &options)
@@ -424,10 +496,11 @@ UndoRunResult undoRun(const std::string &id, const UndoOptions &options)
         }
         const UndoFileReport report
             = FileUndo(contents->entries[i], contents->progress[i], i, record.get(), options).run();
-        if (report.outcome == UndoOutcome::Restored)
+        if (report.outcome == UndoOutcome::Restored || report.outcome == UndoOutcome::Unfinished)
             ++result.restored;
         else if (report.outcome != UndoOutcome::AlreadyUndone)
             ++result.leftAlone;
+        result.unfinished += report.outcome == UndoOutcome::Unfinished;
         if (options.observer)
             options.observer(report);
     }

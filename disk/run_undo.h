@@ -20,12 +20,7 @@ enum class UndoOutcome {
     OriginalChanged,      // the Trash entry holds another file, or its .trashinfo names another path
     FolderChanged,        // the folder is gone or is not the one treated (replaced, a link swapped in)
     Failed,               // a step failed; the cause is in the error
-};
-
-struct UndoFileReport {
-    std::string path; // as it was given to the run
-    UndoOutcome outcome = UndoOutcome::Failed;
-    std::error_code error;
+    Unfinished,           // the original is back, but a step after failed (the cause in the error); the next undo finishes
 };
 
 // The steps of one file's undo that change something, in their order; a
@@ -39,6 +34,15 @@ enum class UndoStep {
     RemoveBackup,      // the .old this run made goes
     RemoveInfo,        // the original's .trashinfo goes
     NoteDone,          // the record says the file is done
+};
+
+struct UndoFileReport {
+    std::string path; // as it was given to the run
+    UndoOutcome outcome = UndoOutcome::Failed;
+    std::error_code error;
+    // For Failed and Unfinished, the step that failed (its syncs with it), so that the
+    // user learns what was being done when the error came.
+    std::optional<UndoStep> step;
 };
 
 struct UndoOptions {
@@ -61,6 +65,7 @@ struct UndoRunResult {
     std::error_code error;
     std::size_t restored = 0;
     std::size_t leftAlone = 0; // neither restored nor undone before
+    std::size_t unfinished = 0; // restored, but left for the next undo to finish
 };
 
 // Undoes the run recorded as `id`, newest file first. Each file is checked
@@ -72,7 +77,10 @@ struct UndoRunResult {
 // Trash, and the next undo finishes the file.
 UndoRunResult undoRun(const std::string &id, const UndoOptions &options = {});
 
-// Reads the record `id` for a front end to show; nullopt when there is none.
+// Reads the record `id` for a front end to show; nullopt when there is none
+// or it cannot be read, `error` saying which (no_such_file_or_directory
+// when there is none).
+std::optional<RunRecordContents> findRun(const std::string &id, std::error_code &error);
 std::optional<RunRecordContents> findRun(const std::string &id);
 
 } // namespace x3f::disk

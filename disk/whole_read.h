@@ -13,7 +13,7 @@ struct WholeRead {
 };
 
 // A large file is read in pieces at once, each at least this long.
-inline constexpr std::size_t smallestReadPiece = std::size_t(32) << 20;
+inline constexpr std::size_t smallestReadPiece = std::size_t(8) << 20;
 inline constexpr unsigned mostReadPieces = 4;
 
 // Reads the first `size` bytes of `fd` into `into` (not zeroed, and fresh

@@ -402,6 +402,15 @@ Exit status:
         <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -564,6 +573,10 @@ Exit status:
         <source>RunNotRecorded</source>
         <translation>The run&apos;s record could not be written: its files cannot be undone.</translation>
     </message>
+    <message>
+        <source>UndoFileUnfinished</source>
+        <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -623,6 +636,41 @@ Exit status:
     <message>
         <source>%1, %2, %3, %4; stopped before %5.</source>
         <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UndoLines</name>
+    <message>
+        <source>noting the undo in the run&apos;s record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>moving the corrected file to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>noting the corrected file&apos;s place in the Trash in the run&apos;s record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>putting the original back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the corrected file&apos;s second name from the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removing the original&apos;s information file from the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>noting the file as undone in the run&apos;s record</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

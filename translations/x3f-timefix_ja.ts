@@ -437,6 +437,15 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
         <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
     </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation>実行 %1 の記録はありますが、読み込めません (%2)。読み込めるようになるまで取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation>%1  記録を読み込めません (%2)</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -599,6 +608,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>RunNotRecorded</source>
         <translation>実行の記録を書き込めなかったため、この実行のファイルは取り消せません。</translation>
     </message>
+    <message>
+        <source>UndoFileUnfinished</source>
+        <translation>を元に戻しましたが、取り消しを最後まで終えられませんでした。もう一度取り消すと終わります。</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -653,6 +666,41 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1, %2, %3, %4; stopped before %5.</source>
         <comment>summary</comment>
         <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
+    </message>
+</context>
+<context>
+    <name>UndoLines</name>
+    <message>
+        <source>noting the undo in the run&apos;s record</source>
+        <translation>実行の記録への取り消し開始の書き込み</translation>
+    </message>
+    <message>
+        <source>moving the corrected file to the Trash</source>
+        <translation>修正したファイルのゴミ箱への移動</translation>
+    </message>
+    <message>
+        <source>noting the corrected file&apos;s place in the Trash in the run&apos;s record</source>
+        <translation>修正したファイルのゴミ箱での場所の実行の記録への書き込み</translation>
+    </message>
+    <message>
+        <source>putting the original back</source>
+        <translation>元のファイルの復元</translation>
+    </message>
+    <message>
+        <source>removing the corrected file&apos;s second name from the Trash</source>
+        <translation>ゴミ箱にある修正したファイルの別名の削除</translation>
+    </message>
+    <message>
+        <source>removing the backup</source>
+        <translation>バックアップの削除</translation>
+    </message>
+    <message>
+        <source>removing the original&apos;s information file from the Trash</source>
+        <translation>ゴミ箱にある元のファイルの情報ファイルの削除</translation>
+    </message>
+    <message>
+        <source>noting the file as undone in the run&apos;s record</source>
+        <translation>実行の記録への取り消し完了の書き込み</translation>
     </message>
 </context>
 </TS>

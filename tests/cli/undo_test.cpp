@@ -1,12 +1,18 @@
 // --undo and --list-runs, as a process: what is put back, what is said, the exit status.
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +188,131 @@ TEST_F(CliUndoTest, SpeaksTheUsersLanguage)
     EXPECT_EQ(countContaining(messages(undone.out), "/good.X3F を元に戻しました。修正したファイルはゴミ箱にあります。"), 1u)
         << undone.out;
     EXPECT_EQ(errors(undone.err).summary, "1 個のファイルを元に戻し、0 個をそのままにしました。");
+}
+
+// The command line run as nobody, with the scratch home as theirs.
+Outcome runAsNobody(const testing::ScratchHome &scratch, const QStringList &arguments)
+{
+    QProcess process;
+    testing::prepare(process, scratch, {});
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH)}
+                         + arguments);
+    process.start();
+    Outcome outcome;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+        outcome.exitCode = process.exitCode();
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+    }
+    return outcome;
+}
+
+// A record that is there but cannot be read is not a run that is gone:
+// --undo says why it cannot read it, and --list-runs lists it so.
+TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const fs::path &record)> make;
+        bool asNobody; // root reads any file: a mode that forbids it needs another user
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a record",
+         [this](const fs::path &record) {
+             const fs::path kept = scratch.root() / "kept";
+             fs::rename(record, kept);
+             fs::create_symlink(kept, record);
+         },
+         false, "Too many levels of symbolic links"},
+        {"another user's",
+         [](const fs::path &record) { ASSERT_EQ(::chown(record.c_str(), testing::otherUser, testing::otherGroup), 0); },
+         false, "permission denied"},
+        {"too large", [](const fs::path &record) { fs::resize_file(record, (std::uintmax_t(64) << 20) + 1); }, false,
+         "File too large"},
+        {"not readable by its owner",
+         [this](const fs::path &record) {
+             for (const auto &entry : fs::recursive_directory_iterator(scratch.root()))
+                 ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+             ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+             fs::permissions(record, fs::perms::none);
+         },
+         true, "permission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && ::geteuid() != 0)
+            continue; // running as another user needs root
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+        SetUp();
+        correct();
+        const auto runs = testing::ScratchHome::entries(scratch.runsFolder());
+        ASSERT_EQ(runs.size(), 1u);
+        const std::string id = *runs.begin();
+        c.make(scratch.runsFolder() / id);
+        const auto cli = [&](const QStringList &arguments) {
+            return c.asNobody ? runAsNobody(scratch, arguments) : runCli(scratch, arguments);
+        };
+
+        const std::string refusal = "The record of the run " + id + " is there but cannot be read (" + c.cause
+            + "); it cannot be undone until it can be read.";
+        for (const QString &undo : {QStringLiteral("--undo=%1").arg(QString::fromStdString(id)), QStringLiteral("--undo")}) {
+            const Outcome outcome = cli({undo});
+            EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+            EXPECT_EQ(messages(outcome.err), std::vector<std::string>{refusal}) << outcome.err;
+        }
+        const Outcome listed = cli({QStringLiteral("--list-runs")});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.out, id + "  the record cannot be read (" + c.cause + ")\n");
+        EXPECT_NE(testing::readBytes(photos / "good.X3F"), original);
+    }
+}
+
+// A folder the user could write at the run and may no longer at the undo:
+// run as nobody, since root may write any folder. The line says which step
+// failed and why, and the file is left as the run left it, to be undone
+// once the folder is writable again.
+TEST_F(CliUndoTest, AFolderTheUserMayNoLongerWriteSaysWhichStepFailed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    fs::remove(photos / "broken.X3F");
+    fs::remove(photos / "notes.txt");
+    fs::remove(photos / "same.X3F");
+    for (const auto &entry : fs::recursive_directory_iterator(scratch.root()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+    ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+    original = testing::readBytes(photos / "good.X3F");
+    const Outcome run = runAsNobody(scratch, {QStringLiteral("photos")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::uint8_t> corrected = testing::readBytes(photos / "good.X3F");
+    fs::permissions(photos, fs::perms::owner_read | fs::perms::owner_exec);
+
+    const Outcome refused = runAsNobody(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    const std::string path = (photos / "good.X3F").string();
+    EXPECT_EQ(errors(refused.err).failures,
+              std::vector<std::string>{path + " could not be put back and is left as it is. (permission denied while "
+                                              "putting the original back)"})
+        << refused.err;
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), corrected);
+    EXPECT_EQ(testing::ScratchHome::entries(photos), (std::set<std::string>{"good.X3F", "good.old"}));
+    // The original alone is in the Trash: no entry for the corrected file.
+    EXPECT_EQ(testing::ScratchHome::entries(scratch.trashFiles()), std::set<std::string>{"good.X3F"});
+    EXPECT_EQ(testing::ScratchHome::entries(scratch.dataHome() / "Trash" / "info"),
+              std::set<std::string>{"good.X3F.trashinfo"});
+    EXPECT_EQ(testing::readBytes(scratch.trashFiles() / "good.X3F"), original);
+
+    fs::permissions(photos, fs::perms::owner_all);
+    const Outcome undone = runAsNobody(scratch, {QStringLiteral("--undo")});
+    EXPECT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
+    EXPECT_EQ(testing::ScratchHome::entries(photos), std::set<std::string>{"good.X3F"});
 }
 
 } // namespace

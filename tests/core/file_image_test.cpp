@@ -132,6 +132,39 @@ TEST(FileImage, TheNextFileOfAThreadIsReadIntoTheBufferTheLastOneReleased)
     EXPECT_EQ(FileImage::allocate(large).get(), kept);
 }
 
+// An image that outlives its thread's kept buffer, as one with static
+// storage does at exit: a thread_local made before the buffer is first
+// used, and so destroyed after it. Its bytes, and a buffer asked for then,
+// must not go to the buffer that is gone (the sanitizers' build sees any
+// use of it, and a leak of the bytes).
+TEST(FileImage, AnImageThatOutlivesItsThreadsKeptBufferIsFreedAll)
+{
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                constexpr std::size_t large = 3 * FileImage::hugeAlignment + 5;
+                struct Late {
+                    FileImage image;
+                    ~Late()
+                    {
+                        FileImage::Buffer more = FileImage::allocate(large);
+                        if (more)
+                            more[large - 1] = 1;
+                    }
+                };
+                thread_local Late late;
+                FileImage::Buffer first = FileImage::allocate(large);
+                FileImage::Buffer second = FileImage::allocate(large);
+                if (!first || !second)
+                    std::_Exit(2);
+                first.reset(); // kept for the thread's next file
+                late.image = FileImage(std::move(second), large);
+            }).join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FileImage, ABufferLargerThanTheFileKeepsItsLengthToTheFile)
 {
     // A kept buffer larger than the next file: the image is as long as the

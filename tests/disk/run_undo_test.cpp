@@ -2,6 +2,7 @@
 
 #include "core/converter.h"
 #include "disk/posix_file_services.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 #include "scratch_volume.h"
@@ -420,6 +421,90 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledUndo,
                          ::testing::Values(UndoStep::NoteBegun, UndoStep::CorrectedToTrash, UndoStep::NoteAside,
                                            UndoStep::PutBack, UndoStep::DropCorrectedName, UndoStep::RemoveBackup,
                                            UndoStep::RemoveInfo, UndoStep::NoteDone));
+
+// The original cannot go back (it is taken out of the Trash for the while,
+// as an error of the system would stop the step): the corrected file's own
+// Trash entry goes again, whether this undo made it or an earlier one
+// stopped before the put back, so that the file is left as the run left it.
+TEST(Undo, AnOriginalThatCannotGoBackLeavesNoEntryForTheCorrectedFile)
+{
+    for (const bool stoppedBefore : {false, true}) {
+        SCOPED_TRACE(stoppedBefore ? "the entry made by an earlier undo" : "the entry made by this undo");
+        ScratchHome home;
+        const fs::path trash = home.dataHome() / "Trash";
+        const RecordedRun run({home.photos() / "A.X3F"});
+        const Treated &file = run.treated[0];
+        if (stoppedBefore) {
+            ASSERT_TRUE(killedAt(run.id, UndoStep::PutBack));
+            ASSERT_EQ(ScratchHome::entries(trash / "files").size(), 2u);
+        }
+        const fs::path away = home.root() / "away";
+        const Undone failed = undo(run.id, [&](UndoStep step) {
+            if (step == UndoStep::PutBack)
+                fs::rename(trash / "files" / "A.X3F", away);
+        });
+        EXPECT_EQ(failed.outcomes.at(file.path.string()), UndoOutcome::Failed);
+        EXPECT_EQ(readFile(file.path), file.corrected);
+        EXPECT_TRUE(ScratchHome::entries(trash / "files").empty());
+        EXPECT_EQ(ScratchHome::entries(trash / "info"), std::set<std::string>{"A.X3F.trashinfo"});
+        EXPECT_TRUE(fs::exists(file.backup));
+
+        fs::rename(away, trash / "files" / "A.X3F");
+        const Undone undone = undo(run.id);
+        EXPECT_EQ(undone.outcomes.at(file.path.string()), UndoOutcome::Restored);
+        expectUndone(run.treated, trash);
+    }
+}
+
+// The photo's folder no longer writable once the original is back: the
+// backup cannot go. The original stays back, the line says the undo is
+// unfinished and at which step, and the next undo, once the folder is
+// writable again, finishes it. Run as nobody, since root may write any
+// folder.
+TEST(Undo, ABackupThatCannotGoLeavesTheUndoUnfinishedForTheNextOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    for (const auto &entry : fs::recursive_directory_iterator(home.root()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
+    ASSERT_EQ(::chown(home.root().c_str(), testing::otherUser, testing::otherGroup), 0);
+    const fs::path path = home.photos() / "A.X3F";
+    ASSERT_TRUE(testing::doneByOtherUser([&] {
+        const RecordedRun run({path});
+        return true;
+    }));
+    const std::string id = *ScratchHome::entries(home.runsFolder()).begin();
+    const std::string original = readFile(trash / "files" / "A.X3F");
+    const std::string corrected = readFile(path);
+
+    EXPECT_TRUE(testing::doneByOtherUser([&] {
+        disk::UndoFileReport told;
+        disk::UndoOptions options;
+        options.observer = [&](const disk::UndoFileReport &report) { told = report; };
+        options.beforeStep = [&](UndoStep step) {
+            if (step == UndoStep::RemoveBackup)
+                fs::permissions(home.photos(), fs::perms::owner_read | fs::perms::owner_exec);
+        };
+        const disk::UndoRunResult result = disk::undoRun(id, options);
+        return result.restored == 1 && result.unfinished == 1 && told.outcome == UndoOutcome::Unfinished
+            && told.step == UndoStep::RemoveBackup && told.error == std::errc::permission_denied;
+    })) << "the undo did not say it was left unfinished at the backup";
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_TRUE(fs::exists(home.photos() / "A.old"));
+    EXPECT_EQ(contentsOf(trash / "files"), std::multiset<std::string>{corrected});
+
+    fs::permissions(home.photos(), fs::perms::owner_all);
+    EXPECT_TRUE(testing::doneByOtherUser([&] {
+        const disk::UndoRunResult result = disk::undoRun(id);
+        return result.restored == 1 && result.unfinished == 0 && result.leftAlone == 0;
+    }));
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(ScratchHome::entries(home.photos()), std::set<std::string>{"A.X3F"});
+    EXPECT_EQ(contentsOf(trash / "files"), std::multiset<std::string>{corrected});
+    EXPECT_EQ(ScratchHome::entries(trash / "info").size(), 1u);
+}
 
 TEST(Undo, TwoUndosOfTheSameRunAtOnceRestoreEachFileOnce)
 {
