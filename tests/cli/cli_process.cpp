@@ -30,7 +30,9 @@ QProcessEnvironment cliEnvironment(const ScratchHome &scratch, const QString &la
     return environment;
 }
 
-Outcome finished(QProcess &process)
+} // namespace
+
+Outcome runToEnd(QProcess &process)
 {
     process.start();
     Outcome outcome;
@@ -41,8 +43,6 @@ Outcome finished(QProcess &process)
     outcome.err = process.readAllStandardError().toStdString();
     return outcome;
 }
-
-} // namespace
 
 void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments, const QString &language)
 {
@@ -56,7 +56,7 @@ Outcome runCli(const ScratchHome &scratch, const QStringList &arguments, const Q
 {
     QProcess process;
     prepare(process, scratch, arguments, language);
-    return finished(process);
+    return runToEnd(process);
 }
 
 Outcome runCliAsOtherUser(const ScratchHome &scratch, const QStringList &arguments, const QString &language)
@@ -71,7 +71,7 @@ Outcome runCliAsOtherUser(const ScratchHome &scratch, const QStringList &argumen
                                      QStringLiteral("--regid=%1").arg(otherGroup), QStringLiteral("--clear-groups"),
                                      QStringLiteral(X3F_CLI_PATH)} +
                          arguments);
-    return finished(process);
+    return runToEnd(process);
 }
 
 std::vector<std::string> messages(const std::string &out)

@@ -30,6 +30,10 @@ struct Outcome {
 void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments,
              const QString &language = QStringLiteral("C.UTF-8"));
 
+// Starts `process`, prepared as above, and waits for it to exit; an exit
+// code of -1 when it did not within a minute, or was killed.
+Outcome runToEnd(QProcess &process);
+
 Outcome runCli(const ScratchHome &scratch, const QStringList &arguments,
                const QString &language = QStringLiteral("C.UTF-8"));
 

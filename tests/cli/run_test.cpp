@@ -411,14 +411,7 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
                                                            QStringLiteral("-e"), QStringLiteral("trace=fsync"),
                                                            QStringLiteral(X3F_CLI_PATH), QStringLiteral("--no-backup"),
                                                            QString::fromStdString(good.string())});
-        process.start();
-        Outcome outcome;
-        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-            outcome.exitCode = process.exitCode();
-            outcome.out = process.readAllStandardOutput().toStdString();
-            outcome.err = process.readAllStandardError().toStdString();
-        }
-        return outcome;
+        return testing::runToEnd(process);
     };
     const std::vector<std::uint8_t> before = testing::readBytes(good);
     const Outcome counted = traced({QStringLiteral("-o"), QString::fromStdString(trace.string())});
