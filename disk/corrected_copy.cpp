@@ -110,8 +110,13 @@ public:
     }
     void restore()
     {
-        if (std::exchange(_narrowed, false))
-            ::ioctl(_out, FS_IOC_FSSETXATTR, &_before);
+        if (!std::exchange(_narrowed, false))
+            return;
+        // A hint that cannot be given back stays the copy's: later writes
+        // into its shared blocks reserve one block at a time, which costs
+        // them fragments, never bytes, and nothing the run could do would
+        // mend it. So the answer is not acted on.
+        static_cast<void>(::ioctl(_out, FS_IOC_FSSETXATTR, &_before));
     }
     ~OneBlockCopyOnWrite() { restore(); }
     OneBlockCopyOnWrite(const OneBlockCopyOnWrite &) = delete;
@@ -172,8 +177,8 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
     return ReadStamp{status.st_size, status.st_ctim, sinceEpoch(status.st_ctim) + unsettled <= sinceEpoch(now)};
 }
 
-bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                        ChangedRange changed)
+bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
+                      ChangedRange changed)
 {
     OneBlockCopyOnWrite narrowed(out);
     const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)

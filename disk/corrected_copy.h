@@ -49,15 +49,16 @@ std::optional<ReadStamp> stampBeforeReading(int fd);
 std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds unsettled);
 
 // Fills `out`, a new empty file open for reading and writing, with exactly
-// `bytes`. When `bytes` are as long as the file `in` was at `stamp` and
-// differ from what was read of it only in `changed`, the kernel copies `in`
-// (sharing its blocks where the file system can) and one write puts the
-// changed range in. That copy is kept only when `in` is shown unchanged
-// since the stamp: by its size and change time when the stamp is settled,
-// otherwise by comparing the copy with `bytes`. In every other case, when
-// the kernel cannot copy, and on a FUSE file system, `bytes` are written in
-// full. False when the file could not be written.
-bool writeCorrectedCopy(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                        ChangedRange changed);
+// `bytes`: the corrected copy, or the backup (nothing `changed`). When
+// `bytes` are as long as the file `in` was at `stamp` and differ from what
+// was read of it only in `changed`, the kernel copies `in` (sharing its
+// blocks where the file system can) and one write puts the changed range
+// in. That copy is kept only when `in` is shown unchanged since the stamp:
+// by its size and change time when the stamp is settled, otherwise by
+// comparing the copy with `bytes`. In every other case, when the kernel
+// cannot copy, and on a FUSE file system, `bytes` are written in full.
+// False when the file could not be written.
+bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
+                      ChangedRange changed);
 
 } // namespace x3f::disk

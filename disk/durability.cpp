@@ -13,25 +13,31 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 
 namespace x3f::disk {
 
 namespace {
 
+// Empty when the file cannot be read to its end: a list of options cut
+// short could lack the one that rules the single commit out.
 std::string readSmallFile(const std::string &path)
 {
     std::string text;
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return text;
+        return {};
     std::array<char, 4096> chunk{};
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            return text;
         text.append(chunk.data(), std::size_t(n));
     }
-    return text;
 }
 
 // The kernel's name for the block device `device`, as /proc/fs names its

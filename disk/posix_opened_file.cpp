@@ -160,7 +160,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // The kernel copies the file, which must then still be as it was read
     // (nothing of it differs from `bytes`); a write since the read that
     // reached the copy sends it back to `bytes`, written in full.
-    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
+    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
         why = failedAt(Step::BackupCopy);
         out.reset();
         held.reset();
@@ -191,7 +191,7 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (!writeCorrectedCopy(_file.get(), _readStamp, out.get(), bytes, changed)) {
+    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed)) {
         const FailureCause cause = failedAt(Step::TemporaryFile);
         out.reset();
         held.reset();

@@ -1,5 +1,6 @@
 #include "tests/cli/cli_process.h"
 
+#include "tests/support/other_user.h"
 #include "tests/support/x3f_fixture.h"
 
 #include <QProcessEnvironment>
@@ -31,6 +32,18 @@ QProcessEnvironment cliEnvironment(const ScratchHome &scratch, const QString &la
 
 } // namespace
 
+Outcome runToEnd(QProcess &process)
+{
+    process.start();
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
 void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments, const QString &language)
 {
     process.setProgram(QStringLiteral(X3F_CLI_PATH));
@@ -43,14 +56,22 @@ Outcome runCli(const ScratchHome &scratch, const QStringList &arguments, const Q
 {
     QProcess process;
     prepare(process, scratch, arguments, language);
-    process.start();
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return runToEnd(process);
+}
+
+Outcome runCliAsOtherUser(const ScratchHome &scratch, const QStringList &arguments, const QString &language)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    QProcess process;
+    prepare(process, scratch, {}, language);
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(otherUser),
+                                     QStringLiteral("--regid=%1").arg(otherGroup), QStringLiteral("--clear-groups"),
+                                     QStringLiteral(X3F_CLI_PATH)} +
+                         arguments);
+    return runToEnd(process);
 }
 
 std::vector<std::string> messages(const std::string &out)
@@ -69,6 +90,14 @@ std::size_t countContaining(const std::vector<std::string> &lines, const std::st
 {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; }));
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string all;
+    for (const std::string &line : lines)
+        all += "\n  " + line;
+    return all;
 }
 
 Errors errors(const std::string &err)

@@ -30,13 +30,26 @@ struct Outcome {
 void prepare(QProcess &process, const ScratchHome &scratch, const QStringList &arguments,
              const QString &language = QStringLiteral("C.UTF-8"));
 
+// Starts `process`, prepared as above, and waits for it to exit; an exit
+// code of -1 when it did not within a minute, or was killed.
+Outcome runToEnd(QProcess &process);
+
 Outcome runCli(const ScratchHome &scratch, const QStringList &arguments,
                const QString &language = QStringLiteral("C.UTF-8"));
+
+// The same run as the user nobody, with no groups (which needs root, who
+// may write anything): the scratch folder is opened for them to reach what
+// is in it (0755, still root's); everything in it keeps its owner and mode.
+Outcome runCliAsOtherUser(const ScratchHome &scratch, const QStringList &arguments,
+                          const QString &language = QStringLiteral("C.UTF-8"));
 
 // The messages of the log lines in `out`, each checked for its timestamp.
 std::vector<std::string> messages(const std::string &out);
 
 std::size_t countContaining(const std::vector<std::string> &lines, const std::string &part);
+
+// `lines`, each on a line of its own and indented, for a failure message.
+std::string joined(const std::vector<std::string> &lines);
 
 inline const std::string usageLine = "Usage: x3f-timefix-cli [OPTION]... PATH...";
 

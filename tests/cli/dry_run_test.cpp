@@ -3,10 +3,10 @@
 #include "cli/dry_run.h"
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -70,30 +70,19 @@ TEST_F(CliTest, ADryRunSaysWhatTheRunCouldNotWrite)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as another user needs root";
-    constexpr uid_t nobody = 65534;
     const fs::path folder = scratch.root() / "theirs";
     fs::create_directories(folder);
     X3FBuilder::needingCorrection().write(folder / "IMG0003.X3F");
     X3FBuilder::needingCorrection().write(folder / "IMG0004.X3F");
-    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), testing::otherUser, testing::otherGroup), 0);
     fs::permissions(folder / "IMG0004.X3F", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                 fs::perms::others_read);
-    // The way there is open to them; the folder itself stays root's, 0755.
-    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+    // The folder itself stays root's, 0755.
 
-    QProcess process;
-    testing::prepare(process, scratch, {});
-    process.setProgram(QStringLiteral("setpriv"));
-    process.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                          QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH), QStringLiteral("--dry-run"),
-                          QStringLiteral("theirs")});
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const std::string out = process.readAllStandardOutput().toStdString();
-    const std::string err = process.readAllStandardError().toStdString();
-    EXPECT_EQ(process.exitCode(), 1) << err;
-    EXPECT_EQ(messages(out), std::vector<std::string>{}) << "nothing would be corrected";
+    const Outcome outcome = testing::runCliAsOtherUser(scratch, {QStringLiteral("--dry-run"), QStringLiteral("theirs")});
+    const std::string &err = outcome.err;
+    EXPECT_EQ(outcome.exitCode, 1) << err;
+    EXPECT_EQ(messages(outcome.out), std::vector<std::string>{}) << "nothing would be corrected";
     const std::string mine = (folder / "IMG0003.X3F").string(), roots = (folder / "IMG0004.X3F").string();
     const std::vector<std::string> failed{
         mine + " could not be backed up or moved to the Trash. (the folder is not writable)",

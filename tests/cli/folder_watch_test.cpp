@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Outcome;
 using testing::ScratchHome;
+using testing::joined;
 using testing::runCli;
 
 // `gio monitor` on one folder, read up to a marker file made after the step
@@ -102,14 +103,6 @@ bool presentAfter(const std::vector<std::string> &lines, const std::string &fold
         }
     }
     return present;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string all;
-    for (const std::string &line : lines)
-        all += "\n  " + line;
-    return all;
 }
 
 TEST(FolderWatchTest, CorrectedAndRestoredPhotoStaysInTheFolder)

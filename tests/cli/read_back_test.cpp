@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using testing::Outcome;
 using testing::ScratchHome;
 using testing::X3FBuilder;
+using testing::joined;
 using testing::readBytes;
 using testing::runCli;
 
@@ -146,14 +147,6 @@ QByteArray preview(const fs::path &path)
     const Reading reading = exiftool({"-b", "-JpgFromRaw"}, path);
     EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
     return reading.out;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string all;
-    for (const std::string &line : lines)
-        all += "\n  " + line;
-    return all;
 }
 
 X3FBuilder fromCamera(const char *exifDate, std::uint32_t version = 0x00020002)

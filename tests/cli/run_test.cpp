@@ -1,6 +1,7 @@
 // The run as a whole, as a process: what it treats, what it leaves, its exit status.
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/other_user.h"
 #include "tests/disk/scratch_volume.h"
 
 #include <gtest/gtest.h>
@@ -366,26 +367,17 @@ TEST_P(CliCausesTest, AFolderTheUserMayNotWriteSaysPermissionDenied)
     const CliLanguage &p = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as another user needs root";
-    constexpr uid_t nobody = 65534;
     const fs::path folder = scratch.root() / "theirs";
     fs::create_directories(folder);
     X3FBuilder::needingCorrection().write(folder / "IMG0003.X3F");
     const std::vector<std::uint8_t> before = testing::readBytes(folder / "IMG0003.X3F");
-    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), nobody, nobody), 0);
-    // The way there is open to them; the folder itself stays root's, 0755.
-    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(::chown((folder / "IMG0003.X3F").c_str(), testing::otherUser, testing::otherGroup), 0);
+    // The folder itself stays root's, 0755.
 
-    QProcess process;
-    prepare(process, scratch, {}, QString::fromLatin1(p.lang));
-    process.setProgram(QStringLiteral("setpriv"));
-    process.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                          QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH),
-                          QStringLiteral("theirs/IMG0003.X3F")});
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const std::string err = process.readAllStandardError().toStdString();
-    EXPECT_EQ(process.exitCode(), 1) << err;
+    const Outcome outcome = testing::runCliAsOtherUser(scratch, {QStringLiteral("theirs/IMG0003.X3F")},
+                                                       QString::fromLatin1(p.lang));
+    const std::string &err = outcome.err;
+    EXPECT_EQ(outcome.exitCode, 1) << err;
     const std::vector<std::string> failures{withCause(folder / "IMG0003.X3F", p.cantBackUp, p.permission),
                                             line(folder / "IMG0003.X3F", p.cancel)};
     EXPECT_EQ(errors(err).failures, failures) << err;
@@ -419,14 +411,7 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
                                                            QStringLiteral("-e"), QStringLiteral("trace=fsync"),
                                                            QStringLiteral(X3F_CLI_PATH), QStringLiteral("--no-backup"),
                                                            QString::fromStdString(good.string())});
-        process.start();
-        Outcome outcome;
-        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-            outcome.exitCode = process.exitCode();
-            outcome.out = process.readAllStandardOutput().toStdString();
-            outcome.err = process.readAllStandardError().toStdString();
-        }
-        return outcome;
+        return testing::runToEnd(process);
     };
     const std::vector<std::uint8_t> before = testing::readBytes(good);
     const Outcome counted = traced({QStringLiteral("-o"), QString::fromStdString(trace.string())});

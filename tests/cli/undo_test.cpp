@@ -40,6 +40,16 @@ protected:
         ASSERT_TRUE(fs::exists(photos / "good.old"));
     }
 
+    // A home and a folder of their own, for each case of a table: no run
+    // recorded, nothing in the Trash, no photos.
+    void startAfresh()
+    {
+        fs::remove_all(scratch.home());
+        fs::remove_all(photos);
+        fs::create_directories(scratch.dataHome());
+        fs::create_directories(photos);
+    }
+
     std::vector<std::uint8_t> original;
 };
 
@@ -96,11 +106,7 @@ TEST_F(CliUndoTest, ExitStatusSaysWhetherEveryFileWasPutBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // A home and a folder of their own for each case.
-        fs::remove_all(scratch.home());
-        fs::remove_all(photos);
-        fs::create_directories(scratch.dataHome());
-        fs::create_directories(photos);
+        startAfresh();
         SetUp();
         c.before();
         QStringList arguments = c.arguments;
@@ -154,10 +160,7 @@ TEST_F(CliUndoTest, ListRunsSaysWhatIsLeftToUndo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(scratch.home());
-        fs::remove_all(photos);
-        fs::create_directories(scratch.dataHome());
-        fs::create_directories(photos);
+        startAfresh();
         testing::writeCorrectablePhotos(scratch, 3);
         ASSERT_EQ(runCli(scratch, {QStringLiteral("photos")}).exitCode, 0);
         c.before();
@@ -185,25 +188,6 @@ TEST_F(CliUndoTest, SpeaksTheUsersLanguage)
     EXPECT_EQ(countContaining(messages(undone.out), "/good.X3F を元に戻しました。修正したファイルはゴミ箱にあります。"), 1u)
         << undone.out;
     EXPECT_EQ(errors(undone.err).summary, "1 個のファイルを元に戻し、0 個をそのままにしました。");
-}
-
-// The command line run as nobody, with the scratch home as theirs.
-Outcome runAsNobody(const testing::ScratchHome &scratch, const QStringList &arguments)
-{
-    QProcess process;
-    testing::prepare(process, scratch, {});
-    process.setProgram(QStringLiteral("setpriv"));
-    process.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                     QStringLiteral("--clear-groups"), QStringLiteral(X3F_CLI_PATH)}
-                         + arguments);
-    process.start();
-    Outcome outcome;
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-        outcome.exitCode = process.exitCode();
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-    }
-    return outcome;
 }
 
 // A record that is there but cannot be read is not a run that is gone:
@@ -242,10 +226,7 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
         SCOPED_TRACE(c.what);
         if (c.asNobody && ::geteuid() != 0)
             continue; // running as another user needs root
-        fs::remove_all(scratch.home());
-        fs::remove_all(photos);
-        fs::create_directories(scratch.dataHome());
-        fs::create_directories(photos);
+        startAfresh();
         SetUp();
         correct();
         const auto runs = testing::ScratchHome::entries(scratch.runsFolder());
@@ -253,7 +234,7 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
         const std::string id = *runs.begin();
         c.make(scratch.runsFolder() / id);
         const auto cli = [&](const QStringList &arguments) {
-            return c.asNobody ? runAsNobody(scratch, arguments) : runCli(scratch, arguments);
+            return c.asNobody ? testing::runCliAsOtherUser(scratch, arguments) : runCli(scratch, arguments);
         };
 
         const std::string refusal = "The record of the run " + id + " is there but cannot be read (" + c.cause
@@ -285,12 +266,12 @@ TEST_F(CliUndoTest, AFolderTheUserMayNoLongerWriteSaysWhichStepFailed)
         ASSERT_EQ(::lchown(entry.path().c_str(), testing::otherUser, testing::otherGroup), 0);
     ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
     original = testing::readBytes(photos / "good.X3F");
-    const Outcome run = runAsNobody(scratch, {QStringLiteral("photos")});
+    const Outcome run = testing::runCliAsOtherUser(scratch, {QStringLiteral("photos")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::uint8_t> corrected = testing::readBytes(photos / "good.X3F");
     fs::permissions(photos, fs::perms::owner_read | fs::perms::owner_exec);
 
-    const Outcome refused = runAsNobody(scratch, {QStringLiteral("--undo")});
+    const Outcome refused = testing::runCliAsOtherUser(scratch, {QStringLiteral("--undo")});
     EXPECT_EQ(refused.exitCode, 1) << refused.err;
     const std::string path = (photos / "good.X3F").string();
     EXPECT_EQ(errors(refused.err).failures,
@@ -306,7 +287,7 @@ TEST_F(CliUndoTest, AFolderTheUserMayNoLongerWriteSaysWhichStepFailed)
     EXPECT_EQ(testing::readBytes(scratch.trashFiles() / "good.X3F"), original);
 
     fs::permissions(photos, fs::perms::owner_all);
-    const Outcome undone = runAsNobody(scratch, {QStringLiteral("--undo")});
+    const Outcome undone = testing::runCliAsOtherUser(scratch, {QStringLiteral("--undo")});
     EXPECT_EQ(undone.exitCode, 0) << undone.err;
     EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
     EXPECT_EQ(testing::ScratchHome::entries(photos), std::set<std::string>{"good.X3F"});

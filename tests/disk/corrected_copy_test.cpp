@@ -142,7 +142,7 @@ TEST(CorrectedCopy, HoldsExactlyTheCorrectedBytesAndUsesTheKernelCopyOnlyForAnUn
         const fs::path copy = scratch.photos() / "copy";
         const UniqueFd out(::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         ASSERT_TRUE(out);
-        ASSERT_TRUE(disk::writeCorrectedCopy(in.get(), stamp, out.get(), *c.bytes, c.range));
+        ASSERT_TRUE(disk::writeCopyHolding(in.get(), stamp, out.get(), *c.bytes, c.range));
 
         const std::vector<std::uint8_t> expected =
             c.expect == Expect::WrittenInFull ? *c.bytes : withRange(read, *c.bytes, c.range);

@@ -188,6 +188,18 @@ void handToOtherUser(const ScratchHome &scratch)
     }
 }
 
+// A photo needing correction, `fileName` in a scratch home handed to nobody,
+// with the mode `mode`; the file as written.
+testing::X3FFile writePhotoOfOtherUser(const ScratchHome &scratch, mode_t mode)
+{
+    const fs::path path = scratch.photos() / fileName;
+    testing::X3FFile original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(path, original.bytes);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    handToOtherUser(scratch);
+    return original;
+}
+
 TEST(PosixFileServices, AnUnprivilegedUserCorrectsTheirOwnFileIntoTheirOwnTrash)
 {
     if (!runningAsRoot())
@@ -241,10 +253,7 @@ TEST(PosixFileServices, AccessIsDecidedForTheUserWhoRuns)
         SCOPED_TRACE(c.name);
         ScratchHome scratch;
         const fs::path path = scratch.photos() / fileName;
-        const auto original = testing::X3FBuilder::needingCorrection().build();
-        testing::writeBytes(path, original.bytes);
-        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        handToOtherUser(scratch);
+        const testing::X3FFile original = writePhotoOfOtherUser(scratch, c.mode);
         ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
 
         const auto [status, told] = asOtherUser([&] {
@@ -285,10 +294,7 @@ TEST(PosixFileServices, ADryRunPredictsWhatTheRunsWritesMeet)
         SCOPED_TRACE(c.name);
         ScratchHome scratch;
         const fs::path path = scratch.photos() / fileName;
-        const auto original = testing::X3FBuilder::needingCorrection().build();
-        testing::writeBytes(path, original.bytes);
-        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-        handToOtherUser(scratch);
+        writePhotoOfOtherUser(scratch, 0644);
         if (c.rootsFile) {
             ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
         }

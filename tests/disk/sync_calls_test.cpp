@@ -42,13 +42,15 @@ int straced(const fs::path &folder, const fs::path &home, const fs::path &trace,
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.insert(arguments.end(), {X3F_CLI_PATH, "-q", folder.string()});
     const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
     if (child == 0) {
         // The sanitizers' leak check stops the threads with ptrace, which a
-        // traced program cannot.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+        // traced program cannot. A home not set would be the real user's.
+        if (::setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0 || ::setenv("HOME", home.c_str(), 1) != 0
+            || ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1) != 0
+            || ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1) != 0)
+            ::_exit(126);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
             ::_exit(126);
@@ -60,7 +62,8 @@ int straced(const fs::path &folder, const fs::path &home, const fs::path &trace,
         ::_exit(127);
     }
     int status = -1;
-    ::waitpid(child, &status, 0);
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

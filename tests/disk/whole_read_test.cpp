@@ -65,6 +65,7 @@ TEST(WholeRead, TellsAFileShorterThanAskedAndAFailedRead)
     std::vector<std::uint8_t> into(size);
     {
         const disk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
         const disk::WholeRead read = disk::readWhole(fd.get(), into.data(), size, alignment, piece);
         EXPECT_FALSE(read);
         EXPECT_TRUE(read.shorter);
@@ -72,6 +73,7 @@ TEST(WholeRead, TellsAFileShorterThanAskedAndAFailedRead)
     }
     {
         const disk::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
         const disk::WholeRead read = disk::readWhole(fd.get(), into.data(), size, alignment, piece);
         EXPECT_FALSE(read);
         EXPECT_FALSE(read.shorter);

@@ -18,7 +18,9 @@ public:
     void le32(std::uint32_t v) { le16(std::uint16_t(v)); le16(std::uint16_t(v >> 16)); }
     void be16(std::uint16_t v) { u8(std::uint8_t(v >> 8)); u8(std::uint8_t(v)); }
     void be32(std::uint32_t v) { be16(std::uint16_t(v >> 16)); be16(std::uint16_t(v)); }
-    void ascii(const std::string &s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+    // Byte by byte: GCC 12 takes an insert into the empty vector of a new
+    // file for an overflow (-Wstringop-overflow) in the release build.
+    void ascii(const std::string &s) { for (const char c : s) u8(std::uint8_t(c)); }
     void zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
     void setLe32(std::uint64_t at, std::uint32_t v)
     {
