@@ -74,7 +74,7 @@ std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t e
     // The top segment is this thread's, and so is any whose thread could
     // not be started.
     std::vector<std::thread> searchers;
-    std::vector<std::size_t> leftToThisThread{segments - 1};
+    std::vector<std::size_t> leftToThisThread(1, segments - 1);
     searchers.reserve(segments - 1);
     for (std::size_t s = segments - 1; s-- > 0;) {
         try {

@@ -48,7 +48,7 @@ WholeRead readWhole(int fd, std::uint8_t *into, std::size_t size, std::size_t al
     readers.reserve(pieces - 1);
     // The first piece is this thread's; a thread that cannot be started
     // leaves its piece to this one too.
-    std::vector<std::size_t> leftToThisThread{0};
+    std::vector<std::size_t> leftToThisThread(1, 0);
     for (std::size_t i = 1; i < pieces; ++i) {
         const std::size_t from = std::min(size, i * piece), to = std::min(size, from + piece);
         try {
