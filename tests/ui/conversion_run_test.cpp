@@ -134,7 +134,11 @@ TEST_F(RunningWindowTest, DuringARun)
     const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
     window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
     c.changeButton->click();
-    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+    // The worker posts the file's lines and its removal from the list one
+    // after the other, so a slow machine may show the one before the other.
+    ASSERT_TRUE(waitUntil([&] {
+        return logged(*c.logTextView, said(a, keys::FileEnd)) && !window->pathArray().contains(a);
+    }));
     ASSERT_TRUE(window->isConvThreadWorking());
 
     EXPECT_FALSE(c.addButton->isEnabled());
