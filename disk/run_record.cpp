@@ -592,9 +592,10 @@ UndoState undoStateOf(const RunRecordContents &record)
     for (std::size_t i = 0; i < record.entries.size(); ++i) {
         if (record.progress[i].done)
             ++state.undone;
-        else if (entryIsUndoable(record.entries[i], record.progress[i]))
+        else if (entryIsUndoable(record.entries[i], record.progress[i])) {
             ++state.undoable;
-        else
+            state.undoableBackups += !record.entries[i].backupName.empty();
+        } else
             ++state.lost;
     }
     return state;

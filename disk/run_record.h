@@ -163,6 +163,7 @@ struct UndoState {
     std::size_t undone = 0;
     std::size_t undoable = 0;
     std::size_t lost = 0;
+    std::size_t undoableBackups = 0; // of the undoable, those with a backup the run made
 };
 UndoState undoStateOf(const RunRecordContents &record);
 

@@ -97,14 +97,9 @@ void UndoLastRun::undoLastRunTriggered()
     // Of the backups, only those this run made go, and only while they are
     // as it left them, on every file system (on FAT, by size and time).
     const auto record = disk::findRun(_lastRun);
-    int files = 0;
-    int backups = 0;
-    for (std::size_t i = 0; record && i < record->entries.size(); ++i) {
-        if (!disk::entryIsUndoable(record->entries[i], record->progress[i]))
-            continue;
-        ++files;
-        backups += !record->entries[i].backupName.empty();
-    }
+    const disk::UndoState state = record ? disk::undoStateOf(*record) : disk::UndoState{};
+    const int files = int(state.undoable);
+    const int backups = int(state.undoableBackups);
     auto *box = new QMessageBox(QMessageBox::Question, tr("Undo Last Run"),
                                 tr("Put back the files of the last run as they were? Files to put back: %1.")
                                     .arg(files),
