@@ -417,7 +417,7 @@ void MainWindowController::changeButtonPushed()
 
 void MainWindowController::runFinished()
 {
-    ui->changeButton->setEnabled(true);
+    ui->changeButton->setEnabled(!_pathArray.isEmpty());
     setAddEnabled(true);
     setWindowTitle(_title);
     _inspector.setPaused(false);

@@ -111,6 +111,18 @@ TEST_P(ConversionRunTest, WholeRunThroughTheWindow)
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
 }
 
+// Every file done leaves an empty list, and nothing for Change to start.
+TEST_F(RunTest, ARunThatEmptiesTheListLeavesChangeOff)
+{
+    writeFiles();
+    const QString a = photo("a.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, c3});
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    EXPECT_TRUE(window->pathArray().isEmpty());
+    EXPECT_FALSE(c.changeButton->isEnabled());
+}
+
 // Long enough a pause after each file for the test to act during the run.
 ConversionWorker::Timing slowTiming()
 {
