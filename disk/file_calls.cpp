@@ -83,6 +83,10 @@ bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, cons
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+    // No such flag here (FUSE, NFS): a look, then a plain rename. An entry
+    // made under `to` in the microseconds between the two is replaced; only
+    // whoever may write the folder can make one, and nothing closer is
+    // offered there.
     struct stat info {};
     if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
