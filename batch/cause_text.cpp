@@ -117,7 +117,7 @@ public:
         case Rule::NoDateTimeDigitized:
             return tr("no Exif date (DateTimeDigitized) in the preview");
         case Rule::CameraClockUnset:
-            return tr("the camera's clock was not set (the Exif date is blank or zero)");
+            return tr("the camera's clock was not set: the Exif date is blank or zero");
         case Rule::DateBefore2008:
             return tr("the Exif date is before 2008");
         case Rule::DateWithoutDay:

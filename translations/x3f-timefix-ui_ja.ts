@@ -219,7 +219,7 @@
     </message>
     <message>
         <source>Undo</source>
-        <translation>取り消す</translation>
+        <translation>元に戻す</translation>
     </message>
     <message>
         <source>Put back the files of the last run as they were? Files to put back: %1.</source>

@@ -120,7 +120,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the camera&apos;s clock was not set (the Exif date is blank or zero)</source>
+        <source>the camera&apos;s clock was not set: the Exif date is blank or zero</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

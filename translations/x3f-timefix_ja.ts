@@ -120,8 +120,8 @@
         <translation>プレビューに Exif の日時 (DateTimeDigitized) がありません</translation>
     </message>
     <message>
-        <source>the camera&apos;s clock was not set (the Exif date is blank or zero)</source>
-        <translation>カメラの時計が設定されていませんでした (Exif の日時が空またはゼロです)</translation>
+        <source>the camera&apos;s clock was not set: the Exif date is blank or zero</source>
+        <translation>カメラの時計が設定されていませんでした: Exif の日時が空またはゼロです</translation>
     </message>
     <message>
         <source>the Exif date is before 2008</source>
@@ -514,7 +514,7 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     </message>
     <message>
         <source>FileX3F_IS_READONLY</source>
-        <translation>は読み出し専用です。</translation>
+        <translation>は読み取り専用です。</translation>
     </message>
     <message>
         <source>FileX3F_CANNOT_READ</source>

@@ -114,7 +114,7 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::ExifOutside), "the Exif block of the preview runs past the end of the file"},
         {FailureCause::refusedBy(Rule::NoDateTimeDigitized), "no Exif date (DateTimeDigitized) in the preview"},
         {FailureCause::refusedBy(Rule::CameraClockUnset),
-         "the camera's clock was not set (the Exif date is blank or zero)"},
+         "the camera's clock was not set: the Exif date is blank or zero"},
         {FailureCause::refusedBy(Rule::DateBefore2008), "the Exif date is before 2008"},
         {FailureCause::refusedBy(Rule::DateWithoutDay), "the Exif date has no month or no day"},
         {FailureCause::refusedBy(Rule::ExifDateNotADate), "the Exif date is not a date"},

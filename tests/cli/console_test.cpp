@@ -337,7 +337,7 @@ TEST(Console, QuietStillNamesTheFilesWithoutAUsableExifDate)
         console.result(QStringLiteral("/p/b.X3F"), noDate);
         console.finish(0);
         EXPECT_EQ(out.text(), "<t> /p/b.X3F needs no correction, or has no usable Exif date. (the camera's clock was "
-                              "not set (the Exif date is blank or zero))\n"
+                              "not set: the Exif date is blank or zero)\n"
                               "<t> /p/b.X3F was left unchanged.\n");
         EXPECT_TRUE(err.text().ends_with(" 1 already right, 1 without a usable Exif date, 0 could not be treated.\n"))
             << err.text();

@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the disk is read-only while opening the file", "no such file or directory while opening the file",
                     "no Exif block in the preview", "permission denied while making the backup copy"},
         CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
-                    "は読み出し専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
+                    "は読み取り専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
                     "は修正の必要がないか、使用できるExifの日時がありません。", "は変更しませんでした。",
                     "修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "
                     "は残してあります",
