@@ -305,30 +305,27 @@ void MainWindowController::setUpUndo()
                                     [this](double percent) { setProgress(percent); }});
     // Nothing else changes the files while their run is undone.
     connect(_undo, &UndoLastRun::undoStarted, this, [this] {
-        ui->changeButton->setEnabled(false);
-        setAddEnabled(false);
+        _changeOffered = false;
+        updateActions();
     });
     connect(_undo, &UndoLastRun::undoFinished, this, [this] {
-        ui->changeButton->setEnabled(!_pathArray.isEmpty());
-        setAddEnabled(true);
+        _changeOffered = !_pathArray.isEmpty();
+        updateActions();
         setWindowTitle(_title);
     });
+    connect(_undo, &UndoLastRun::offerChanged, this, &MainWindowController::updateActions);
 }
 
 void MainWindowController::setInitialStates()
 {
-    setAddEnabled(true);
-    ui->removeButton->setEnabled(false);
-    ui->backupCheckBox->setEnabled(true);
     ui->backupCheckBox->setChecked(true);
     _worker.setBackupEnabled(true);
-    ui->changeButton->setEnabled(false);
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
     ui->progressText->clear();
     // Nothing to print yet.
     ui->printLogAction->setEnabled(false);
-    listChanged();
+    updateActions();
 }
 
 void MainWindowController::connectControls()
@@ -347,9 +344,9 @@ void MainWindowController::connectControls()
     connect(bar, &QStatusBar::messageChanged, bar, &QWidget::setToolTip);
     connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
             &MainWindowController::filenameTableViewMenuRequested);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
-    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::listChanged);
-    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::updateActions);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::updateActions);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::updateActions);
     connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
     connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
     connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
@@ -358,16 +355,22 @@ void MainWindowController::connectControls()
     connect(ui->quitAction, &QAction::triggered, this, &MainWindowController::quitButtonPushed);
 }
 
-void MainWindowController::setAddEnabled(bool enabled)
+void MainWindowController::updateActions()
 {
-    ui->addButton->setEnabled(enabled);
-    ui->addAction->setEnabled(enabled);
-    ui->addFolderAction->setEnabled(enabled);
-}
-
-void MainWindowController::listChanged()
-{
+    const bool running = _worker.isConvThreadWorking();
+    const bool undoing = _undo->isWorking();
+    // A run treats the files listed when it starts: while a folder is still
+    // walked, its files are not all there yet.
+    const bool walking = _folderWalks.busy();
+    const bool treating = running || undoing;
+    ui->changeButton->setEnabled(_changeOffered && !treating && !walking);
+    ui->addButton->setEnabled(!treating);
+    ui->addAction->setEnabled(!treating);
+    ui->addFolderAction->setEnabled(!treating);
+    ui->removeButton->setEnabled(_removeOffered);
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
+    ui->backupCheckBox->setEnabled(true);
+    _undo->action()->setEnabled(_undo->isOffered() && !treating);
 }
 
 void MainWindowController::resetProgressDisplay()
@@ -401,10 +404,9 @@ void MainWindowController::manualActionTriggered()
 
 void MainWindowController::changeButtonPushed()
 {
-    if (isConvThreadWorking())
+    if (isConvThreadWorking() || isWalkingFolders())
         return;
-    ui->changeButton->setEnabled(false);
-    setAddEnabled(false);
+    _changeOffered = false;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -413,12 +415,12 @@ void MainWindowController::changeButtonPushed()
     // The run has the disk to itself.
     _inspector.setPaused(true);
     _worker.start(_pathArray);
+    updateActions();
 }
 
 void MainWindowController::runFinished()
 {
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
-    setAddEnabled(true);
+    _changeOffered = !_pathArray.isEmpty();
     setWindowTitle(_title);
     _inspector.setPaused(false);
     // Shown during the first run, the note has done its work: the user has
@@ -431,6 +433,7 @@ void MainWindowController::runFinished()
     statusBar()->showMessage(summary);
     _record.end();
     _undo->runFinished(_record);
+    updateActions();
 }
 
 bool MainWindowController::isConvThreadWorking() const

@@ -109,7 +109,6 @@ private:
     void firstRunNoteSeen();
     void aboutActionTriggered();
     void manualActionTriggered();
-    void listChanged();
     // What a walk found: `atEnd` puts the files at the end of the list in
     // their order, as the open dialog does, rather than sorted in.
     void foldersWalked(const FileSelection &found, bool atEnd);
@@ -117,7 +116,9 @@ private:
     void setUpUndo();
     bool windowShouldClose();
 
-    void setAddEnabled(bool enabled);
+    // Every control's enabled state, from the list, the run, the folder
+    // walks and the undo; each event that changes one of those calls it.
+    void updateActions();
     // Qt's open dialog, window-modal; `ended` gets its result and the
     // chosen paths.
     void openPanel(const QString &title, QFileDialog::FileMode mode,
@@ -142,6 +143,12 @@ private:
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.
     bool _removingRows = false;
+    // What the last event that decides them left Change and Remove at, run
+    // and walks aside: a list left empty by a run keeps Change offered
+    // until the next edit of the list, and Remove is offered after Remove
+    // whenever rows are left, selected or not.
+    bool _changeOffered = false;
+    bool _removeOffered = false;
     bool _shownOnce = false;
     bool _geometryRestored = false;
     std::unique_ptr<WorkerReports> _reports;

@@ -76,8 +76,8 @@ void MainWindowController::addFilePaths(const QStringList &paths)
     _inspector.inspect(paths);
     if (!selected.isEmpty())
         selectPaths(selected);
-    // A walk may end during a run, which Change must wait for.
-    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::addFolders(const QStringList &names)
@@ -85,6 +85,7 @@ void MainWindowController::addFolders(const QStringList &names)
     if (isConvThreadWorking())
         return;
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
+    updateActions();
 }
 
 void MainWindowController::addNamedPaths(const QStringList &names)
@@ -123,13 +124,16 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
     // The run would not be able to open these by their names.
     for (const std::string &path : found.unreadable)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
-    if (found.paths.isEmpty())
+    if (found.paths.isEmpty()) {
+        updateActions();
         return;
+    }
     if (atEnd) {
         _model->moveToEnd(found.paths);
         _inspector.inspect(found.paths);
         resetProgressDisplay();
-        ui->changeButton->setEnabled(!isConvThreadWorking());
+        _changeOffered = true;
+        updateActions();
     } else {
         addFilePaths(found.paths);
     }
@@ -182,6 +186,7 @@ void MainWindowController::addFolderActionTriggered()
             return;
         // Like files chosen in the open dialog, the folder's go to the end.
         _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
+        updateActions();
     });
 }
 
@@ -219,7 +224,8 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
         _inspector.inspect(x3fFiles);
         resetProgressDisplay();
     }
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::removeButtonPushed()
@@ -239,8 +245,9 @@ void MainWindowController::removeButtonPushed()
     // box, which a second Space would then clear.
     if (_pathArray.isEmpty() && ui->removeButton->hasFocus())
         ui->filenameTableView->setFocus(Qt::OtherFocusReason);
-    ui->removeButton->setEnabled(!_pathArray.isEmpty());
-    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+    _removeOffered = !_pathArray.isEmpty();
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::clearListActionTriggered()
@@ -248,14 +255,16 @@ void MainWindowController::clearListActionTriggered()
     if (ui->removeButton->hasFocus())
         ui->filenameTableView->setFocus(Qt::OtherFocusReason);
     setPathArray({});
-    ui->changeButton->setEnabled(false);
+    _changeOffered = false;
+    updateActions();
 }
 
 void MainWindowController::filenameTableViewSelectChanged()
 {
     if (_removingRows)
         return;
-    ui->removeButton->setEnabled(ui->filenameTableView->selectionModel()->hasSelection());
+    _removeOffered = ui->filenameTableView->selectionModel()->hasSelection();
+    updateActions();
 }
 
 void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)
