@@ -17,6 +17,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -82,7 +83,13 @@ public:
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
-        post([w = &_window, result = outcome.result] { w->_runCounts.count(result); });
+        // A file that stays on the list says what became of it, in place
+        // of what a look before the run expected.
+        post([w = &_window, path, outcome] {
+            w->_runCounts.count(outcome.result);
+            if (!reactionTo(outcome.result).removeFromList)
+                w->_model->setRunOutcome(path, outcome);
+        });
         if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
         logNotes();
@@ -353,6 +360,51 @@ void MainWindowController::connectControls()
     connect(ui->printLogAction, &QAction::triggered, ui->logTextView, &LogTextView::print);
     connect(ui->quitButton, &QPushButton::clicked, this, &MainWindowController::quitButtonPushed);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindowController::quitButtonPushed);
+    connect(&_listedFolders, &QFileSystemWatcher::directoryChanged, this, &MainWindowController::folderChanged);
+    _recheckTimer.setSingleShot(true);
+    _recheckTimer.setInterval(300);
+    connect(&_recheckTimer, &QTimer::timeout, this, &MainWindowController::recheckChangedFolders);
+}
+
+void MainWindowController::watchFoldersOf(const QStringList &paths)
+{
+    QSet<QString> folders;
+    for (const QString &path : paths)
+        folders.insert(QFileInfo(path).path());
+    const QStringList watched = _listedFolders.directories();
+    for (const QString &folder : watched)
+        folders.remove(folder);
+    if (!folders.isEmpty())
+        _listedFolders.addPaths(folders.values());
+}
+
+void MainWindowController::folderChanged(const QString &folder)
+{
+    _changedFolders.insert(folder);
+    // A run's own changes are told by its outcomes; the folders are looked
+    // at once it is over.
+    if (!_worker.isConvThreadWorking())
+        _recheckTimer.start();
+}
+
+void MainWindowController::recheckChangedFolders()
+{
+    if (_changedFolders.isEmpty() || _worker.isConvThreadWorking())
+        return;
+    QStringList paths;
+    for (const QString &path : std::as_const(_pathArray)) {
+        if (_changedFolders.contains(QFileInfo(path).path()))
+            paths.append(path);
+    }
+    _changedFolders.clear();
+    _inspector.recheck(paths);
+}
+
+bool MainWindowController::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !_pathArray.isEmpty())
+        _inspector.recheck(_pathArray);
+    return QMainWindow::event(event);
 }
 
 void MainWindowController::updateActions()
@@ -434,6 +486,7 @@ void MainWindowController::runFinished()
     _record.end();
     _undo->runFinished(_record);
     updateActions();
+    recheckChangedFolders();
 }
 
 bool MainWindowController::isConvThreadWorking() const

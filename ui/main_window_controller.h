@@ -8,8 +8,11 @@
 #include "ui/folder_walks.h"
 
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -83,6 +86,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // Files dropped anywhere on the window go to the list.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -113,6 +117,12 @@ private:
     // their order, as the open dialog does, rather than sorted in.
     void foldersWalked(const FileSelection &found, bool atEnd);
     void runFinished();
+    // The listed files change on disk while they wait for Change: their
+    // folders are watched, and the window's coming back to the front (from
+    // the file manager, say) has every listed file looked at again.
+    void watchFoldersOf(const QStringList &paths);
+    void folderChanged(const QString &folder);
+    void recheckChangedFolders();
     void setUpUndo();
     bool windowShouldClose();
 
@@ -139,6 +149,11 @@ private:
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;
     FileInspector _inspector;
+    QFileSystemWatcher _listedFolders;
+    // Folders changed since the last look, gathered for a moment: a copy
+    // into a folder is many changes.
+    QSet<QString> _changedFolders;
+    QTimer _recheckTimer;
     // While Remove takes rows away, the selection empties for a moment; the
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.

@@ -74,6 +74,7 @@ void MainWindowController::addFilePaths(const QStringList &paths)
     const QStringList selected = selectedPaths();
     _model->insertSorted(paths);
     _inspector.inspect(paths);
+    watchFoldersOf(paths);
     if (!selected.isEmpty())
         selectPaths(selected);
     _changeOffered = !_pathArray.isEmpty();
@@ -131,6 +132,7 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
     if (atEnd) {
         _model->moveToEnd(found.paths);
         _inspector.inspect(found.paths);
+        watchFoldersOf(found.paths);
         resetProgressDisplay();
         _changeOffered = true;
         updateActions();
@@ -169,6 +171,9 @@ void MainWindowController::setPathArray(const QStringList &paths)
     _model->replacePaths(paths);
     _inspector.forgetAll();
     _inspector.inspect(_pathArray);
+    if (const QStringList watched = _listedFolders.directories(); !watched.isEmpty())
+        _listedFolders.removePaths(watched);
+    watchFoldersOf(_pathArray);
     // A reset clears the selection without a selectionChanged signal.
     filenameTableViewSelectChanged();
 }
@@ -222,6 +227,7 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
         std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
         _model->moveToEnd(x3fFiles);
         _inspector.inspect(x3fFiles);
+        watchFoldersOf(x3fFiles);
         resetProgressDisplay();
     }
     _changeOffered = !_pathArray.isEmpty();
