@@ -194,6 +194,14 @@
         <source>the folder is not writable</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the Trash on this disk is not used: its folder belongs to another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Trash on this disk is not used: its folder is a link, or not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -456,6 +464,10 @@ Exit status:
     </message>
     <message>
         <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was kept as the backup, but its folder could not be synced: it may not survive a power cut.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -128,6 +128,10 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::NameNotText), "the name is not valid in the file system's encoding"},
         {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename),
          "another file was put at the path while it was treated"},
+        {FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry),
+         "the Trash on this disk is not used: its folder belongs to another user"},
+        {FailureCause::refusedBy(Rule::TrashNotAFolder, Step::TrashEntry),
+         "the Trash on this disk is not used: its folder is a link, or not a folder"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
@@ -192,6 +196,8 @@ TEST_F(CauseTextTest, SpeaksJapanese)
         {outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
          "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした"},
         {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoExifBlock)), "プレビューに Exif ブロックがありません"},
+        {outcomeOf(R::BackupOrTrashFailed, FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry)),
+         "このディスクのゴミ箱は使いません: そのフォルダーは他のユーザーのものです"},
         {corrected("1199149999", 1199145600),
          "TIME 1199149999 (2008-01-01 01:13:19 UTC) を 1199145600 (2008-01-01 00:00:00 UTC) にしました"},
     };
