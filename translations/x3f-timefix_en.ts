@@ -194,6 +194,14 @@
         <source>the folder is not writable</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -409,6 +417,10 @@ Exit status:
     <message>
         <source>%1  the record cannot be read (%2)</source>
         <comment>a run of --list-runs</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

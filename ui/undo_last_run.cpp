@@ -1,6 +1,7 @@
 #include "ui/undo_last_run.h"
 
 #include "batch/undo_lines.h"
+#include "disk/own_refusal.h"
 #include "disk/run_undo.h"
 
 #include <QAction>
@@ -68,8 +69,10 @@ void UndoLastRun::runStarted()
 void UndoLastRun::runFinished(const disk::RunRecord &record)
 {
     _running = false;
-    if (record.count() > 0)
+    if (record.count() > 0) {
         _lastRun = record.id();
+        _toldRefusal = {};
+    }
     // The files are corrected all the same; the user is told that this run
     // is not the one Undo Last Run would undo.
     if (const std::error_code cause = record.error())
@@ -83,8 +86,14 @@ void UndoLastRun::updateEnabled()
         _action->setEnabled(false);
         return;
     }
-    const auto record = _lastRun.empty() ? std::nullopt : disk::findRun(_lastRun);
+    std::error_code unread;
+    const auto record = _lastRun.empty() ? std::nullopt : disk::findRun(_lastRun, unread);
     _action->setEnabled(record && disk::recordIsUndoable(*record));
+    // A record refused by our own rule (others may write it) would leave the
+    // action off without a word: the log says why, once for each cause.
+    if (!record && unread.category() == disk::ownRefusalCategory() && unread != _toldRefusal)
+        _reports.logLine(undoEndMessage({disk::UndoRunStatus::Unreadable, unread, 0, 0, 0}));
+    _toldRefusal = record ? std::error_code() : unread;
 }
 
 void UndoLastRun::undoLastRunTriggered()

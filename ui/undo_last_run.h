@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class QAction;
 class QMainWindow;
@@ -60,6 +61,7 @@ private:
     Reports _reports;
     QAction *_action = nullptr;
     std::string _lastRun; // the record of the window's last run that corrected files
+    std::error_code _toldRefusal; // why its record was refused, once the log said it
     bool _running = false;
     std::unique_ptr<WorkerReports> _workerReports;
     // Last, so that it is stopped and joined while what it reports to is there.
