@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -38,6 +45,34 @@ TEST(FileSelection, AFolderSwappedForALinkWhileItIsWalkedBringsNoFileOfTheLinksI
     ASSERT_GT(swaps, 0) << "the other user never swapped the folder";
     EXPECT_GT(theirsSelected, 0);
     EXPECT_EQ(oursSelected, 0) << "a file behind a swapped-in link was selected";
+}
+
+// The photo folder mounted again inside itself: each photo is reached by
+// two paths, as the same entry of the same folder, and is listed once. Two
+// names of one file (a hard link) are two entries, each listed.
+TEST(FileSelection, AFileReachedTwiceIsListedOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    ScratchHome scratch;
+    const fs::path top = scratch.photos();
+    fs::create_directories(top / "again");
+    std::fclose(std::fopen((top / "A.X3F").c_str(), "w"));
+    fs::create_hard_link(top / "A.X3F", top / "B.X3F");
+    if (::mount(top.c_str(), (top / "again").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{top / "again"};
+
+    for (const std::vector<std::string> &named :
+         {std::vector<std::string>{top.string()}, {top.string(), (top / "again").string()},
+          {(top / "A.X3F").string(), (top / "again" / "A.X3F").string(), (top / "again" / "B.X3F").string()}}) {
+        const FileSelection selection(named);
+        ASSERT_EQ(selection.paths.size(), 2) << selection.paths.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(selection.paths[0].section(QLatin1Char('/'), -1), selection.paths[1].section(QLatin1Char('/'), -1));
+    }
 }
 
 } // namespace
