@@ -102,6 +102,8 @@ public:
             return tr("the name is not valid in the file system's encoding");
         case Rule::PathReplaced:
             return tr("another file was put at the path while it was treated");
+        case Rule::FolderReplaced:
+            return tr("its folder was replaced since the folder was listed");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
         case Rule::FolderNotWritable:

@@ -202,6 +202,10 @@
         <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -202,6 +202,10 @@
         <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
         <translation>あなた以外のユーザーも実行記録のフォルダーに書き込めるため、その中のどの記録も信頼できません。あなただけがフォルダーに書き込めるようにすると、また使えます</translation>
     </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -125,6 +125,7 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
     if (found.paths.isEmpty())
         return;
+    _walked.addAll(found.walked);
     if (atEnd) {
         _model->moveToEnd(found.paths);
         _inspector.inspect(found.paths);

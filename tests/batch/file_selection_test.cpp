@@ -1,7 +1,11 @@
 #include "batch/file_selection.h"
 
+#include "core/converter.h"
+#include "disk/posix_file_services.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/swapped_tree.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
 #include <filesystem>
 
 namespace x3f {
@@ -45,6 +50,58 @@ TEST(FileSelection, AFolderSwappedForALinkWhileItIsWalkedBringsNoFileOfTheLinksI
     ASSERT_GT(swaps, 0) << "the other user never swapped the folder";
     EXPECT_GT(theirsSelected, 0);
     EXPECT_EQ(oursSelected, 0) << "a file behind a swapped-in link was selected";
+}
+
+// A tree of another user's, listed; they then rename its subfolder away and
+// put in its place a link to a folder of ours that holds a file of the same
+// name. The run opens the listed path again: it must find the folder the
+// walk entered there, or leave the file, and never correct ours.
+TEST(FileSelection, AWalkedFolderSwappedForALinkAfterTheWalkIsNotTreated)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.photos();
+    const fs::path ours = scratch.root() / "ours";
+    fs::create_directories(top / "sub");
+    fs::create_directories(ours);
+    const auto theirs = testing::X3FBuilder::needingCorrection();
+    auto oursBuilder = testing::X3FBuilder::needingCorrection();
+    oursBuilder.fillerSeed = 7;
+    theirs.write(top / "sub" / "A.X3F");
+    oursBuilder.write(ours / "A.X3F");
+    const auto oursBefore = testing::readBytes(ours / "A.X3F");
+    // As root, the tree and the link are another user's, whose links in
+    // their own folder are followed; as anyone else, the user's own.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+        for (const fs::path &path : {top, top / "sub", top / "sub" / "A.X3F"})
+            ASSERT_EQ(::lchown(path.c_str(), testing::otherUser, testing::otherGroup), 0);
+    }
+
+    const FileSelection selection({top.string()});
+    const QString listed = QString::fromStdString((top / "sub" / "A.X3F").string());
+    ASSERT_EQ(selection.paths, QStringList{listed});
+    fs::rename(top / "sub", top / "was");
+    fs::create_directory_symlink(ours, top / "sub");
+    if (asRoot) {
+        ASSERT_EQ(::lchown((top / "sub").c_str(), testing::otherUser, testing::otherGroup), 0);
+    }
+
+    disk::PosixFileServices::Options options;
+    options.walked = &selection.walked;
+    disk::PosixFileServices files(options);
+    X3FDateConverter converter(files, Pauses::none());
+    PropertyList properties;
+    const std::atomic<bool> backup(true);
+    ConversionOutcome outcome;
+    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::NotReadable);
+    EXPECT_EQ(outcome.cause, FailureCause::refusedBy(FailureCause::Rule::FolderReplaced, FailureCause::Step::Open));
+    EXPECT_EQ(testing::readBytes(ours / "A.X3F"), oursBefore) << "a file behind the swapped-in link was corrected";
+
+    // Put back, the folder the walk entered is treated.
+    fs::remove(top / "sub");
+    fs::rename(top / "was", top / "sub");
+    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::Converted);
 }
 
 // The photo folder mounted again inside itself: each photo is reached by
