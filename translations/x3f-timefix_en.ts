@@ -593,6 +593,10 @@ Exit status:
         <source>UndoFileUnfinished</source>
         <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
     </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>was changed since the run in place, its size and time kept, and is left as it is with the change; the file as it was before the run stays in the Trash.</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>

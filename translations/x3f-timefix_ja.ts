@@ -628,6 +628,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>UndoFileUnfinished</source>
         <translation>を元に戻しましたが、取り消しを最後まで終えられませんでした。もう一度取り消すと終わります。</translation>
     </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>は実行後に、大きさと時刻を保ったまま中身が書き換えられているため、変更を残してそのままにしました。実行前のファイルはゴミ箱に残っています。</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
