@@ -32,6 +32,7 @@ struct FailureCause {
         LinkOfAnotherUser, // the path passes through a link another user made
         NameNotText,       // the name does not survive the trip through text
         PathReplaced,      // the path no longer names the file that was opened
+        FolderReplaced,    // the folder a folder walk found the file in is no longer at its path
         CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
         TrashOfAnotherUser, // a folder of the Trash for the file's disk belongs to another user
         TrashNotAFolder,    // a folder of that Trash is a link, or no folder at all

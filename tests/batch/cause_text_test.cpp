@@ -132,6 +132,7 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
          "the Trash on this disk is not used: its folder belongs to another user"},
         {FailureCause::refusedBy(Rule::TrashNotAFolder, Step::TrashEntry),
          "the Trash on this disk is not used: its folder is a link, or not a folder"},
+        {FailureCause::refusedBy(Rule::FolderReplaced, Step::Open), "its folder was replaced since the folder was listed"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
