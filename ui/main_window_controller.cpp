@@ -82,7 +82,7 @@ public:
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
-        post([w = &_window, result = outcome.result] { w->_runCounts.count(result); });
+        post([w = &_window, outcome] { w->_runCounts.count(outcome); });
         if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
         logNotes();
