@@ -141,6 +141,10 @@
         <source>Cannot be corrected: %1</source>
         <translation>修正できません: %1</translation>
     </message>
+    <message>
+        <source>Nothing to correct: %1</source>
+        <translation>修正の対象なし: %1</translation>
+    </message>
 </context>
 <context>
     <name>x3f::LogTextView</name>
