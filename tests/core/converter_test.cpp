@@ -703,8 +703,9 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
             EXPECT_EQ(conversion.files.calls(write), 0);
         EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
         EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), names);
-        if (c.backupNameTaken)
+        if (c.backupNameTaken) {
             EXPECT_EQ(testing::readBytes(conversion.backup), earlierBackup);
+        }
     }
 }
 
