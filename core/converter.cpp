@@ -73,9 +73,11 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
     if (!directory)
         return fail(ConversionResult::NoSectionDirectory, missingDirectoryRule(image));
 
-    // The Quattro cameras write whole files without a TIME: nothing to
-    // correct, as for a file without a usable Exif date, where a file of
-    // another generation without one is damaged.
+    // The Quattro cameras (X3F 4.x) write no PROP section, so no TIME: a
+    // whole file of theirs has nothing to correct and is told so (301),
+    // where a file of another generation without a TIME is damaged. One
+    // whose directory or sections run past its end is damaged whatever its
+    // version.
     const auto keepsNoTimeToCorrect = [&] {
         const auto version = headerVersion(image);
         return version && keepsNoTime(*version) && sectionDirectoryIsWhole(image, *directory);
