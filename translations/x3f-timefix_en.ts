@@ -202,6 +202,18 @@
         <source>the Exif date is after 2106 and cannot be stored in TIME</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -419,6 +431,10 @@ Exit status:
         <comment>a run of --list-runs</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -584,6 +600,10 @@ Exit status:
     <message>
         <source>UndoFileUnfinished</source>
         <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
+    </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>was changed since the run in place, its size and time kept, and is left as it is with the change; the file as it was before the run stays in the Trash.</translation>
     </message>
 </context>
 <context>
