@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -300,6 +301,23 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // Many laptops have no Menu key; Shift+F10 opens the row menu as it
+    // does, on the current row.
+    auto *menuAction = new QAction(ui->filenameTableView);
+    menuAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuAction->setShortcutContext(Qt::WidgetShortcut);
+    ui->filenameTableView->addAction(menuAction);
+    connect(menuAction, &QAction::triggered, this, [this] {
+        const MyScrollView &table = *ui->filenameTableView;
+        if (const QModelIndex current = table.currentIndex(); current.isValid())
+            filenameTableViewMenuRequested(table.visualRect(current).center());
+    });
+    // A screen reader lists the status bar's grip among the window's
+    // parts; its name says what it is.
+    if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
+        grip->setAccessibleName(tr("Size grip"));
+        grip->setAccessibleDescription(tr("Drag to resize the window"));
+    }
     // The log takes no drops of its own: they are the window's, for the
     // list.
     ui->logTextView->setAcceptDrops(false);
