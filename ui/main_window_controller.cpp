@@ -4,6 +4,7 @@
 #include "batch/cause_text.h"
 #include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
+#include "ui/window_accessibility.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -157,6 +158,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
+    installWindowAccessibility();
     ui->setupUi(this);
     _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));

@@ -258,5 +258,133 @@ TEST_F(AccessibilityTest, ClearListHasAShortcut)
     EXPECT_TRUE(window->pathArray().isEmpty());
 }
 
+// The table as a screen reader walks it: headers and cells with their
+// texts, the whole status and the TIME value where the cell shows less, and
+// the rows selected through it.
+TEST_F(AccessibilityTest, TheTableTellsItsCellsAndSelectsRows)
+{
+    window->setPathArray({photo("a.X3F"), photo("b.X3F")});
+    showWindow();
+    QAccessibleInterface *table = accessible(c.filenameTableView);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), 2);
+    EXPECT_EQ(cells->columnCount(), 4);
+    QAccessibleInterface *path = cells->cellAt(1, 0);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->role(), QAccessible::Cell);
+    EXPECT_EQ(path->text(QAccessible::Name), photo("b.X3F"));
+    EXPECT_EQ(path->parent(), table);
+    EXPECT_EQ(table->child(table->indexOfChild(path)), path);
+    QAccessibleTableCellInterface *cell = path->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->rowIndex(), 1);
+    ASSERT_EQ(cell->columnHeaderCells().size(), 1);
+    EXPECT_EQ(cell->columnHeaderCells().first()->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(cell->columnHeaderCells().first()->text(QAccessible::Name), QStringLiteral("File"));
+    // The files are empty: the status says why they cannot be read.
+    QAccessibleInterface *status = cells->cellAt(1, 3);
+    EXPECT_TRUE(waitUntil([&] { return status->text(QAccessible::Name).startsWith(QLatin1String("Cannot be read")); }))
+        << status->text(QAccessible::Name).toStdString();
+
+    EXPECT_TRUE(cells->selectRow(1));
+    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_TRUE(path->state().selected);
+    EXPECT_EQ(cells->selectedRows(), QList<int>{1});
+}
+
+// Qt's own cells offer Toggle, which a screen reader's user cannot tell
+// from an action that works; and every object with a value gets Increase
+// and Decrease from the desktop's bridge, which on the read-only progress
+// bar would do nothing.
+TEST_F(AccessibilityTest, NoControlOffersAnActionThatDoesNothing)
+{
+    window->setPathArray({photo("a.X3F")});
+    showWindow();
+    QAccessibleInterface *table = accessible(c.filenameTableView);
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface *part = table->child(i);
+        ASSERT_NE(part, nullptr) << i;
+        EXPECT_EQ(part->actionInterface(), nullptr) << "child " << i << ": " << part->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(part->valueInterface(), nullptr) << i;
+    }
+    QAccessibleInterface *bar = accessible(c.progressBar);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->valueInterface(), nullptr) << "no value to set, so no Increase and Decrease";
+    if (QAccessibleActionInterface *actions = bar->actionInterface()) {
+        EXPECT_TRUE(actions->actionNames().isEmpty()) << actions->actionNames().join(',').toStdString();
+    }
+    EXPECT_TRUE(bar->state().readOnly);
+    window->setProgress(42);
+    EXPECT_EQ(bar->text(QAccessible::Value), QStringLiteral("42%"));
+}
+
+// After the focus leaves the table, no cell says it has it.
+TEST_F(AccessibilityTest, OnlyTheFocusedControlReportsTheFocus)
+{
+    window->setPathArray({photo("a.X3F"), photo("b.X3F")});
+    showWindow();
+    MyScrollView &table = *c.filenameTableView;
+    table.setFocus(Qt::TabFocusReason);
+    table.selectionModel()->setCurrentIndex(table.model()->index(1, 3),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QAccessibleInterface *tableFace = accessible(&table);
+    QAccessibleInterface *current = tableFace->tableInterface()->cellAt(1, 3);
+    EXPECT_TRUE(current->state().focused);
+    EXPECT_EQ(tableFace->focusChild(), current);
+    // The view's focus event names the cell by the table's own count.
+    heard.clear();
+    QTest::keyClick(&table, Qt::Key_Up);
+    bool told = false;
+    for (const Heard &event : heard) {
+        if (event.type == QAccessible::Focus && event.object == &table)
+            told = told || tableFace->child(event.child) == tableFace->tableInterface()->cellAt(0, 3);
+    }
+    EXPECT_TRUE(told) << "the focus event names the cell that has it";
+
+    c.backupCheckBox->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(c.backupCheckBox->hasFocus());
+    EXPECT_TRUE(accessible(c.backupCheckBox)->state().focused);
+    for (int i = 0; i < tableFace->childCount(); ++i)
+        EXPECT_FALSE(tableFace->child(i)->state().focused) << "child " << i;
+    EXPECT_EQ(tableFace->focusChild(), nullptr);
+}
+
+// Rows that leave the list, one by one as a run goes or all at once, take
+// their cells with them: each is told gone while its parent is still the
+// table, and the cells that stay keep their files.
+TEST_F(AccessibilityTest, RowsThatLeaveAreToldGone)
+{
+    window->setPathArray({photo("a.X3F"), photo("b.X3F"), photo("c.X3F")});
+    showWindow();
+    QAccessibleInterface *table = accessible(c.filenameTableView);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            ASSERT_NE(cells->cellAt(row, column), nullptr);
+    QAccessibleInterface *lastPath = cells->cellAt(2, 0);
+    const auto goneFromTable = [&] {
+        int gone = 0;
+        for (const Heard &event : heard) {
+            if (event.type == QAccessible::ObjectDestroyed && event.parentObject == c.filenameTableView &&
+                event.role == QAccessible::Cell)
+                ++gone;
+        }
+        return gone;
+    };
+
+    heard.clear();
+    window->removePath(photo("a.X3F"));
+    EXPECT_EQ(goneFromTable(), 4) << "the row's four cells";
+    EXPECT_EQ(cells->cellAt(1, 0), lastPath) << "the cell that stays is the same, a row up";
+    EXPECT_EQ(lastPath->text(QAccessible::Name), photo("c.X3F"));
+    EXPECT_EQ(table->indexOfChild(lastPath), 2 * 5 + 1);
+
+    heard.clear();
+    window->findChild<QAction *>(QStringLiteral("clearListAction"))->trigger();
+    EXPECT_EQ(goneFromTable(), 8) << "every cell, as the list is cleared";
+    EXPECT_EQ(cells->rowCount(), 0);
+}
+
 } // namespace
 } // namespace x3f::testing
