@@ -81,6 +81,9 @@ public:
     void removeButtonPushed();
     void clearListActionTriggered();
     void changeButtonPushed();
+    // Asks the run, or the undo, to stop once the file in hand is done;
+    // nothing is left half-done.
+    void stopButtonPushed();
     void quitButtonPushed();
     void backupCheckBoxChanged(bool on);
 
@@ -125,6 +128,8 @@ private:
     void recheckChangedFolders();
     void setUpUndo();
     bool windowShouldClose();
+    // During a run, closing the window asks first whether to stop it.
+    void askToStopAndClose();
 
     // Every control's enabled state, from the list, the run, the folder
     // walks and the undo; each event that changes one of those calls it.
@@ -164,6 +169,10 @@ private:
     // whenever rows are left, selected or not.
     bool _changeOffered = false;
     bool _removeOffered = false;
+    // Stop was pressed: the run ends after the file in hand.
+    bool _stopRequested = false;
+    // The user agreed to stop the run and close the window.
+    bool _closeAgreed = false;
     bool _shownOnce = false;
     bool _geometryRestored = false;
     std::unique_ptr<WorkerReports> _reports;

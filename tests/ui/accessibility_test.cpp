@@ -100,6 +100,7 @@ constexpr char removeName[] = "removeButton";
 constexpr char quitName[] = "quitButton";
 constexpr char backupName[] = "backupCheckBox";
 constexpr char changeName[] = "changeButton";
+constexpr char stopName[] = "stopButton";
 
 QObject *sizeGrip(MainWindowController &window)
 {
@@ -147,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         NamedControl{"Change", named<changeName>, QAccessible::Button, "Change",
                      "Correct the capture time of every file in the list", "変更",
                      "リストのすべてのファイルの撮影日時を修正します"},
+        NamedControl{"Stop", named<stopName>, QAccessible::Button, "Stop",
+                     "Stop the run once the file being corrected is done (Esc)", "停止",
+                     "修正中のファイルが終わったところで実行を止めます (Esc)"},
         NamedControl{"Remove", named<removeName>, QAccessible::Button, "Remove",
                      "Take the selected files off the list; the files themselves stay as they are", "削除",
                      "選んだファイルをリストから外します。ファイル自体はそのまま残ります"},
