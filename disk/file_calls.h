@@ -99,7 +99,8 @@ Result<void> writeAll(int fd, const void *bytes, std::size_t size);
 // Renames without ever replacing an entry. Where the file system cannot
 // promise that (FUSE file systems without rename2 say EINVAL), the target is
 // checked first; only a process racing us in that instant could slip in.
-// EEXIST when the target is taken.
-bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to);
+// Fails with the system's error, EEXIST when the target is taken; the
+// caller names the step.
+Result<void> renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to);
 
 } // namespace x3f::disk
