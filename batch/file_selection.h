@@ -21,13 +21,27 @@ public:
     // (disk::settleFolder), so that a photo it put back is listed too.
     using BeforeListing = std::function<void(const std::string &folder)>;
 
+    // What a walk in the background tells as it goes, and whether it is to
+    // stop: a stopped walk enters no further folder, and what it found is
+    // not all there is.
+    struct Watch {
+        std::function<void(const std::string &folder, qsizetype found)> listing;
+        std::function<bool()> stopRequested;
+    };
+
     explicit FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing = {});
+    FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing, const Watch &watch);
 
     QStringList paths;                   // for the run: absolute, sorted, each once
     std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
     std::vector<std::string> unreadable; // names the run could not open by their path
 
 private:
+    void select(const std::vector<std::string> &arguments, const BeforeListing &beforeListing);
+    // Says the folder and the count found so far; false when to stop.
+    bool entering(const std::string &folder, const QStringList &found, const BeforeListing &beforeListing) const;
+
+    const Watch *_watch = nullptr;
     void addFile(const std::string &path, QStringList &found);
     void addText(const std::string &path, QStringList &found);
     void walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing);

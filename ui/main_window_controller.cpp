@@ -373,6 +373,31 @@ void MainWindowController::connectControls()
     _recheckTimer.setSingleShot(true);
     _recheckTimer.setInterval(300);
     connect(&_recheckTimer, &QTimer::timeout, this, &MainWindowController::recheckChangedFolders);
+    _walkProgressTimer.setInterval(200);
+    connect(&_walkProgressTimer, &QTimer::timeout, this, &MainWindowController::showWalkProgress);
+}
+
+void MainWindowController::walkStarted()
+{
+    showWalkProgress();
+    _walkProgressTimer.start();
+    updateActions();
+}
+
+void MainWindowController::showWalkProgress()
+{
+    if (!_folderWalks.busy()) {
+        _walkProgressTimer.stop();
+        ui->filenameTableView->setBusyText({});
+        return;
+    }
+    const FolderWalks::Progress progress = _folderWalks.progress();
+    const QString text = progress.folder.isEmpty()
+        ? tr("Searching for X3F files… (Esc stops)")
+        : tr("Searching %1 for X3F files: %n found so far… (Esc stops)", nullptr, int(progress.found))
+              .arg(shownPath(progress.folder));
+    statusBar()->showMessage(text);
+    ui->filenameTableView->setBusyText(text);
 }
 
 void MainWindowController::watchFoldersOf(const QStringList &paths)
@@ -432,12 +457,22 @@ void MainWindowController::updateActions()
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
     ui->backupCheckBox->setEnabled(true);
     _undo->action()->setEnabled(_undo->isOffered() && !treating);
-    ui->stopButton->setEnabled(treating && !_stopRequested);
-    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(treating && !_stopRequested);
+    // Stop ends a run or an undo, else a search of folders.
+    const bool stoppable = treating ? !_stopRequested : walking;
+    ui->stopButton->setEnabled(stoppable);
+    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(stoppable);
 }
 
 void MainWindowController::stopButtonPushed()
 {
+    if (!isConvThreadWorking() && isWalkingFolders()) {
+        _folderWalks.cancel();
+        addLog(tr("The search for X3F files was stopped; the files it had found were not added."));
+        statusBar()->clearMessage();
+        showWalkProgress();
+        updateActions();
+        return;
+    }
     if (!isConvThreadWorking() || _stopRequested)
         return;
     _stopRequested = true;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,8 @@ public:
     // Whether folders named by addFolders or Add Folder… are still being
     // walked.
     bool isWalkingFolders() const { return _folderWalks.busy(); }
+    // For the tests: folders searched as on a slow share.
+    void setFolderWalkPause(std::chrono::milliseconds pause) { _folderWalks.setPauseBeforeEachFolder(pause); }
     // The background look at the listed files, for the status column.
     const FileInspector &inspector() const { return _inspector; }
     // The user's selection stays on its path, or goes away with it; no
@@ -126,6 +129,10 @@ private:
     void watchFoldersOf(const QStringList &paths);
     void folderChanged(const QString &folder);
     void recheckChangedFolders();
+    // While folders are searched, the status bar and an empty list say
+    // where the search is and what it has found.
+    void showWalkProgress();
+    void walkStarted();
     void setUpUndo();
     bool windowShouldClose();
     // During a run, closing the window asks first whether to stop it.
@@ -159,6 +166,7 @@ private:
     // into a folder is many changes.
     QSet<QString> _changedFolders;
     QTimer _recheckTimer;
+    QTimer _walkProgressTimer;
     // While Remove takes rows away, the selection empties for a moment; the
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.
