@@ -417,13 +417,13 @@ void MainWindowController::folderChanged(const QString &folder)
     _changedFolders.insert(folder);
     // A run's own changes are told by its outcomes; the folders are looked
     // at once it is over.
-    if (!_worker.isConvThreadWorking())
+    if (!_runInProgress)
         _recheckTimer.start();
 }
 
 void MainWindowController::recheckChangedFolders()
 {
-    if (_changedFolders.isEmpty() || _worker.isConvThreadWorking())
+    if (_changedFolders.isEmpty() || _runInProgress)
         return;
     QStringList paths;
     for (const QString &path : std::as_const(_pathArray)) {
@@ -443,7 +443,7 @@ bool MainWindowController::event(QEvent *event)
 
 void MainWindowController::updateActions()
 {
-    const bool running = _worker.isConvThreadWorking();
+    const bool running = _runInProgress || _worker.isConvThreadWorking();
     const bool undoing = _undo->isWorking();
     // A run treats the files listed when it starts: while a folder is still
     // walked, its files are not all there yet.
@@ -521,6 +521,7 @@ void MainWindowController::changeButtonPushed()
         return;
     _changeOffered = false;
     _stopRequested = false;
+    _runInProgress = true;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -535,6 +536,7 @@ void MainWindowController::changeButtonPushed()
 void MainWindowController::runFinished()
 {
     _changeOffered = !_pathArray.isEmpty();
+    _runInProgress = false;
     setWindowTitle(_title);
     _inspector.setPaused(false);
     // Shown during the first run, the note has done its work: the user has
@@ -553,7 +555,7 @@ void MainWindowController::runFinished()
 
 bool MainWindowController::isConvThreadWorking() const
 {
-    return _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
+    return _runInProgress || _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
 }
 
 void MainWindowController::setProgress(double progress)

@@ -177,6 +177,9 @@ private:
     // whenever rows are left, selected or not.
     bool _changeOffered = false;
     bool _removeOffered = false;
+    // From Change to the run's end as the window hears of it: the worker's
+    // own flag drops before its last reports are delivered.
+    bool _runInProgress = false;
     // Stop was pressed: the run ends after the file in hand.
     bool _stopRequested = false;
     // The user agreed to stop the run and close the window.
