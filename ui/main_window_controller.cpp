@@ -151,7 +151,8 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
                   [this](const std::string &path, disk::DiskNote note, const std::string &detail) {
                       _reports->diskNote(path, note, detail);
                   },
-              .record = &_record}),
+              .record = &_record,
+              .walked = &_walked}),
       _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
