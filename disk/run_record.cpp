@@ -358,6 +358,10 @@ std::string formatRunEntry(const RunEntry &entry)
     text += "time " + percentEncoded(entry.digits) + ' ' + std::to_string(entry.digitsOffset) + '\n';
     if (!entry.backupName.empty())
         text += "backup " + percentEncoded(entry.backupName) + ' ' + stampText(entry.backup) + '\n';
+    // Left out where the file system tells none, as records made before
+    // it was kept are read: the devices must then match.
+    if (!entry.volume.empty())
+        text += "volume " + percentEncoded(entry.volume) + '\n';
     text += "end\n";
     return text;
 }
@@ -389,7 +393,8 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
         return record;
 
     std::optional<RunEntry> entry;
-    // Which fields the entry has had: all but the backup are needed.
+    // Which fields the entry has had: all but the backup and the volume are
+    // needed.
     unsigned seen = 0;
     constexpr unsigned kAllFields = 0x7F;
     std::vector<std::pair<std::size_t, std::function<void(UndoProgress &)>>> steps;
@@ -482,6 +487,11 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
                 entry->digitsOffset = *offset;
                 seen |= 0x40u;
             }
+        } else if (key == "volume" && fields.size() == 2) {
+            auto value = percentDecoded(fields[1]);
+            good = value && !value->empty();
+            if (good)
+                entry->volume = *value;
         } else if (key == "backup" && fields.size() == 7) {
             auto name = percentDecoded(fields[1]);
             auto stamp = stampFrom(fields, 2);
