@@ -150,8 +150,9 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // The kernel copies the file, which must then still be as it was read
     // (nothing of it differs from `bytes`); a write since the read that
     // reached the copy sends it back to `bytes`, written in full.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
-        why = failedAt(Step::BackupCopy);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0});
+        !written) {
+        why = written.cause().during(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -181,8 +182,8 @@ Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> b
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed)) {
-        const FailureCause cause = failedAt(Step::TemporaryFile);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed); !written) {
+        const FailureCause cause = written.cause().during(Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
