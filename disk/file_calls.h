@@ -37,19 +37,6 @@ inline FailureCause failedAt(FailureCause::Step step)
     return FailureCause::at(step, errno);
 }
 
-// Keeps errno as it is across a clean-up after a failed call, so that the
-// failure that is told is the one that happened.
-class KeptErrno {
-public:
-    KeptErrno() : _saved(errno) {}
-    ~KeptErrno() { errno = _saved; }
-    KeptErrno(const KeptErrno &) = delete;
-    KeptErrno &operator=(const KeptErrno &) = delete;
-
-private:
-    int _saved;
-};
-
 // Whether `name` names one entry of a folder: not empty, not "." or "..",
 // without a slash, and without a NUL byte, which would end it early at the
 // system call (a percent-encoded name read back may decode to one).
