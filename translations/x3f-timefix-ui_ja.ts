@@ -147,6 +147,10 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>The selected file&apos;s whole path and what a run will do with it</source>
+        <translation>選んだファイルの完全なパスと、実行で行われる処理</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>

@@ -292,6 +292,9 @@ void MainWindowController::setUpTable()
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
     header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
     table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
+    // Room for a path and a status, so that the buttons below stay where
+    // they are as the selection moves; a longer path takes more.
+    ui->selectionDetails->setMinimumHeight(2 * ui->selectionDetails->fontMetrics().lineSpacing());
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -366,6 +369,13 @@ void MainWindowController::setInitialStates()
 
 void MainWindowController::connectControls()
 {
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &MainWindowController::showSelectedDetails);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::dataChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, &MainWindowController::showSelectedDetails);
     connect(ui->filenameTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindowController::filenameTableViewSelectChanged);
     connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);

@@ -101,6 +101,7 @@ constexpr char quitName[] = "quitButton";
 constexpr char backupName[] = "backupCheckBox";
 constexpr char changeName[] = "changeButton";
 constexpr char stopName[] = "stopButton";
+constexpr char detailsName[] = "selectionDetails";
 
 QObject *sizeGrip(MainWindowController &window)
 {
@@ -157,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         NamedControl{"Quit", named<quitName>, QAccessible::Button, "Quit",
                      "Close X3F Time Fix; a run in progress stops after the file it is treating", "終了",
                      "X3F Time Fix を閉じます。実行中なら、処理中のファイルを終えてから止まります"},
+        NamedControl{"SelectionDetails", named<detailsName>, QAccessible::StaticText, "",
+                     "The selected file's whole path and what a run will do with it", "",
+                     "選んだファイルの完全なパスと、実行で行われる処理"},
         NamedControl{"SizeGrip", sizeGrip, QAccessible::Grip, "Size grip", "Drag to resize the window",
                      "サイズ変更グリップ", "ドラッグしてウィンドウの大きさを変えます"}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -388,6 +392,39 @@ TEST_F(AccessibilityTest, RowsThatLeaveAreToldGone)
     window->findChild<QAction *>(QStringLiteral("clearListAction"))->trigger();
     EXPECT_EQ(goneFromTable(), 8) << "every cell, as the list is cleared";
     EXPECT_EQ(cells->rowCount(), 0);
+}
+
+// The cells cut a long path and a long status short; the line under the
+// table gives the selected row's whole, for a keyboard's user, who never
+// sees a tooltip, and it never widens the window.
+TEST_F(AccessibilityTest, TheSelectedRowsWholePathAndStatusAreShown)
+{
+    const QString deep = photo(QStringLiteral("a-folder-name-long-enough-to-be-cut-short-in-the-table/") +
+                               QStringLiteral("and-another-one-below-it/SDIM0001.X3F"));
+    window->setPathArray({photo("a.X3F"), deep});
+    showWindow();
+    const int width = window->width();
+    auto *details = window->findChild<QLabel *>(QStringLiteral("selectionDetails"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->text().isEmpty()) << "nothing selected";
+    selectRow(1);
+    QAccessibleInterface *status = accessible(c.filenameTableView)->tableInterface()->cellAt(1, 3);
+    ASSERT_TRUE(waitUntil([&] { return status->text(QAccessible::Name).startsWith(QLatin1String("Cannot be read")); }));
+    const QString whole = deep + QLatin1Char('\n') + c.filenameTableView->model()->index(1, 3).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(accessible(details)->text(QAccessible::Name).toStdString(), whole.toStdString());
+    EXPECT_EQ(details->text().remove(QChar(0x200B)).toStdString(), whole.toStdString()) << "shown whole";
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_LE(details->width(), c.filenameTableView->width());
+    EXPECT_EQ(window->width(), width) << "the window did not widen for the path";
+    EXPECT_GE(details->height(), details->heightForWidth(details->width())) << "every line of it has room";
+
+    // A path whose control characters would break the line is shown as the
+    // log shows it.
+    window->setPathArray({photo("new\nline.X3F")});
+    selectRow(0);
+    EXPECT_TRUE(details->text().remove(QChar(0x200B)).startsWith(photo("new\\nline.X3F"))) << details->text().toStdString();
+    window->removePath(photo("new\nline.X3F"));
+    EXPECT_TRUE(details->text().isEmpty()) << "the row left";
 }
 
 } // namespace
