@@ -323,6 +323,14 @@
         <source>Drag to resize the window</source>
         <translation>ドラッグしてウィンドウの大きさを変えます</translation>
     </message>
+    <message>
+        <source>Split between the list and the log</source>
+        <translation>リストとログの境界</translation>
+    </message>
+    <message>
+        <source>Up and Down give the list or the log more room</source>
+        <translation>上下の矢印キーで、リストかログを広げます</translation>
+    </message>
 </context>
 <context>
     <name>x3f::MyScrollView</name>

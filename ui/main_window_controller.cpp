@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
+#include <QSplitterHandle>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -318,6 +319,13 @@ void MainWindowController::setUpActions()
         if (const QModelIndex current = table.currentIndex(); current.isValid())
             filenameTableViewMenuRequested(table.visualRect(current).center());
     });
+    // The split between the list and the log moves with the arrow keys;
+    // Tab reaches it after the list's buttons, before the log.
+    QSplitterHandle *split = ui->listAndLogSplitter->handle(1);
+    split->setAccessibleName(tr("Split between the list and the log"));
+    split->setAccessibleDescription(tr("Up and Down give the list or the log more room"));
+    QWidget::setTabOrder(ui->stopButton, split);
+    QWidget::setTabOrder(split, ui->logTextView);
     // A screen reader lists the status bar's grip among the window's
     // parts; its name says what it is.
     if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QTranslator>
 
@@ -103,6 +105,11 @@ constexpr char changeName[] = "changeButton";
 constexpr char stopName[] = "stopButton";
 constexpr char detailsName[] = "selectionDetails";
 
+QObject *splitHandle(MainWindowController &window)
+{
+    return window.findChild<QSplitter *>(QStringLiteral("listAndLogSplitter"))->handle(1);
+}
+
 QObject *sizeGrip(MainWindowController &window)
 {
     return window.statusBar()->findChild<QSizeGrip *>();
@@ -161,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         NamedControl{"SelectionDetails", named<detailsName>, QAccessible::StaticText, "",
                      "The selected file's whole path and what a run will do with it", "",
                      "選んだファイルの完全なパスと、実行で行われる処理"},
+        NamedControl{"Split", splitHandle, QAccessible::Separator, "Split between the list and the log",
+                     "Up and Down give the list or the log more room", "リストとログの境界",
+                     "上下の矢印キーで、リストかログを広げます"},
         NamedControl{"SizeGrip", sizeGrip, QAccessible::Grip, "Size grip", "Drag to resize the window",
                      "サイズ変更グリップ", "ドラッグしてウィンドウの大きさを変えます"}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -425,6 +435,93 @@ TEST_F(AccessibilityTest, TheSelectedRowsWholePathAndStatusAreShown)
     EXPECT_TRUE(details->text().remove(QChar(0x200B)).startsWith(photo("new\\nline.X3F"))) << details->text().toStdString();
     window->removePath(photo("new\nline.X3F"));
     EXPECT_TRUE(details->text().isEmpty()) << "the row left";
+}
+
+// The first-run note's Got it is a link a screen reader can land on and
+// press, and that Tab reaches and Return follows.
+TEST_F(AccessibilityTest, GotItIsALinkTabReachesAndReturnFollows)
+{
+    showWindow();
+    auto *note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisible());
+    QAccessibleInterface *noteFace = accessible(note);
+    ASSERT_EQ(noteFace->childCount(), 1);
+    QAccessibleInterface *link = noteFace->child(0);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Got it"));
+    EXPECT_EQ(link->parent(), noteFace);
+    EXPECT_TRUE(link->state().focusable);
+    EXPECT_FALSE(link->state().focused);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    EXPECT_TRUE(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Tab from the last control goes round to the note, and onto its link.
+    c.quitButton->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    QTest::keyClick(c.quitButton, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    EXPECT_TRUE(link->state().focused);
+    EXPECT_EQ(noteFace->focusChild(), link);
+    bool told = false;
+    for (const Heard &event : heard)
+        told = told || (event.type == QAccessible::Focus && event.object == note && event.child == 0);
+    EXPECT_TRUE(told) << "the screen reader hears the focus is on the link";
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_FALSE(note->isVisible()) << "Return followed Got it";
+
+    // Pressed through the link's action, in a window that shows it again.
+    QSettings().clear();
+    buildWindow();
+    showWindow();
+    note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_TRUE(note->isVisible());
+    accessible(note)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(note->isVisible());
+    buildWindow();
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("firstRunNote"))->isHidden()) << "seen for good";
+}
+
+// The split between the list and the log is a named separator that the
+// keyboard moves, and a screen reader too, through its value.
+TEST_F(AccessibilityTest, TheSplitMovesWithTheKeyboard)
+{
+    showWindow();
+    auto *splitter = window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle *handle = splitter->handle(1);
+    QAccessibleInterface *split = accessible(handle);
+    EXPECT_EQ(split->role(), QAccessible::Separator);
+    EXPECT_EQ(split->text(QAccessible::Name), QStringLiteral("Split between the list and the log"));
+    EXPECT_FALSE(split->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(split->state().focusable);
+
+    handle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(handle->hasFocus());
+    const int listHeight = splitter->sizes().at(0);
+    QTest::keyClick(handle, Qt::Key_Up);
+    EXPECT_LT(splitter->sizes().at(0), listHeight) << "Up gives the log more room";
+    QTest::keyClick(handle, Qt::Key_Down);
+    EXPECT_EQ(splitter->sizes().at(0), listHeight) << "Down gives it back";
+    QTest::keyClick(handle, Qt::Key_End);
+    const int lowest = splitter->sizes().at(0);
+    EXPECT_GT(lowest, listHeight);
+    QTest::keyClick(handle, Qt::Key_Down);
+    EXPECT_EQ(splitter->sizes().at(0), lowest) << "no further than the log's least height";
+
+    QAccessibleValueInterface *value = split->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), value->maximumValue().toInt());
+    EXPECT_LT(value->minimumValue().toInt(), value->maximumValue().toInt());
+    ASSERT_GT(value->minimumStepSize().toInt(), 0);
+    // What the bridge's Decrease does.
+    heard.clear();
+    value->setCurrentValue(value->currentValue().toInt() - value->minimumStepSize().toInt());
+    EXPECT_LT(splitter->sizes().at(0), lowest) << "a screen reader moves it too";
+    bool told = false;
+    for (const Heard &event : heard)
+        told = told || (event.type == QAccessible::ValueChanged && event.object == handle);
+    EXPECT_TRUE(told);
 }
 
 } // namespace
