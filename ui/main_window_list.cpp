@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -87,7 +88,7 @@ void MainWindowController::addFolders(const QStringList &names)
     if (isConvThreadWorking())
         return;
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
-    updateActions();
+    walkStarted();
 }
 
 void MainWindowController::addNamedPaths(const QStringList &names)
@@ -123,6 +124,10 @@ void MainWindowController::namesFromAnotherStart(const QStringList &names)
 
 void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
 {
+    // The last walk's end takes its line away.
+    showWalkProgress();
+    if (!isWalkingFolders())
+        statusBar()->clearMessage();
     // The run would not be able to open these by their names.
     for (const std::string &path : found.unreadable)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
@@ -193,7 +198,7 @@ void MainWindowController::addFolderActionTriggered()
             return;
         // Like files chosen in the open dialog, the folder's go to the end.
         _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
-        updateActions();
+        walkStarted();
     });
 }
 
