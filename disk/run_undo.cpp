@@ -4,7 +4,9 @@
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
+#include "disk/retry_after_signal.h"
 #include "disk/trash.h"
+#include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
 
@@ -25,9 +27,6 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
-// A .trashinfo is a few hundred bytes; one far larger is not one of ours.
-constexpr off_t kLargestInfo = 64 * 1024;
 // FAT keeps modification times to two seconds.
 constexpr std::int64_t kCoarsestTime = 2;
 
@@ -88,9 +87,7 @@ std::optional<std::size_t> readAt(int fd, unsigned char *into, std::size_t size,
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, fd, into + done, size - done, offset + off_t(done));
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -180,13 +177,13 @@ enum class Info { Names, Missing, Wrong };
 
 Info readInfo(int infoFolder, const RunEntry &entry)
 {
-    const std::string name = entry.trashName + std::string(kInfoSuffix);
+    const std::string name = entry.trashName + std::string(infoSuffix);
     UniqueFd file(::openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         return errno == ENOENT ? Info::Missing : Info::Wrong;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_size > kLargestInfo)
+        || status.st_size > largestTrashInfo)
         return Info::Wrong;
     std::string text(std::size_t(status.st_size), '\0');
     if (::pread(file.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
@@ -356,7 +353,7 @@ private:
             struct stat status {};
             if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
                 && identityOf(status) == identityOf(corrected)
-                && ::faccessat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                && ::faccessat(_info.get(), (name + std::string(infoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
                 _progress.correctedName = name;
                 break;
             }
@@ -468,7 +465,7 @@ private:
         if (name.empty() || ::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
             || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
             return;
-        ::unlinkat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+        ::unlinkat(_info.get(), (name + std::string(infoSuffix)).c_str(), 0);
         syncFolder(_files.get());
         syncFolder(_info.get());
     }
@@ -502,7 +499,7 @@ private:
         }
         if (trashNameFree) {
             step(UndoStep::RemoveInfo);
-            const std::string info = _entry.trashName + std::string(kInfoSuffix);
+            const std::string info = _entry.trashName + std::string(infoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
                 return backupLeft ? *backupLeft : unfinished();
             syncFolder(_info.get());

@@ -10,20 +10,6 @@
 
 namespace x3f::disk {
 
-namespace {
-
-// Enough for any sane collision count; a Trash where all of them are taken is
-// refused rather than searched without end.
-constexpr int kMaxNameAttempts = 100;
-
-bool isSingleComponent(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
-} // namespace
-
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
                                         FailureCause *why)
 {
@@ -39,19 +25,16 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         return fail(FailureCause::at(Step::TrashEntry, EINVAL));
 
     // 1. The Trash for the file's device, with the folders it was missing.
-    //    A Trash refused as unsafe fails no call, and so says no more than
-    //    that the move failed.
     Made madeFolders;
-    errno = 0;
-    const auto trash = chooseTrash(file, madeFolders);
+    const Result<Trash> trash = chooseTrash(file, madeFolders);
     if (!trash)
-        return fail(failedAt(Step::TrashEntry));
+        return fail(trash.cause());
     const auto info = trashInfoText(trash->pathOfFileInfo);
     if (!info)
         return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= trashNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
             return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));

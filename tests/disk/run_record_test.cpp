@@ -140,6 +140,13 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         {"a relative folder", replaced("folder /home", "folder home")},
         {"a name with a slash", replaced("name IMG0001.X3F", "name ../IMG0001.X3F")},
         {"a name that is ..", replaced("name IMG0001.X3F", "name ..")},
+        // %00 decodes to a NUL byte, which would end the name early at the
+        // system call: another file's name than the one recorded.
+        {"a name with a NUL byte", replaced("name IMG0001.X3F", "name IMG%000001.X3F")},
+        {"a Trash name with a NUL byte", replaced("Trash IMG0001.X3F", "Trash IMG%00.X3F")},
+        {"a backup name with a NUL byte", replaced("backup IMG0001.old", "backup IMG0001%00.old")},
+        {"a backup name that is .", replaced("backup IMG0001.old", "backup .")},
+        {"a folder with a NUL byte", replaced("folder /home/user/photos", "folder /home/user%00/photos")},
         {"a Trash name with a slash", replaced("Trash IMG0001.X3F", "Trash a/b")},
         {"an unknown kind", replaced(" linked", " copied")},
         {"a stamp short of a field", replaced("original 2049 100 4096 1199149999 123456789", "original 2049 100 4096 1199149999")},
@@ -160,14 +167,15 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
 TEST(RunRecordFormat, TheUndoStepsAreReadBackPerEntry)
 {
     std::string text = header + formatRunEntry(sampleEntry("A.X3F")) + formatRunEntry(sampleEntry("B.X3F"));
-    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundone 7\nundo-begun x\nundone 0";
+    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundo-aside 0 A%00.2.X3F\nundone 7\n"
+            "undo-begun x\nundone 0";
     const auto record = parseRunRecord("id", text);
     ASSERT_EQ(record.progress.size(), 2u);
     EXPECT_TRUE(record.progress[1].begun);
     EXPECT_EQ(record.progress[1].correctedName, "B.2.X3F");
     EXPECT_TRUE(record.progress[1].done);
     EXPECT_TRUE(record.progress[0].begun);
-    EXPECT_EQ(record.progress[0].correctedName, "");
+    EXPECT_EQ(record.progress[0].correctedName, "") << "a name with a NUL byte was taken";
     EXPECT_FALSE(record.progress[0].done) << "a line without its end was taken";
 }
 
@@ -257,6 +265,8 @@ TEST(RunRecordWriting, ALinkInPlaceOfTheProgramsFoldersIsNotWrittenThrough)
 
 TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
     // Made by someone else before the user's first run (a home shared for a
     // while, a state folder on a shared volume): its owner could read every
     // record and swap in their own.
