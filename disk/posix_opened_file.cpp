@@ -6,6 +6,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/volume_identity.h"
 #include "disk/whole_read.h"
 
 #include <fcntl.h>
@@ -294,6 +295,7 @@ bool PosixOpenedFile::writeRecordEntry()
         entry.backupName = _backupName;
         entry.backup = stampOf(status);
     }
+    entry.volume = volumeIdentityOf(_folder.get());
     // The Trash as the kernel names its folder, every link resolved, so that
     // the undo can open it without following one.
     const auto trash = folderPathOf(_trash->filesFolder());

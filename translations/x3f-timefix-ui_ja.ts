@@ -312,6 +312,20 @@
         <translation>止めて終了</translation>
     </message>
     <message>
+        <source>Searching for X3F files… (Esc stops)</source>
+        <translation>X3F ファイルを探しています… (Esc で停止)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Searching %1 for X3F files: %n found so far… (Esc stops)</source>
+        <translation>
+            <numerusform>%1 で X3F ファイルを探しています: これまでに %n 件… (Esc で停止)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The search for X3F files was stopped; the files it had found were not added.</source>
+        <translation>X3F ファイルの検索を止めました。見つかっていたファイルは追加していません。</translation>
+    </message>
+    <message>
         <source>Size grip</source>
         <translation>サイズ変更グリップ</translation>
     </message>
