@@ -147,6 +147,10 @@
         <source>&amp;Print Log…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The selected file&apos;s whole path and what a run will do with it</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -335,6 +339,14 @@
     </message>
     <message>
         <source>Open Containing Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Split between the list and the log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up and Down give the list or the log more room</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

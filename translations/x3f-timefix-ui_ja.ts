@@ -147,6 +147,10 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>The selected file&apos;s whole path and what a run will do with it</source>
+        <translation>選んだファイルの完全なパスと、実行で行われる処理</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -334,6 +338,14 @@
         <translation>
             <numerusform>実行中のため、その間にこのプログラムで開かれたもの（%n 件）は追加しませんでした。実行が終わってから、もう一度開いてください。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Split between the list and the log</source>
+        <translation>リストとログの境界</translation>
+    </message>
+    <message>
+        <source>Up and Down give the list or the log more room</source>
+        <translation>上下の矢印キーで、リストかログを広げます</translation>
     </message>
 </context>
 <context>
