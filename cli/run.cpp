@@ -29,7 +29,8 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
-                     .showProgress = progressWanted(request.quiet)},
+                     .showProgress = progressWanted(request.quiet),
+                     .json = request.json},
                     out, err, [&running] {
                         if (running)
                             running->requestStop();
@@ -48,6 +49,8 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
                 console.note(diskNoteText(path, note, detail));
             },
         .record = request.dryRun ? nullptr : &record,
+        .placed = [&console](const std::string &, const std::string &backup,
+                             const std::string &trashEntry) { console.placed(backup, trashEntry); },
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);
