@@ -27,8 +27,7 @@ bool progressWanted(bool quiet)
 }
 
 Console::Console(Options options, OutputStream &out, OutputStream &err, std::function<void()> stop)
-    : _options(options), _out(out), _err(err), _stop(std::move(stop)), _showProgress(options.showProgress),
-      _outOnTerminal(::isatty(STDOUT_FILENO) == 1)
+    : _options(options), _out(out), _err(err), _stop(std::move(stop)), _showProgress(options.showProgress)
 {
 }
 
@@ -183,7 +182,7 @@ void Console::write(OutputStream &stream, const QStringList &messages)
         return;
     // A line on a standard output that goes elsewhere leaves the line on
     // the terminal as it is.
-    if (&stream == &_err || _outOnTerminal)
+    if (&stream == &_err || _options.outputOnTerminal)
         clearProgress();
     for (const QString &message : messages) {
         if (!stream.write(timestampedLogLine(message)) && &stream == &_out) {
@@ -210,7 +209,7 @@ void Console::writeRecord(QJsonObject record)
     _trashEntry.clear();
     if (_out.error() != 0)
         return;
-    if (_outOnTerminal)
+    if (_options.outputOnTerminal)
         clearProgress();
     if (!_out.write(jsonLine(record))) {
         outputLost(_out.error());

@@ -37,6 +37,9 @@ public:
         bool dryRun = false;
         qsizetype total = 0; // files in the run
         bool showProgress = false;
+        // Standard output is the terminal of the progress line too: its
+        // lines clear the progress line first.
+        bool outputOnTerminal = false;
         // A JSON object a line on standard output for each file, in place
         // of the log's lines; standard error keeps its own.
         bool json = false;
@@ -88,7 +91,6 @@ private:
     bool _showProgress;
     qsizetype _drawnWidth = 0; // the columns of the progress line shown
     std::chrono::steady_clock::time_point _drawnAt;
-    bool _outOnTerminal = false; // standard output shares the progress line's terminal
     std::string _backup;         // where the current file's original went
     std::string _trashEntry;
     qsizetype _done = 0;

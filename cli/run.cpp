@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace x3f::cli {
 
 int run(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
@@ -30,6 +32,7 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
                      .showProgress = progressWanted(request.quiet),
+                     .outputOnTerminal = ::isatty(STDOUT_FILENO) == 1,
                      .json = request.json},
                     out, err, [&running] {
                         if (running)

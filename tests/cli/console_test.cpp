@@ -100,10 +100,10 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
                                             "could not be treated.")
                 << name;
             // Standard output has only the start of the failed file, and the
-            // good file's lines.
+            // good file's lines, its old and new TIME among them.
             const std::vector<std::string> out = messages(outcome.out);
             EXPECT_EQ(countContaining(out, file.string()), dryRun ? 0u : 1u) << name << ": " << outcome.out;
-            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 2u) << name << ": " << outcome.out;
+            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 3u) << name << ": " << outcome.out;
             EXPECT_EQ(testing::readBytes(file), before) << name;
             SetUp();
         }
@@ -214,7 +214,7 @@ TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
         // The log itself stays on standard output, free of progress.
         const std::string out = process.readAllStandardOutput().toStdString();
         EXPECT_EQ(countContaining(messages(out), "files,"), 0u) << name;
-        EXPECT_EQ(messages(out).size(), 7u) << name << ": " << out;
+        EXPECT_EQ(messages(out).size(), 8u) << name << ": " << out;
         fs::remove_all(scratch.dataHome() / "Trash");
         fs::remove(photos / "good.old");
     }
@@ -266,14 +266,16 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
     const std::string half = "1 of 2 files, 50% finished";
     const std::string clear = "\r" + std::string(half.size(), ' ') + "\r";
     const Case cases[] = {
-        {true, "\r" + half + clear + "\r" + half + clear + failed + "\r" + half + "\r2 of 2 files, 100% finished\n" +
-                   summary},
+        // Drawn again at most ten times a second (these calls take far less
+        // than a tenth), and once more, its last count, before the summary.
+        {true, "\r" + half + clear + failed + "\r2 of 2 files, 100% finished\n" + summary},
         {false, failed + summary},
     };
     for (const Case &c : cases) {
         MemoryStream out;
         MemoryStream err;
-        cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress},
+        cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress,
+                              .outputOnTerminal = true},
                              out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
         console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);

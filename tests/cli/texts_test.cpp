@@ -28,7 +28,8 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     const std::vector<std::string> expected{
         "変換を開始しました。",
         same + " を確認しています。",
-        same + " は修正の必要がないか、使用できるExifの日時がありません。",
+        same + " は修正の必要がないか、使用できるExifの日時がありません。（TIME 1199145600 (2008-01-01 00:00:00 UTC) "
+               "はすでに Exif の日時と同じです）",
         same + " は変更しませんでした。",
         "変換が完了しました。"};
     EXPECT_EQ(messages(outcome.out), expected);
@@ -49,7 +50,7 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
         EXPECT_NE(version.find(part), std::string::npos) << part << " in:\n" << version;
     const Outcome unknown = runCli(scratch, {QStringLiteral("--frobnicate")}, QStringLiteral("ja_JP.UTF-8"));
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.err.find("'frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("'--frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
 }
 
 
