@@ -6,16 +6,31 @@
 
 namespace x3f {
 
-QString optionErrorText(const QCommandLineParser &parser)
+namespace {
+
+// "--bogus" for "--bogus" or "--bogus=1", "-bogus" where single dashes take
+// words; a name of one letter not found so was one letter of "-qx".
+QString asTyped(const QString &name, const QStringList &arguments)
+{
+    for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+        const QString option = dashes + name;
+        for (qsizetype i = 1; i < arguments.size() && arguments[i] != QStringLiteral("--"); ++i)
+            if (arguments[i] == option || arguments[i].startsWith(option + QLatin1Char('=')))
+                return option;
+    }
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+} // namespace
+
+QString optionErrorText(const QCommandLineParser &parser, const QStringList &arguments)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty())
         return parser.errorText();
-    // The parser takes a name of one letter from a single dash ("-x", or
-    // one letter of "-qx") and any longer one from two.
     QStringList typed;
     for (const QString &name : unknown)
-        typed.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        typed.append(asTyped(name, arguments));
     // Qt's own texts, so that its catalogue gives them in the user's
     // language; the context is not a literal, so that they stay out of
     // this program's catalogues.

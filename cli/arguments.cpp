@@ -102,7 +102,7 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
                       false};
     };
     if (!parser.parse(arguments))
-        return usageError(optionErrorText(parser));
+        return usageError(optionErrorText(parser, arguments));
     if (parser.isSet(help)) {
         // Qt's first line says "[options]"; ours says it as coreutils do.
         QString text = parser.helpText();
