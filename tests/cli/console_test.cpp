@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -218,6 +219,52 @@ TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
         fs::remove_all(scratch.dataHome() / "Trash");
         fs::remove(photos / "good.old");
     }
+}
+
+// A card of small files is treated faster than a terminal needs telling:
+// the progress line is drawn at most ten times a second, and its last
+// count once more at the end.
+TEST_F(CliTest, TheProgressLineIsDrawnAtMostTenTimesASecond)
+{
+    fs::remove(photos / "broken.X3F");
+    testing::writeCorrectablePhotos(scratch, 200); // and good.X3F and same.X3F
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+
+    QProcess process;
+    prepare(process, scratch, {QStringLiteral("--no-backup"), QStringLiteral("photos")});
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    std::string shown;
+    char buffer[4096];
+    const auto started = std::chrono::steady_clock::now();
+    process.start();
+    // Read as it comes, so that a full terminal never holds the run up.
+    bool finished = false;
+    while (!finished) {
+        finished = process.waitForFinished(10) || process.state() == QProcess::NotRunning;
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(n));
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ::close(terminal);
+    ::close(master);
+    EXPECT_EQ(process.exitCode(), 0) << shown;
+
+    std::size_t draws = 0;
+    for (std::size_t at = 0; (at = shown.find(" of 202 files, ", at)) != std::string::npos; ++at)
+        ++draws;
+    EXPECT_GE(draws, 2u) << shown;
+    EXPECT_LE(double(draws), seconds * 10 + 2) << draws << " draws in " << seconds << " s";
+    EXPECT_NE(shown.find("\r202 of 202 files, 100% finished\r\n"), std::string::npos) << shown;
 }
 
 // A stream in memory, read back as text with each log line's timestamp
