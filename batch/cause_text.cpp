@@ -2,6 +2,7 @@
 
 #include "batch/log_lines.h"
 #include "batch/shown_path.h"
+#include "disk/own_refusal.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +41,19 @@ public:
         default:
             return {};
         }
+    }
+
+    static QString ownRefusalText(disk::OwnRefusal refusal)
+    {
+        switch (refusal) {
+        case disk::OwnRefusal::RecordOpenToOthers:
+            return tr("other users than you may write to the record, so it is not trusted; "
+                      "it can be used again once only you may write to it");
+        case disk::OwnRefusal::RunsFolderOpenToOthers:
+            return tr("other users than you may write to the folder that keeps the run records, so no record "
+                      "in it is trusted; they can be used again once only you may write to the folder");
+        }
+        return {};
     }
 
     static QString stepText(FailureCause::Step step)
@@ -88,6 +102,8 @@ public:
             return tr("the name is not valid in the file system's encoding");
         case Rule::PathReplaced:
             return tr("another file was put at the path while it was treated");
+        case Rule::FolderReplaced:
+            return tr("its folder was replaced since the folder was listed");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
         case Rule::FolderNotWritable:
@@ -176,6 +192,10 @@ QString systemErrorText(const std::error_code &error)
         if (const locale_t locale = messagesLocale())
             return QString::fromLocal8Bit(::strerror_l(error.value(), locale));
     }
+    if (error.category() == disk::ownRefusalCategory()) {
+        if (QString own = CauseText::ownRefusalText(disk::OwnRefusal(error.value())); !own.isEmpty())
+            return own;
+    }
     return QString::fromStdString(error.message());
 }
 
@@ -247,6 +267,8 @@ const char *ruleKey(FailureCause::Rule rule)
         return "name-not-text";
     case Rule::PathReplaced:
         return "path-replaced";
+    case Rule::FolderReplaced:
+        return "folder-replaced";
     case Rule::CopyReplaced:
         return "copy-replaced";
     case Rule::FolderNotWritable:

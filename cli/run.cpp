@@ -52,6 +52,7 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
                 console.note(diskNoteText(path, note, detail));
             },
         .record = request.dryRun ? nullptr : &record,
+        .walked = &selection.walked,
         .placed = [&console](const std::string &, const std::string &backup,
                              const std::string &trashEntry) { console.placed(backup, trashEntry); },
     });

@@ -32,6 +32,7 @@ struct FailureCause {
         LinkOfAnotherUser, // the path passes through a link another user made
         NameNotText,       // the name does not survive the trip through text
         PathReplaced,      // the path no longer names the file that was opened
+        FolderReplaced,    // the folder a folder walk found the file in is no longer at its path
         CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
         FolderNotWritable, // no file may be made in the file's folder (a prediction: nothing was tried)
         // What the content checks found. The first four say why a file has

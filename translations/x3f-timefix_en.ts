@@ -194,6 +194,18 @@
         <source>the folder is not writable</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -375,15 +387,7 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -435,6 +439,18 @@ Exit status:
   130  stopped by Ctrl+C or a signal
   141  stopped because the reader of standard output had gone
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -602,6 +618,10 @@ Exit status:
     <message>
         <source>UndoFileUnfinished</source>
         <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
+    </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>was changed since the run in place, its size and time kept, and is left as it is with the change; the file as it was before the run stays in the Trash.</translation>
     </message>
 </context>
 <context>

@@ -194,6 +194,18 @@
         <source>the folder is not writable</source>
         <translation>フォルダーに書き込めません</translation>
     </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation>あなた以外のユーザーもこの記録に書き込めるため、信頼できません。あなただけが書き込めるようにすると、また使えます</translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation>あなた以外のユーザーも実行記録のフォルダーに書き込めるため、その中のどの記録も信頼できません。あなただけがフォルダーに書き込めるようにすると、また使えます</translation>
+    </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -374,16 +386,8 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>%1  記録を読み込めません (%2)</translation>
     </message>
     <message>
-        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
-        <translation>--list-runs には PATH も、--quiet と --json 以外のオプションも指定できません。</translation>
-    </message>
-    <message>
-        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
-        <translation>ファイルごと (--list-runs では実行ごと) に 1 行の JSON オブジェクトを、ログの代わりに標準出力に書きます。下記を参照してください。</translation>
-    </message>
-    <message>
-        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
-        <translation>実行 %1 はすでに取り消されています (記録の最後の書き込みは %2): 戻すものは残っていません。</translation>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation>実行記録のフォルダー %1 は使えません (%2)。使えるようになるまで、どの実行も元に戻せません。</translation>
     </message>
     <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
@@ -485,6 +489,18 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
   130  Ctrl+C またはシグナルで停止した
   141  標準出力の読み手がいなくなったため停止した
 </translation>
+    </message>
+    <message>
+        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
+        <translation>--list-runs には PATH も、--quiet と --json 以外のオプションも指定できません。</translation>
+    </message>
+    <message>
+        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
+        <translation>ファイルごと (--list-runs では実行ごと) に 1 行の JSON オブジェクトを、ログの代わりに標準出力に書きます。下記を参照してください。</translation>
+    </message>
+    <message>
+        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
+        <translation>実行 %1 はすでに取り消されています (記録の最後の書き込みは %2): 戻すものは残っていません。</translation>
     </message>
 </context>
 <context>
@@ -651,6 +667,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>UndoFileUnfinished</source>
         <translation>を元に戻しましたが、取り消しを最後まで終えられませんでした。もう一度取り消すと終わります。</translation>
+    </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>は実行後に、大きさと時刻を保ったまま中身が書き換えられているため、変更を残してそのままにしました。実行前のファイルはゴミ箱に残っています。</translation>
     </message>
 </context>
 <context>

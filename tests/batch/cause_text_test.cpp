@@ -128,6 +128,7 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::NameNotText), "the name is not valid in the file system's encoding"},
         {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename),
          "another file was put at the path while it was treated"},
+        {FailureCause::refusedBy(Rule::FolderReplaced, Step::Open), "its folder was replaced since the folder was listed"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
