@@ -124,6 +124,8 @@ public:
             return tr("no property list");
         case Rule::NoTimeProperty:
             return tr("no TIME property");
+        case Rule::NoTimeToCorrect:
+            return tr("this file has no TIME property to correct; files of X3F 4.x cameras carry none");
         case Rule::NoExifBlock:
             return tr("no Exif block in the preview");
         case Rule::NoExifPointer:
@@ -136,6 +138,8 @@ public:
             return tr("the camera's clock was not set: the Exif date is blank or zero");
         case Rule::DateBefore2008:
             return tr("the Exif date is before 2008");
+        case Rule::DateAfter2106:
+            return tr("the Exif date is after 2106 and cannot be stored in TIME");
         case Rule::DateWithoutDay:
             return tr("the Exif date has no month or no day");
         case Rule::ExifDateNotADate:
@@ -301,6 +305,10 @@ const char *ruleKey(FailureCause::Rule rule)
         return "camera-clock-unset";
     case Rule::DateBefore2008:
         return "date-before-2008";
+    case Rule::DateAfter2106:
+        return "date-after-2106";
+    case Rule::NoTimeToCorrect:
+        return "no-time-to-correct";
     case Rule::DateWithoutDay:
         return "date-without-day";
     case Rule::ExifDateNotADate:

@@ -58,14 +58,16 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
     }
     const Reaction reaction = reactionTo(outcome.result);
     if (reaction.removeFromList) {
-        const bool noExifDate = outcome.result == ConversionResult::NoUsableExifDate;
+        const bool notNecessaryWhy = outcome.result == ConversionResult::NoUsableExifDate;
+        const bool noExifDate = notNecessaryWhy && !hasNoTimeToCorrect(outcome);
         // What a file left unchanged has, or lacks: the TIME that already
-        // equals its Exif date, or why that date could not be used.
-        const QString why = noExifDate ? causeText(outcome.cause)
+        // equals its Exif date, or why there is nothing to correct.
+        const QString why = notNecessaryWhy ? causeText(outcome.cause)
             : outcome.result == ConversionResult::AlreadyCorrect && !outcome.currentValue.empty() ? outcomeText(outcome)
                                                                   : QString();
         // Quiet still names a file without a usable Exif date: the run could
-        // not do its job on it, and the summary counts it.
+        // not do its job on it, and the summary counts it. A file with no
+        // TIME to correct is as it should be.
         if (!_options.quiet || noExifDate) {
             QStringList lines;
             for (const char *key : reaction.keys) {
@@ -81,7 +83,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
             write(_out, lines);
         }
         const std::lock_guard lock(_mutex);
-        _counts.count(outcome.result);
+        _counts.count(outcome);
         return;
     }
     failed(shownPath(path), reaction.keys, outcomeText(outcome));

@@ -45,12 +45,14 @@ struct FailureCause {
         PropertiesOutside,   // the property section lies outside the file
         NoProperties,        // the property list is empty
         NoTimeProperty,      // no TIME property
+        NoTimeToCorrect,     // a whole X3F 4.x file, which keeps no TIME (result 301)
         NoExifBlock,         // no Exif block in the JPEG preview
         NoExifPointer,       // IFD0 has no Exif IFD pointer, or it is 0
         ExifOutside,         // an Exif structure points outside the file
         NoDateTimeDigitized, // the Exif IFD has no DateTimeDigitized
         CameraClockUnset,    // the date is zeros or blank
         DateBefore2008,      // a year below 2008
+        DateAfter2106,       // later than the ten digits of TIME can hold
         DateWithoutDay,      // a month or a day below 1
         ExifDateNotADate,    // the fields do not make a date and time
         TimeValueNotTenDigits,

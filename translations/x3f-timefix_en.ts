@@ -195,6 +195,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date is after 2106 and cannot be stored in TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
         <translation type="unfinished"></translation>
     </message>
@@ -681,6 +689,24 @@ Exit status:
     </message>
     <message>
         <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with no TIME to correct</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n with no TIME to correct</numerusform>
+            <numerusform>%n with no TIME to correct</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5; stopped before %6.</source>
         <comment>summary</comment>
         <translation type="unfinished"></translation>
     </message>

@@ -195,6 +195,14 @@
         <translation>フォルダーに書き込めません</translation>
     </message>
     <message>
+        <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
+        <translation>このファイルには修正する TIME プロパティがありません。X3F 4.x のカメラのファイルにはもともとありません</translation>
+    </message>
+    <message>
+        <source>the Exif date is after 2106 and cannot be stored in TIME</source>
+        <translation>Exif の日時が 2106 年より後のため、TIME に記録できません</translation>
+    </message>
+    <message>
         <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
         <translation>あなた以外のユーザーもこの記録に書き込めるため、信頼できません。あなただけが書き込めるようにすると、また使えます</translation>
     </message>
@@ -726,6 +734,23 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1, %2, %3, %4; stopped before %5.</source>
         <comment>summary</comment>
         <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with no TIME to correct</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正する TIME なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4、%5。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5; stopped before %6.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4、%5。未処理 %6を残して停止しました。</translation>
     </message>
 </context>
 <context>

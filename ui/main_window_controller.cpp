@@ -86,7 +86,7 @@ public:
         // A file that stays on the list says what became of it, in place
         // of what a look before the run expected.
         post([w = &_window, path, outcome] {
-            w->_runCounts.count(outcome.result);
+            w->_runCounts.count(outcome);
             if (!reactionTo(outcome.result).removeFromList)
                 w->_model->setRunOutcome(path, outcome);
         });
