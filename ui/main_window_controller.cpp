@@ -4,6 +4,7 @@
 #include "batch/cause_text.h"
 #include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
+#include "ui/window_accessibility.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -157,6 +159,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
+    installWindowAccessibility();
     ui->setupUi(this);
     _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
@@ -301,6 +304,23 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // Many laptops have no Menu key; Shift+F10 opens the row menu as it
+    // does, on the current row.
+    auto *menuAction = new QAction(ui->filenameTableView);
+    menuAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuAction->setShortcutContext(Qt::WidgetShortcut);
+    ui->filenameTableView->addAction(menuAction);
+    connect(menuAction, &QAction::triggered, this, [this] {
+        const MyScrollView &table = *ui->filenameTableView;
+        if (const QModelIndex current = table.currentIndex(); current.isValid())
+            filenameTableViewMenuRequested(table.visualRect(current).center());
+    });
+    // A screen reader lists the status bar's grip among the window's
+    // parts; its name says what it is.
+    if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
+        grip->setAccessibleName(tr("Size grip"));
+        grip->setAccessibleDescription(tr("Drag to resize the window"));
+    }
     // Escape anywhere in the window does what Stop does.
     auto *stopAction = new QAction(tr("Stop"), this);
     stopAction->setObjectName(QStringLiteral("stopAction"));
