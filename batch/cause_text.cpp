@@ -279,6 +279,10 @@ const char *ruleKey(FailureCause::Rule rule)
         return "folder-replaced";
     case Rule::CopyReplaced:
         return "copy-replaced";
+    case Rule::TrashOfAnotherUser:
+        return "trash-of-another-user";
+    case Rule::TrashNotAFolder:
+        return "trash-not-a-folder";
     case Rule::FolderNotWritable:
         return "folder-not-writable";
     case Rule::EmptyFile:
