@@ -6,6 +6,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/volume_identity.h"
 #include "disk/whole_read.h"
 
 #include <fcntl.h>
@@ -141,7 +142,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // must not leave part of one there.
     auto made = createTemporary(_folder.get(), name);
     if (!made) {
-        why = failedAt(Step::BackupCopy);
+        why = made.cause().during(Step::BackupCopy);
         return Backup::Failed;
     }
     auto &[out, temporary, ours, held] = *made;
@@ -149,8 +150,9 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // The kernel copies the file, which must then still be as it was read
     // (nothing of it differs from `bytes`); a write since the read that
     // reached the copy sends it back to `bytes`, written in full.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
-        why = failedAt(Step::BackupCopy);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0});
+        !written) {
+        why = written.cause().during(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -175,13 +177,13 @@ Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> b
         return FailureCause::at(Step::TemporaryFile, EINVAL);
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
-        return failedAt(Step::TemporaryFile);
+        return made.cause().during(Step::TemporaryFile);
     auto &[out, name, ours, held] = *made;
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed)) {
-        const FailureCause cause = failedAt(Step::TemporaryFile);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed); !written) {
+        const FailureCause cause = written.cause().during(Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
@@ -293,6 +295,7 @@ bool PosixOpenedFile::writeRecordEntry()
         entry.backupName = _backupName;
         entry.backup = stampOf(status);
     }
+    entry.volume = volumeIdentityOf(_folder.get());
     // The Trash as the kernel names its folder, every link resolved, so that
     // the undo can open it without following one.
     const auto trash = folderPathOf(_trash->filesFolder());
@@ -401,8 +404,8 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         // Moved: the path must still be empty, and is filled only once.
         if (!nameIsAbsent(folder, _name))
             return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
-        if (!renameNoReplace(folder, copy, folder, _name))
-            return refused(failedAt(Step::Rename));
+        if (const Result<void> renamed = renameNoReplace(folder, copy, folder, _name); !renamed)
+            return refused(renamed.cause().during(Step::Rename));
         return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
     }
     if (!pathStillNamesTheFile())
@@ -497,7 +500,8 @@ bool PosixOpenedFile::syncBackup()
         _backup.reset();
         return syncFailed(replaced);
     }
-    if (renameNoReplace(folder, _backup->name, folder, _backupName)) {
+    const Result<void> named = renameNoReplace(folder, _backup->name, folder, _backupName);
+    if (named) {
         if (identityAt(folder, _backupName) != _backup->identity) {
             _backup.reset();
             return syncFailed(replaced);
@@ -505,9 +509,9 @@ bool PosixOpenedFile::syncBackup()
         _backup->name = _backupName;
         return true;
     }
-    const bool taken = errno == EEXIST;
+    const bool taken = named.cause().error == std::errc::file_exists;
     if (!taken)
-        syncFailed(failedAt(FailureCause::Step::BackupCopy));
+        syncFailed(named.cause().during(FailureCause::Step::BackupCopy));
     _backup->held.reset();
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();

@@ -4,9 +4,12 @@
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
+#include "disk/retry_after_signal.h"
 #include "disk/trash.h"
+#include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
+#include "disk/volume_identity.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -25,9 +28,6 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
-// A .trashinfo is a few hundred bytes; one far larger is not one of ours.
-constexpr off_t kLargestInfo = 64 * 1024;
 // FAT keeps modification times to two seconds.
 constexpr std::int64_t kCoarsestTime = 2;
 
@@ -88,9 +88,7 @@ std::optional<std::size_t> readAt(int fd, unsigned char *into, std::size_t size,
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, fd, into + done, size - done, offset + off_t(done));
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -180,13 +178,13 @@ enum class Info { Names, Missing, Wrong };
 
 Info readInfo(int infoFolder, const RunEntry &entry)
 {
-    const std::string name = entry.trashName + std::string(kInfoSuffix);
+    const std::string name = entry.trashName + std::string(infoSuffix);
     UniqueFd file(::openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         return errno == ENOENT ? Info::Missing : Info::Wrong;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_size > kLargestInfo)
+        || status.st_size > largestTrashInfo)
         return Info::Wrong;
     std::string text(std::size_t(status.st_size), '\0');
     if (::pread(file.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
@@ -239,9 +237,8 @@ public:
             return report(UndoOutcome::AlreadyUndone);
         _folder = openResolvedFolder(_entry.folder);
         struct stat folder {};
-        if (!_folder || ::fstat(_folder.get(), &folder) != 0
-            || (!_entry.moved
-                && (folder.st_dev != _entry.folderStamp.device || folder.st_ino != _entry.folderStamp.inode)))
+        if (!_folder || ::fstat(_folder.get(), &folder) != 0 || !onTheVolumeTreated(folder)
+            || (!_entry.moved && folder.st_ino != _entry.folderStamp.inode))
             return report(UndoOutcome::FolderChanged);
         const UniqueFd trash = openResolvedFolder(_entry.trashFolder);
         _files = trash ? openOwnSubfolder(trash.get(), "files") : UniqueFd();
@@ -264,8 +261,9 @@ public:
         } else if (begun && atPath.holds == Holds::Nothing && inTrash.holds == Holds::Original) {
             // Killed while the corrected file was moved out (no hard links here).
             step(UndoStep::PutBack);
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
             syncFolder(_folder.get());
             syncFolder(_files.get());
         } else if (begun && atPath.holds == Holds::Original) {
@@ -283,6 +281,25 @@ public:
     }
 
 private:
+    // Whether the folder is on the file system the run treated. Where the
+    // record names it, by what it keeps across mounts: its device number
+    // may have changed since (a reboot, another loop device), and the
+    // stamps' devices are then taken as today's; another volume mounted at
+    // the path is refused, even under the old number. Where it does not
+    // (a record of an earlier version, a file system that tells none), by
+    // the device, except where the original was moved rather than linked
+    // (FAT, whose files are told by their size, time and digits).
+    bool onTheVolumeTreated(const struct stat &folder)
+    {
+        if (_entry.volume.empty())
+            return _entry.moved || folder.st_dev == _entry.folderStamp.device;
+        if (volumeIdentityOf(_folder.get()) != _entry.volume)
+            return false;
+        for (FileStamp *stamp : {&_entry.folderStamp, &_entry.original, &_entry.corrected, &_entry.backup})
+            stamp->device = folder.st_dev;
+        return true;
+    }
+
     UndoFileReport report(UndoOutcome outcome) const { return {_entry.givenPath, outcome, {}, {}}; }
     // The step under way failed with `error`.
     UndoFileReport failed(std::error_code error) const
@@ -356,7 +373,7 @@ private:
             struct stat status {};
             if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
                 && identityOf(status) == identityOf(corrected)
-                && ::faccessat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                && ::faccessat(_info.get(), (name + std::string(infoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
                 _progress.correctedName = name;
                 break;
             }
@@ -424,8 +441,9 @@ private:
     {
         if (nameIsFree(_folder.get(), _entry.name)) {
             // The corrected file left its path for the Trash (no hard links).
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
         } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {
@@ -468,7 +486,7 @@ private:
         if (name.empty() || ::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
             || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
             return;
-        ::unlinkat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+        ::unlinkat(_info.get(), (name + std::string(infoSuffix)).c_str(), 0);
         syncFolder(_files.get());
         syncFolder(_info.get());
     }
@@ -502,7 +520,7 @@ private:
         }
         if (trashNameFree) {
             step(UndoStep::RemoveInfo);
-            const std::string info = _entry.trashName + std::string(kInfoSuffix);
+            const std::string info = _entry.trashName + std::string(infoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
                 return backupLeft ? *backupLeft : unfinished();
             syncFolder(_info.get());
@@ -515,7 +533,8 @@ private:
         return report(UndoOutcome::Restored);
     }
 
-    const RunEntry &_entry;
+    RunEntry _entry; // its devices made today's once the volume is known
+
     UndoProgress _progress;
     std::size_t _index;
     int _record;

@@ -10,25 +10,11 @@
 
 namespace x3f::disk {
 
-namespace {
-
-// Enough for any sane collision count; a Trash where all of them are taken is
-// refused rather than searched without end.
-constexpr int kMaxNameAttempts = 100;
-
-bool isSingleComponent(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
-} // namespace
-
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
                                         FailureCause *why)
 {
     using Step = FailureCause::Step;
-    // Told from errno, so taken right after the call that failed.
+    // Each cause is the one its step gave, taken when it failed.
     const auto fail = [why](FailureCause cause) -> std::unique_ptr<TrashEntry> {
         if (why)
             *why = cause;
@@ -48,7 +34,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= trashNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
             return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));
@@ -56,11 +42,12 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         // 2. Reserve the name: O_EXCL makes info/NAME.trashinfo ours alone.
         //    From here on, destroying the entry removes what it made.
         std::unique_ptr<Entry> entry;
-        const Attempt reserved = Entry::reserve(file, *trash, *name, entry);
+        FailureCause reserving;
+        const Attempt reserved = Entry::reserve(file, *trash, *name, entry, reserving);
         if (reserved == Attempt::NameTaken)
             continue;
         if (reserved == Attempt::Failed)
-            return fail(failedAt(Step::TrashInfo));
+            return fail(reserving);
         entry->grewIn(madeFolders.grown());
 
         // 3. Write it in full: a short or empty .trashinfo could not be
