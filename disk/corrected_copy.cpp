@@ -128,10 +128,33 @@ private:
     bool _narrowed = false;
 };
 
-bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::uint8_t> bytes, ChangedRange changed)
+bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::uint64_t size, ChangedRange changed)
 {
-    return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == bytes.size() && changed.length <= bytes.size()
-        && changed.offset <= bytes.size() - changed.length;
+    return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == size && changed.length <= size
+        && changed.offset <= size - changed.length;
+}
+
+// `image` written to `out` from its start, a piece at a time, front to back.
+CopyWritten writeInPieces(int out, const FileImage &image)
+{
+    if (::ftruncate(out, 0) != 0)
+        return CopyWritten::Failed;
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    std::vector<std::uint8_t> buffer(std::size_t(std::min<std::uint64_t>(image.length(), piece)));
+    for (std::uint64_t done = 0; done < image.length();) {
+        const std::span<std::uint8_t> bytes(buffer.data(), std::size_t(std::min<std::uint64_t>(image.length() - done, piece)));
+        if (!image.readInto(done, bytes)) {
+            const FailureCause why = image.failure();
+            if (why.rule == FailureCause::Rule::ChangedWhileRead)
+                return CopyWritten::Changed;
+            errno = why.error ? why.error.value() : EIO;
+            return CopyWritten::Failed;
+        }
+        if (!writeAllAt(out, bytes.data(), bytes.size(), off_t(done)))
+            return CopyWritten::Failed;
+        done += bytes.size();
+    }
+    return CopyWritten::Done;
 }
 
 } // namespace
@@ -181,7 +204,7 @@ bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, st
                       ChangedRange changed)
 {
     OneBlockCopyOnWrite narrowed(out);
-    const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
+    const bool copied = fitsTheStamp(stamp, bytes.size(), changed) && writesInPlaceSafely(out)
         && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
         && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset));
     narrowed.restore();
@@ -196,6 +219,33 @@ bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, st
     // The file changed since it was read, or the kernel could not copy it:
     // what was read, corrected, is what the copy must hold.
     return writeInFull(out, bytes);
+}
+
+CopyWritten writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, const FileImage &image,
+                             ChangedRange changed)
+{
+    if (image.inMemory())
+        return writeCopyHolding(in, stamp, out, image.bytes(), changed) ? CopyWritten::Done : CopyWritten::Failed;
+    // Only a settled stamp tells every write since it: the bytes read are
+    // not held, so nothing else could show the copy to be of them.
+    if (!stamp || !stamp->settled || !fitsTheStamp(stamp, image.length(), changed))
+        return CopyWritten::Changed;
+    const auto replacement = image.block(changed.offset, changed.length);
+    if (!replacement)
+        return image.failure().rule == FailureCause::Rule::ChangedWhileRead ? CopyWritten::Changed
+                                                                             : CopyWritten::Failed;
+    // Copied out of the image's piece at once: the copy below reads no
+    // other piece of it before the write.
+    const std::vector<std::uint8_t> changedBytes(replacement->begin(), replacement->end());
+    OneBlockCopyOnWrite narrowed(out);
+    const bool copied = writesInPlaceSafely(out) && copyContentsInKernel(in, out, std::size_t(image.length())) == KernelCopy::Done
+        && writeAllAt(out, changedBytes.data(), changedBytes.size(), off_t(changed.offset));
+    narrowed.restore();
+    if (!copied) {
+        if (const CopyWritten written = writeInPieces(out, image); written != CopyWritten::Done)
+            return written;
+    }
+    return unchangedSince(in, *stamp) ? CopyWritten::Done : CopyWritten::Changed;
 }
 
 } // namespace x3f::disk

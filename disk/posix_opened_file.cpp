@@ -3,6 +3,7 @@
 #include "core/converter.h"
 #include "disk/corrected_copy.h"
 #include "disk/durability.h"
+#include "disk/piece_read.h"
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
@@ -100,6 +101,20 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     _readStamp = stampBeforeReading(_file.get());
     if (_readStamp && _readStamp->size != _status.st_size)
         _readStamp.reset();
+    // A large file is read as it is asked for, through a descriptor of the
+    // image's own, while its stamp can tell every change; one changed too
+    // recently for that (on a file server, a FAT card) is held whole, for
+    // its copies to be compared with.
+    if (size > largestFileHeldWhole && _readStamp && _readStamp->settled) {
+        if (UniqueFd own(::fcntl(_file.get(), F_DUPFD_CLOEXEC, 0)); own) {
+            try {
+                return FileImage(std::make_shared<PieceSource>(std::move(own), *_readStamp), size);
+            } catch (const std::bad_alloc &) {
+                why = FailureCause::at(Step::Read, ENOMEM);
+                return {};
+            }
+        }
+    }
     try {
         FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
         if (!bytes) {
@@ -130,7 +145,7 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why)
+OpenedFile::Backup PosixOpenedFile::makeBackup(const FileImage &image, FailureCause &why)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _backup) {
@@ -158,10 +173,14 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     auto &[out, temporary, ours, held] = *made;
 
     // The kernel copies the file, which must then still be as it was read
-    // (nothing of it differs from `bytes`); a write since the read that
-    // reached the copy sends it back to `bytes`, written in full.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
-        why = failedAt(Step::BackupCopy);
+    // (nothing of it differs from `image`); a write since the read that
+    // reached the copy sends it back to the bytes held, written in full, or,
+    // where none are held, refuses the backup.
+    if (const CopyWritten written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, ChangedRange{0, 0});
+        written != CopyWritten::Done) {
+        why = written == CopyWritten::Changed
+            ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
+            : failedAt(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -179,7 +198,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     return Backup::Made;
 }
 
-StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
+StepResult PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRange changed)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
@@ -191,8 +210,12 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed)) {
-        const FailureCause cause = failedAt(Step::TemporaryFile);
+    if (const CopyWritten written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, changed);
+        written != CopyWritten::Done) {
+        const FailureCause cause =
+            written == CopyWritten::Changed
+            ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::TemporaryFile)
+            : failedAt(Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);

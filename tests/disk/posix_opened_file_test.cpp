@@ -139,7 +139,7 @@ TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWr
         if (c.rewritten)
             testing::writeBytes(path, later);
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image, why), OpenedFile::Backup::Made);
 
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
@@ -147,7 +147,7 @@ TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWr
         const auto patch = planTimePatch(decision, image);
         ASSERT_TRUE(patch);
         applyTimePatch(image, *patch);
-        ASSERT_TRUE(file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, 22}));
+        ASSERT_TRUE(file->prepareReplacement(image, ChangedRange{patch->valueAddress, 22}));
         ASSERT_TRUE(file->moveToTrash());
         ASSERT_TRUE(file->commit());
 
@@ -542,11 +542,11 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         const FileImage image = file->read();
         ASSERT_EQ(image.length(), original.bytes.size());
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image, why), OpenedFile::Backup::Made);
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;
-        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        ASSERT_TRUE(file->prepareReplacement(FileImage(corrected), ChangedRange{0, corrected.size()}));
         if (c.after == After::Replacement)
             swapIn();
         const StepResult trashed = file->moveToTrash();
@@ -593,7 +593,7 @@ TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->read().length(), original.bytes.size());
-        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        ASSERT_TRUE(file->prepareReplacement(FileImage(corrected), ChangedRange{0, corrected.size()}));
         ASSERT_TRUE(file->moveToTrash());
         std::atomic<bool> ready{false};
         std::atomic<bool> go{false};
