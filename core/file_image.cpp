@@ -83,6 +83,14 @@ FileImage::Buffer FileImage::allocate(std::size_t size)
     return Buffer(bytes, FreeBytes{bytes ? rounded : 0});
 }
 
+void FileImage::releaseKept()
+{
+    if (keptGone)
+        return;
+    std::free(std::exchange(kept.bytes, nullptr));
+    kept.capacity = 0;
+}
+
 FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}
 
 FileImage::FileImage(std::shared_ptr<const ByteSource> source, std::uint64_t length)

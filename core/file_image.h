@@ -61,6 +61,9 @@ public:
     static constexpr std::size_t hugeAlignment = std::size_t(2) << 20;
     static constexpr std::size_t largestKept = std::size_t(256) << 20;
     static Buffer allocate(std::size_t size);
+    // Frees the buffer this thread keeps, for a thread that waits with no
+    // file to read (the window's inspection of its list, when idle).
+    static void releaseKept();
 
     FileImage() = default;
     explicit FileImage(const std::vector<std::uint8_t> &bytes);
