@@ -141,6 +141,14 @@
         <source>Cannot be corrected: %1</source>
         <translation>修正できません: %1</translation>
     </message>
+    <message>
+        <source>Could not be corrected: the file %1</source>
+        <translation>修正できませんでした: このファイル%1</translation>
+    </message>
+    <message>
+        <source>Could not be corrected: %1</source>
+        <translation>修正できませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>x3f::LogTextView</name>

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <ostream>
 #include <system_error>
 #include <string>
@@ -178,6 +179,39 @@ TEST_F(RunningWindowTest, DuringARun)
     EXPECT_TRUE(logged(*c.logTextView, said(b, keys::FileCantReadParam)));
     EXPECT_TRUE(logged(*c.logTextView, said(c3, keys::FileNotNecessary)));
     EXPECT_TRUE(c.changeButton->isEnabled());
+}
+
+// Whatever the user does to the list during a run, Change and Add stay off
+// until it ends; the open dialog's end, which offers Change whenever the
+// list holds a file, offered it in the middle of the run.
+TEST_F(RunningWindowTest, NoEditOfTheListOffersChangeOrAddDuringARun)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    c.changeButton->click();
+    ASSERT_TRUE(window->isConvThreadWorking());
+    const std::vector<std::pair<const char *, std::function<void()>>> edits{
+        {"open dialog accepted", [&] { window->openPanelDidEnd(QDialog::Accepted, {photo("d.X3F")}); }},
+        {"open dialog cancelled", [&] { window->openPanelDidEnd(QDialog::Rejected, {}); }},
+        {"a row selected", [&] { selectRow(0); }},
+        {"Remove", [&] { c.removeButton->click(); }},
+        {"Clear List", [&] { window->findChild<QAction *>(QStringLiteral("clearListAction"))->trigger(); }},
+        {"open dialog accepted again", [&] { window->openPanelDidEnd(QDialog::Accepted, {b}); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        edit();
+        ASSERT_TRUE(window->isConvThreadWorking()) << name;
+        EXPECT_FALSE(c.changeButton->isEnabled()) << name;
+        EXPECT_FALSE(c.addButton->isEnabled()) << name;
+        EXPECT_FALSE(c.addAction->isEnabled()) << name;
+        EXPECT_TRUE(c.backupCheckBox->isEnabled()) << name;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }));
+    EXPECT_TRUE(c.addButton->isEnabled());
+    EXPECT_EQ(window->pathArray(), QStringList{b});
+    EXPECT_TRUE(c.changeButton->isEnabled()) << "a run ended with a file left to change";
 }
 
 // The rows the run takes off the list leave the user's selection alone:
