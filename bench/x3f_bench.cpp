@@ -9,6 +9,11 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
+//   x3f_bench --window-run-once PATH...
+//                                      treats the files as the window's
+//                                      worker does and prints the files
+//                                      corrected, the peak memory and the
+//                                      memory once idle (KiB)
 //   x3f_bench --write-fixture PATH BYTES [camera]
 //                                      writes a file that needs correcting,
 //                                      BYTES long (0: the smallest there is),
@@ -878,6 +883,40 @@ int convertOnce(const char *path)
     return result == x3f::ConversionResult::Converted ? 0 : 1;
 }
 
+// The process's resident memory now, in KiB; 0 when it cannot be read.
+long currentRssKiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// The files at `paths` treated as the window treats them, by its worker
+// with every pause of the window; prints the result of the run (the files
+// removed from the list), the peak memory, and the memory once the run's
+// thread has ended and the process is idle, in KiB.
+int windowRunOnce(const std::vector<std::string> &paths)
+{
+    const auto files = makeFileServices();
+    QuietObserver observer;
+    x3f::ConversionWorker worker(*files, observer, x3f::ConversionWorker::Timing());
+    QStringList list;
+    for (const std::string &path : paths)
+        list.append(QString::fromStdString(path));
+    worker.start(list);
+    worker.wait();
+    std::printf("%d %ld %ld\n", observer.removed.load(), maxRssKiB(), currentRssKiB());
+    return observer.removed.load() == int(paths.size()) ? 0 : 1;
+}
+
 struct PeakMemory {
     long startKiB = 0; // the process before the conversion
     long peakKiB = 0;
@@ -1134,6 +1173,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--window-run-once") == 0)
+        return windowRunOnce(std::vector<std::string>(argv + 2, argv + argc));
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "camera") == 0))
         && std::strcmp(argv[1], "--write-fixture") == 0)
         return writeFixture(argv[2], argv[3], argc == 5);
