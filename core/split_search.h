@@ -8,6 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <span>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -95,6 +99,32 @@ std::optional<std::size_t> findLastSplit(const std::uint8_t *base, std::size_t e
     return std::nullopt;
 }
 
+// Room for the pieces of a search, reused from one to the next. It starts on
+// a page boundary: the kernel copies a read from the page cache into an
+// unaligned buffer at a fraction of its speed into an aligned one.
+class PieceBuffer {
+public:
+    std::span<std::uint8_t> take(std::size_t size)
+    {
+        if (size > _capacity) {
+            constexpr std::size_t page = 4096;
+            const std::size_t rounded = (size + page - 1) / page * page;
+            _bytes.reset(static_cast<std::uint8_t *>(std::aligned_alloc(page, rounded)));
+            _capacity = _bytes ? rounded : 0;
+            if (!_bytes)
+                throw std::bad_alloc();
+        }
+        return {_bytes.get(), size};
+    }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t *bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> _bytes;
+    std::size_t _capacity = 0;
+};
+
 // The bytes one candidate of `pattern` compares: its highest offset, plus one.
 template <auto pattern>
 constexpr std::size_t patternSpan()
@@ -138,14 +168,14 @@ std::optional<std::uint64_t> findLastIn(const FileImage &image, std::uint64_t fi
     // Candidates from ... upTo - 1 of [low, upTo), a piece at a time from
     // the top, into `buffer`; stops when `stop()` says a higher match is
     // known.
-    const auto searchRange = [&](std::uint64_t low, std::uint64_t upTo, std::vector<std::uint8_t> &buffer,
+    const auto searchRange = [&](std::uint64_t low, std::uint64_t upTo, PieceBuffer &room,
                                  const auto &stop) -> std::optional<std::uint64_t> {
         while (upTo > low) {
             if (stop() || failed.load(std::memory_order_relaxed))
                 return std::nullopt;
             const std::uint64_t from = upTo - std::min<std::uint64_t>(piece, upTo - low);
             const std::size_t candidates = std::size_t(upTo - from);
-            buffer.resize(candidates + span - 1);
+            const std::span<std::uint8_t> buffer = room.take(candidates + span - 1);
             if (!image.readInto(from, buffer)) {
                 failed = true;
                 return std::nullopt;
@@ -159,7 +189,7 @@ std::optional<std::uint64_t> findLastIn(const FileImage &image, std::uint64_t fi
     const auto never = [] { return false; };
     // The buffer of this thread's searches, kept for its next file: a
     // piece's worth, whatever the file's size.
-    thread_local std::vector<std::uint8_t> ownBuffer;
+    thread_local PieceBuffer ownBuffer;
 
     const std::uint64_t top = std::min<std::uint64_t>(end - first, piece);
     if (const auto found = searchRange(end - top, end, ownBuffer, never))
@@ -175,7 +205,7 @@ std::optional<std::uint64_t> findLastIn(const FileImage &image, std::uint64_t fi
 
     std::vector<std::optional<std::uint64_t>> found(segments);
     std::atomic<std::size_t> highestFound{0}; // the highest segment with a match, plus one; 0: none yet
-    const auto search = [&](std::size_t s, std::vector<std::uint8_t> &buffer) {
+    const auto search = [&](std::size_t s, PieceBuffer &buffer) {
         const std::uint64_t low = first + rest / segments * s;
         const std::uint64_t high = s + 1 == segments ? first + rest : first + rest / segments * (s + 1);
         found[s] = searchRange(low, high, buffer,
@@ -192,7 +222,7 @@ std::optional<std::uint64_t> findLastIn(const FileImage &image, std::uint64_t fi
     for (std::size_t s = segments - 1; s-- > 0;) {
         try {
             searchers.emplace_back([&search, s] {
-                std::vector<std::uint8_t> buffer;
+                PieceBuffer buffer;
                 search(s, buffer);
             });
         } catch (const std::system_error &) {

@@ -216,6 +216,35 @@ TEST(BackwardSearch, FindsNothingWhenOneComparedByteIsOff)
 }
 
 template <auto pattern>
+void checkLongRunsThatPassTheScreen()
+{
+    // Every candidate passes the two screened bytes (the first and the
+    // last) and fails at one between: the screen is left off, and taken up
+    // again, and a match is still found wherever it lies, with none below
+    // it taken instead.
+    auto unit = signatureBytes<pattern>();
+    unit[pattern[1].offset] ^= 1;
+    constexpr std::size_t length = 40000;
+    std::vector<std::uint8_t> background(length);
+    for (std::size_t i = 0; i < length; ++i)
+        background[i] = unit[i % unit.size()];
+    expectSameAnswer<pattern>(background, "no match");
+    for (std::size_t at = 0; at + unit.size() <= length; at += 997) {
+        std::vector<std::uint8_t> bytes = background;
+        plant(bytes, at, signatureBytes<pattern>());
+        if (at >= 5000)
+            plant(bytes, at - 5000, signatureBytes<pattern>());
+        expectSameAnswer<pattern>(bytes, "planted at " + std::to_string(at));
+    }
+}
+
+TEST(BackwardSearch, FindsTheMatchInLongRunsThatPassTheScreen)
+{
+    checkLongRunsThatPassTheScreen<exif>();
+    checkLongRunsThatPassTheScreen<directory>();
+}
+
+template <auto pattern>
 int checkRandomCorpus(std::uint32_t seed)
 {
     // Bytes mostly drawn from the signature's own, so that overlapping near
