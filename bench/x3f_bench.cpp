@@ -9,11 +9,13 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
-//   x3f_bench --window-run-once PATH...
+//   x3f_bench --window-run-once [--unpaced] PATH...
 //                                      treats the files as the window's
-//                                      worker does and prints the files
+//                                      worker does (--unpaced: without its
+//                                      pauses) and prints the files
 //                                      corrected, the peak memory and the
-//                                      memory once idle (KiB)
+//                                      memory once idle (KiB), the run's
+//                                      seconds and its pauses' seconds
 //   x3f_bench --write-fixture PATH BYTES [camera]
 //                                      writes a file that needs correcting,
 //                                      BYTES long (0: the smallest there is),
@@ -900,20 +902,29 @@ long currentRssKiB()
 }
 
 // The files at `paths` treated as the window treats them, by its worker
-// with every pause of the window; prints the result of the run (the files
-// removed from the list), the peak memory, and the memory once the run's
-// thread has ended and the process is idle, in KiB.
-int windowRunOnce(const std::vector<std::string> &paths)
+// with every pause of the window (or, `paced` false, with none, the command
+// line's work); prints the files removed from the list, the peak memory and
+// the memory once the run's thread has ended and the process is idle (KiB),
+// the run's seconds, and the seconds of the pauses the window must keep.
+int windowRunOnce(const std::vector<std::string> &paths, bool paced)
 {
     const auto files = makeFileServices();
     QuietObserver observer;
-    x3f::ConversionWorker worker(*files, observer, x3f::ConversionWorker::Timing());
+    const x3f::ConversionWorker::Timing timing = paced ? x3f::ConversionWorker::Timing()
+                                                       : x3f::ConversionWorker::Timing::unpaced();
+    x3f::ConversionWorker worker(*files, observer, timing);
     QStringList list;
     for (const std::string &path : paths)
         list.append(QString::fromStdString(path));
+    const auto start = std::chrono::steady_clock::now();
     worker.start(list);
     worker.wait();
-    std::printf("%d %ld %ld\n", observer.removed.load(), maxRssKiB(), currentRssKiB());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double specified =
+        double(worker.probePausesTaken()) * std::chrono::duration<double>(x3f::Pauses::productProbePause).count() +
+        (paced ? double(paths.size()) * std::chrono::duration<double>(timing.afterEachFile).count() : 0.0);
+    std::printf("%d %ld %ld %.4f %.4f\n", observer.removed.load(), maxRssKiB(), currentRssKiB(), took.count(),
+                specified);
     return observer.removed.load() == int(paths.size()) ? 0 : 1;
 }
 
@@ -1173,8 +1184,10 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
-    if (argc >= 3 && std::strcmp(argv[1], "--window-run-once") == 0)
-        return windowRunOnce(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 3 && std::strcmp(argv[1], "--window-run-once") == 0) {
+        const bool unpaced = std::strcmp(argv[2], "--unpaced") == 0;
+        return windowRunOnce(std::vector<std::string>(argv + 2 + unpaced, argv + argc), !unpaced);
+    }
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "camera") == 0))
         && std::strcmp(argv[1], "--write-fixture") == 0)
         return writeFixture(argv[2], argv[3], argc == 5);
