@@ -3,6 +3,7 @@
 #include "core/conversion_result.h"
 #include "core/failure_cause.h"
 #include "core/file_image.h"
+#include "core/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,22 +13,6 @@
 #include <variant>
 
 namespace x3f {
-
-// What one step on the disk came to: true when it was done; otherwise
-// cause() says which step failed and why.
-class StepResult {
-public:
-    StepResult() = default;
-    // A failure; an empty cause would read as done, so a step that fails
-    // names itself at least.
-    StepResult(FailureCause cause) : _cause(cause) {}
-
-    explicit operator bool() const { return !_cause.known(); }
-    const FailureCause &cause() const { return _cause; }
-
-private:
-    FailureCause _cause;
-};
 
 // Where a file's new bytes differ from the bytes read from it.
 struct ChangedRange {
@@ -83,7 +68,7 @@ public:
     // all the same, whatever happened to the file since it was read, or,
     // for an image read from its file, is refused as makeBackup() refuses
     // it. When that failed nothing is left behind.
-    virtual StepResult prepareReplacement(const FileImage &image, ChangedRange changed) = 0;
+    virtual Result<void> prepareReplacement(const FileImage &image, ChangedRange changed) = 0;
 
     // The new TIME digits the replacement holds, and where (ten UTF-16LE
     // units from `valueAddress`): what tells the corrected file from the
@@ -101,7 +86,7 @@ public:
     // the file that was opened; nothing of the entry remains then. The
     // backup stays (a true copy of the file as it was read) unless it is
     // the sync that failed.
-    virtual StepResult moveToTrash() = 0;
+    virtual Result<void> moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
     // that was opened, puts the temporary file in its place (swapping the
@@ -111,17 +96,20 @@ public:
     // file as it was is at its path; or, when another file took the path in
     // the copy's place, the entry stays, for the file as it was to be
     // restored from the Trash.
-    virtual StepResult commit() = 0;
+    virtual Result<void> commit() = 0;
 
     // What the correction's writes would meet, asked of the system without
     // making anything, for a run that only reports what it would do: why the
     // user may not write the file (a read-only disk included), as open()
     // would refuse it, and why no file may be made in its folder, where the
     // backup and the corrected copy are written. An empty code where nothing
-    // stands in the way.
+    // stands in the way. `backupNameTaken`: an entry of any kind already
+    // stands at the backup's name, so makeBackup() would make nothing there
+    // and write nothing in the folder.
     struct WriteAccess {
         std::error_code file;
         std::error_code folder;
+        bool backupNameTaken = false;
     };
     virtual WriteAccess writeAccess() = 0;
 

@@ -59,9 +59,10 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
 // by its size and change time when the stamp is settled, otherwise by
 // comparing the copy with `bytes`. In every other case, when the kernel
 // cannot copy, and on a FUSE file system, `bytes` are written in full.
-// False when the file could not be written.
-bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                      ChangedRange changed);
+// Fails with the system's error when the file could not be written; the
+// caller names the step.
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out,
+                              std::span<const std::uint8_t> bytes, ChangedRange changed);
 
 // The same for `image`, the file as read, corrected in `changed`. An image
 // held in memory is written as its bytes are above. One read from the file
@@ -69,9 +70,9 @@ bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, st
 // and one write put the changed range in, or, where that cannot be done, is
 // written in full a piece at a time; the copy is kept only when `in` is shown
 // unchanged since `stamp` (a settled one) by its size and change time.
-// Changed when it is not: the bytes decided on are no longer there to copy.
-enum class CopyWritten { Done, Failed, Changed };
-CopyWritten writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, const FileImage &image,
-                             ChangedRange changed);
+// Refused (Rule::ChangedWhileRead) when it is not: the bytes decided on
+// are no longer there to copy. Otherwise fails as above.
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, const FileImage &image,
+                              ChangedRange changed);
 
 } // namespace x3f::disk

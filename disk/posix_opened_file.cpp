@@ -42,11 +42,12 @@ void startWriteback(int fd)
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-// A failure told by a step that knew no more than that it failed still names
-// the step: an empty cause would read as success.
-FailureCause orStep(FailureCause cause, FailureCause::Step step)
+// A copy's failure as the failure of `step`: the system's error, or the
+// rule that refused it (the file changed since it was read), in that step.
+FailureCause inStep(FailureCause cause, FailureCause::Step step)
 {
-    if (!cause.known())
+    cause = cause.during(step);
+    if (cause.step == FailureCause::Step::None)
         cause.step = step;
     return cause;
 }
@@ -74,10 +75,8 @@ PosixOpenedFile::~PosixOpenedFile()
         // commit syncs the folder, and with it that name; a backup that
         // stays without a correction (a step before the Trash failed, or
         // the run ended) is synced here, before its file's treatment ends.
-        if (_backup) {
-            syncBackup();
-            ::fsync(_folder.get());
-        }
+        if (_backup && syncBackup() && _backup)
+            syncBackupName();
     }
     // Destroyed without keep(), the entry puts the file back; it works
     // in the folder, so it goes before the folder's descriptor.
@@ -176,11 +175,9 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(const FileImage &image, FailureCa
     // (nothing of it differs from `image`); a write since the read that
     // reached the copy sends it back to the bytes held, written in full, or,
     // where none are held, refuses the backup.
-    if (const CopyWritten written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, ChangedRange{0, 0});
-        written != CopyWritten::Done) {
-        why = written == CopyWritten::Changed
-            ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::BackupCopy)
-            : failedAt(Step::BackupCopy);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, ChangedRange{0, 0});
+        !written) {
+        why = inStep(written.cause(), Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -198,7 +195,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(const FileImage &image, FailureCa
     return Backup::Made;
 }
 
-StepResult PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRange changed)
+Result<void> PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRange changed)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
@@ -210,12 +207,8 @@ StepResult PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRa
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (const CopyWritten written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, changed);
-        written != CopyWritten::Done) {
-        const FailureCause cause =
-            written == CopyWritten::Changed
-            ? FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead, Step::TemporaryFile)
-            : failedAt(Step::TemporaryFile);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, changed); !written) {
+        const FailureCause cause = inStep(written.cause(), Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
@@ -233,7 +226,7 @@ StepResult PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRa
     return {};
 }
 
-StepResult PosixOpenedFile::moveToTrash()
+Result<void> PosixOpenedFile::moveToTrash()
 {
     using Step = FailureCause::Step;
     using Rule = FailureCause::Rule;
@@ -252,7 +245,7 @@ StepResult PosixOpenedFile::moveToTrash()
     if (!_trash) {
         abandon();
         // A sync before the move stops it; the Trash only knows it was told to.
-        return orStep(_syncFailure.known() ? _syncFailure : trashFailure, Step::TrashEntry);
+        return (_syncFailure.known() ? _syncFailure : trashFailure).during(Step::TrashEntry);
     }
     // The run's record names the entry before the file is replaced, so
     // that a run killed from here on can still be undone.
@@ -272,12 +265,12 @@ StepResult PosixOpenedFile::moveToTrash()
     // then only check and name them. Elsewhere each file is synced.
     const Durability durability =
         _trash->kind() == TrashEntry::Kind::Linked ? durabilityOf(_folder.get()) : Durability::EachSync;
-    const StepResult entrySynced = _trash->sync(durability);
+    const Result<void> entrySynced = _trash->sync(durability);
     _committedWithEntry = entrySynced && durability == Durability::OneCommit;
     if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
-        return orStep(entrySynced ? _syncFailure : entrySynced.cause(), Step::Sync);
+        return (entrySynced ? _syncFailure : entrySynced.cause()).during(Step::Sync);
     }
     // Without its record the file is still corrected: the original is in
     // the Trash and restorable from there, and refusing would leave every
@@ -342,7 +335,7 @@ bool PosixOpenedFile::writeRecordEntry()
     return true;
 }
 
-StepResult PosixOpenedFile::commit()
+Result<void> PosixOpenedFile::commit()
 {
     using Step = FailureCause::Step;
     if (!_temporary || !_trash || _committed)
@@ -350,7 +343,7 @@ StepResult PosixOpenedFile::commit()
     if (!syncTemporary()) {
         _trash.reset();
         abandon();
-        return orStep(_syncFailure, Step::Sync);
+        return _syncFailure.during(Step::Sync);
     }
     FailureCause failure;
     switch (replace(_trash->kind() == TrashEntry::Kind::Linked, failure)) {
@@ -372,7 +365,7 @@ StepResult PosixOpenedFile::commit()
     // corrected file is still in place and the original in the Trash,
     // so keeping the entry is the only way that loses nothing. The user
     // is told that the change may not be on disk yet.
-    const bool synced = syncFolder(_folder.get());
+    const bool synced = syncFolder(_folder.get()).ok();
     _trash->keep();
     _committed = true;
     _temporary.reset();
@@ -386,11 +379,19 @@ StepResult PosixOpenedFile::commit()
 
 std::string PosixOpenedFile::keepBackup()
 {
-    if (!_backup || !syncBackup())
+    if (!_backup || !syncBackup() || !_backup)
         return {};
-    // A backup put in place by this call takes its name in the folder now.
-    ::fsync(_folder.get());
-    return _backup ? pathOf(_backupName) : std::string();
+    syncBackupName();
+    return pathOf(_backupName);
+}
+
+// A backup put in place without a correction takes its name in the folder
+// now: no commit of the folder follows. The backup is whole on disk already,
+// so a failed sync leaves it standing, and says that its name may not.
+void PosixOpenedFile::syncBackupName()
+{
+    if (!syncFolder(_folder.get()))
+        tell(pathOf(_backupName), {{DiskNote::BackupMayNotSurvivePowerCut, std::string()}});
 }
 
 std::string PosixOpenedFile::pathOf(const std::string &name) const
@@ -572,7 +573,11 @@ OpenedFile::WriteAccess PosixOpenedFile::writeAccess()
     const auto code = [](int error) {
         return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
     };
-    return {code(writeRefusal(_folder.get(), _name)), code(folderWriteRefusal(_folder.get()))};
+    // The same question makeBackup() asks before it makes anything.
+    struct stat existing {};
+    const bool backupNameTaken =
+        ::fstatat(_folder.get(), backupPathFor(_name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    return {code(writeRefusal(_folder.get(), _name)), code(folderWriteRefusal(_folder.get())), backupNameTaken};
 }
 
 void PosixOpenedFile::tell(const std::string &path, const NoteList &notes) const

@@ -32,10 +32,10 @@ public:
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
     Backup makeBackup(const FileImage &image, FailureCause &why) override;
-    StepResult prepareReplacement(const FileImage &image, ChangedRange changed) override;
+    Result<void> prepareReplacement(const FileImage &image, ChangedRange changed) override;
     void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
-    StepResult moveToTrash() override;
-    StepResult commit() override;
+    Result<void> moveToTrash() override;
+    Result<void> commit() override;
     std::string keepBackup() override;
     WriteAccess writeAccess() override;
 
@@ -62,6 +62,7 @@ private:
     // to stop.
     bool syncMade(std::optional<Made> &made);
     static void waitForWriteback(std::optional<Made> &made);
+    void syncBackupName();
     bool syncBackup();
     bool syncTemporary();
     bool syncFailed(FailureCause cause);

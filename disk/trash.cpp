@@ -10,20 +10,6 @@
 
 namespace x3f::disk {
 
-namespace {
-
-// Enough for any sane collision count; a Trash where all of them are taken is
-// refused rather than searched without end.
-constexpr int kMaxNameAttempts = 100;
-
-bool isSingleComponent(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
-} // namespace
-
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
                                         FailureCause *why)
 {
@@ -39,19 +25,16 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         return fail(FailureCause::at(Step::TrashEntry, EINVAL));
 
     // 1. The Trash for the file's device, with the folders it was missing.
-    //    A Trash refused as unsafe fails no call, and so says no more than
-    //    that the move failed.
     Made madeFolders;
-    errno = 0;
-    const auto trash = chooseTrash(file, madeFolders);
+    const Result<Trash> trash = chooseTrash(file, madeFolders);
     if (!trash)
-        return fail(failedAt(Step::TrashEntry));
+        return fail(trash.cause());
     const auto info = trashInfoText(trash->pathOfFileInfo);
     if (!info)
         return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= trashNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
             return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));
@@ -68,8 +51,8 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
 
         // 3. Write it in full: a short or empty .trashinfo could not be
         //    restored from. It is synced with the rest of the entry.
-        if (!entry->writeInfo(*info))
-            return fail(failedAt(Step::TrashInfo));
+        if (const Result<void> written = entry->writeInfo(*info); !written)
+            return fail(written.cause());
 
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links. A name taken in files/ by an
@@ -90,7 +73,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
         if (entry->kind() == TrashEntry::Kind::Moved) {
-            if (const StepResult synced = entry->sync(Durability::EachSync); !synced)
+            if (const Result<void> synced = entry->sync(Durability::EachSync); !synced)
                 return fail(synced.cause());
         }
 

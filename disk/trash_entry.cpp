@@ -47,9 +47,9 @@ bool hasNoHardLinks(int error)
 
 std::optional<std::string> entryName(const std::string &fileName, int attempt, std::size_t nameMax)
 {
-    if (nameMax <= kInfoSuffix.size())
+    if (nameMax <= infoSuffix.size())
         return std::nullopt;
-    const std::size_t budget = nameMax - kInfoSuffix.size();
+    const std::size_t budget = nameMax - infoSuffix.size();
     // Appended rather than "." + to_string(): GCC 12 warns falsely (-Wrestrict)
     // on operator+ with a temporary.
     std::string counter;
@@ -89,7 +89,7 @@ std::optional<std::string> trashInfoText(const std::string &pathOfFile)
 Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
                        std::unique_ptr<Entry> &entry)
 {
-    const std::string infoName = name + std::string(kInfoSuffix);
+    const std::string infoName = name + std::string(infoSuffix);
     UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
@@ -121,7 +121,7 @@ Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash
     , _files(trash.files)
     , _info(trash.info)
     , _name(std::move(name))
-    , _infoName(_name + std::string(kInfoSuffix))
+    , _infoName(_name + std::string(infoSuffix))
     , _pathInTrash(trash.path + "/files/" + _name)
     , _infoPath(trash.path + "/info/" + _infoName)
     , _infoIdentity(infoIdentity)
@@ -136,9 +136,11 @@ Entry::~Entry()
         undo();
 }
 
-bool Entry::writeInfo(const std::string &text)
+Result<void> Entry::writeInfo(const std::string &text)
 {
-    return writeAll(_infoFile.get(), text.data(), text.size());
+    if (const Result<void> written = writeAll(_infoFile.get(), text.data(), text.size()); !written)
+        return written.cause().during(FailureCause::Step::TrashInfo);
+    return {};
 }
 
 Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &why)
@@ -161,7 +163,7 @@ Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &w
     // disk.
     if (beforeMoving && !beforeMoving())
         return Attempt::Failed;
-    if (const StepResult synced = syncInfo(); !synced) {
+    if (const Result<void> synced = syncInfo(); !synced) {
         why = synced.cause();
         return Attempt::Failed;
     }
@@ -194,7 +196,7 @@ bool Entry::holdsTheOpenedFile()
     return false;
 }
 
-StepResult Entry::syncInfo()
+Result<void> Entry::syncInfo()
 {
     using Step = FailureCause::Step;
     if (_infoSynced)
@@ -204,11 +206,11 @@ StepResult Entry::syncInfo()
     if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
         return failedAt(Step::Sync);
     for (const SharedFd &folder : _grown) {
-        if (!syncFolderOf(folder->get()))
-            return failedAt(Step::FolderSync);
+        if (const Result<void> synced = syncFolderOf(folder->get()); !synced)
+            return synced.cause().during(Step::FolderSync);
     }
-    if (!syncFolder(_info->get()))
-        return failedAt(Step::FolderSync);
+    if (const Result<void> synced = syncFolder(_info->get()); !synced)
+        return synced.cause().during(Step::FolderSync);
     _infoSynced = true;
     return {};
 }
@@ -234,7 +236,7 @@ bool Entry::undo()
     return !_inFiles && !_infoMade && synced;
 }
 
-StepResult Entry::sync(Durability durability)
+Result<void> Entry::sync(Durability durability)
 {
     if (_synced)
         return {};
@@ -248,15 +250,19 @@ StepResult Entry::sync(Durability durability)
                     != 0
                 || !_infoFile.close()))
             return failedAt(FailureCause::Step::Sync);
-        if (!syncFolder(_info->get()))
-            return failedAt(FailureCause::Step::FolderSync);
+        if (const Result<void> synced = syncFolder(_info->get()); !synced)
+            return synced.cause().during(FailureCause::Step::FolderSync);
         _infoSynced = _synced = true;
         return {};
     }
-    if (const StepResult info = syncInfo(); !info)
+    if (const Result<void> info = syncInfo(); !info)
         return info;
-    if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))
-        return failedAt(FailureCause::Step::FolderSync);
+    if (const Result<void> synced = syncFolder(_files->get()); !synced)
+        return synced.cause().during(FailureCause::Step::FolderSync);
+    if (_kind == Kind::Moved) {
+        if (const Result<void> synced = syncFolderOf(_sourceFolder.get()); !synced)
+            return synced.cause().during(FailureCause::Step::FolderSync);
+    }
     _synced = true;
     return {};
 }

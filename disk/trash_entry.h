@@ -6,6 +6,8 @@
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,7 +18,18 @@
 
 namespace x3f::disk {
 
-inline constexpr std::string_view kInfoSuffix = ".trashinfo";
+// What the Trash entries of this program are, for every file that makes,
+// finds or undoes one.
+//
+// An entry's .trashinfo is info/NAME with this suffix.
+inline constexpr std::string_view infoSuffix = ".trashinfo";
+// The names moveToTrash() tries in turn (entryName's attempts 1, 2, ...)
+// before it refuses a Trash where all of them are taken: enough for any
+// sane collision count, and past them no entry of ours can be.
+inline constexpr int trashNameAttempts = 100;
+// A .trashinfo of ours is one path and a date, a few hundred bytes; one far
+// larger is not ours.
+inline constexpr off_t largestTrashInfo = 64 * 1024;
 
 // NAME for the nth attempt: the file's name, then "stem.2.ext", "stem.3.ext",
 // each cut so that NAME.trashinfo fits in `nameMax` bytes. The cut keeps the
@@ -47,7 +60,7 @@ public:
     // The folders made for the entry, whose parents must be synced with it.
     void grewIn(std::vector<SharedFd> folders) { _grown = std::move(folders); }
     // Writes the reserved .trashinfo in full; it stays open until it is synced.
-    bool writeInfo(const std::string &text);
+    Result<void> writeInfo(const std::string &text);
     // Hard-links the file into files/NAME, or renames it there where the file
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
@@ -58,7 +71,7 @@ public:
     bool holdsTheOpenedFile();
     // The .trashinfo and the folders made for it: all that must be on disk
     // before the file may leave its path.
-    StepResult syncInfo();
+    Result<void> syncInfo();
 
     Kind kind() const override { return _kind; }
     std::string pathInTrash() const override { return _pathInTrash; }
@@ -66,7 +79,7 @@ public:
     std::string name() const override { return _name; }
     int filesFolder() const override { return _files->get(); }
     bool undo() override;
-    StepResult sync(Durability durability) override;
+    Result<void> sync(Durability durability) override;
     void keep() override { _kept = true; }
 
 private:

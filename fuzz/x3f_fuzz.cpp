@@ -7,6 +7,7 @@
 #include "core/file_image.h"
 #include "core/pauses.h"
 #include "core/property_list.h"
+#include "core/x3f_generation.h"
 #include "tests/support/piece_source.h"
 #include "tests/support/reference_scan.h"
 
@@ -102,6 +103,7 @@ void checkExifDate(const ExifDateTime &date)
             "Exif field of the wrong width");
     if (date.seconds == 0)
         return;
+    require(date.seconds <= latestStorableTime, "a date past what TIME holds was given");
     using namespace std::chrono;
     const sys_seconds moment{seconds{static_cast<long long>(date.seconds)}};
     require(static_cast<double>(moment.time_since_epoch().count()) == date.seconds, "seconds not whole");
@@ -190,13 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     PropertyList list;
     const CorrectionDecision decision = decideCorrection(image, list, pauses);
     checkPropertyList(image, list);
+    if (decision.cause.rule == FailureCause::Rule::NoTimeToCorrect) {
+        const auto version = headerVersion(image);
+        require(decision.result == ConversionResult::NoUsableExifDate && version && keepsNoTime(*version),
+                "a file of another generation was said to have no TIME to correct");
+    }
     if (decision.result == ConversionResult::Converted) {
         require(list.contains("TIME") && list.at("TIME") == decision.time, "decision holds another TIME record");
         checkPatch(image, decision);
     }
 
     // Read from the file a piece at a time, as a large file is: the same
-    // decision, the same pauses' worth of probes.
+    // decision.
     const FileImage pieces = x3f::testing::PieceSource::imageOf(std::vector<std::uint8_t>(data, data + size));
     require(findExifSignature(pieces) == naiveExifSignature(bytes), "signature search in pieces differs");
     PropertyList pieceList;

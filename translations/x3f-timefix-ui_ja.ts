@@ -75,6 +75,78 @@
         <source>&amp;Undo Last Run</source>
         <translation>前回の実行を取り消す(&amp;U)</translation>
     </message>
+    <message>
+        <source>Stop the run once the file being corrected is done (Esc)</source>
+        <translation>修正中のファイルが終わったところで実行を止めます (Esc)</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>停止(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Files to correct</source>
+        <translation>修正するファイル</translation>
+    </message>
+    <message>
+        <source>The X3F files that Change treats, one a row: the file, its TIME now, its Exif date and what a run will do with it</source>
+        <translation>「変更」で処理する X3F ファイルのリストです。1 行に 1 ファイルで、ファイル、現在の TIME、Exif の日時、実行で行われる処理を示します</translation>
+    </message>
+    <message>
+        <source>Add…</source>
+        <translation>追加…</translation>
+    </message>
+    <message>
+        <source>Choose X3F files to add to the list</source>
+        <translation>リストに加える X3F ファイルを選びます</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Take the selected files off the list; the files themselves stay as they are</source>
+        <translation>選んだファイルをリストから外します。ファイル自体はそのまま残ります</translation>
+    </message>
+    <message>
+        <source>Make a backup</source>
+        <translation>バックアップを作成</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>変更</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>進行状況</translation>
+    </message>
+    <message>
+        <source>How much of the run, or of the undo, is done</source>
+        <translation>実行または取り消しがどこまで進んだか</translation>
+    </message>
+    <message>
+        <source>Activity &amp;log</source>
+        <translation>動作ログ(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Activity log</source>
+        <translation>動作ログ</translation>
+    </message>
+    <message>
+        <source>Every step of the runs, one line each with its time; the newest line is the last</source>
+        <translation>実行の各段階を、時刻を付けて 1 行ずつ記録します。最新の行が末尾です</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Close X3F Time Fix; a run in progress stops after the file it is treating</source>
+        <translation>X3F Time Fix を閉じます。実行中なら、処理中のファイルを終えてから止まります</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -140,6 +212,10 @@
     <message>
         <source>Cannot be corrected: %1</source>
         <translation>修正できません: %1</translation>
+    </message>
+    <message>
+        <source>Nothing to correct: %1</source>
+        <translation>修正の対象なし: %1</translation>
     </message>
     <message>
         <source>Could not be corrected: the file %1</source>
@@ -210,6 +286,38 @@
     <message>
         <source>No help viewer is set up for manual pages; run &quot;man x3f-timefix&quot; in a terminal.</source>
         <translation>マニュアルページを表示するヘルプビューアーが設定されていません。端末で「man x3f-timefix」を実行してください。</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Stopping once the file being corrected is done…</source>
+        <translation>修正中のファイルが終わったところで止めます…</translation>
+    </message>
+    <message>
+        <source>Quit X3F Time Fix</source>
+        <translation>X3F Time Fix を終了</translation>
+    </message>
+    <message>
+        <source>A run is in progress. Stop it once the file being corrected is done, and quit?</source>
+        <translation>実行中です。修正中のファイルが終わったところで止めて、終了しますか?</translation>
+    </message>
+    <message>
+        <source>No file is left half-done; the files not started yet stay as they are.</source>
+        <translation>途中のままになるファイルはありません。まだ始めていないファイルはそのままです。</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>止めて終了</translation>
+    </message>
+    <message>
+        <source>Size grip</source>
+        <translation>サイズ変更グリップ</translation>
+    </message>
+    <message>
+        <source>Drag to resize the window</source>
+        <translation>ドラッグしてウィンドウの大きさを変えます</translation>
     </message>
 </context>
 <context>

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <ranges>
 #include <utility>
 
 namespace x3f {
@@ -79,6 +78,8 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     }
     // Why, in words; else the result's own text, which follows a path.
     const QString cause = causeText(inspection.cause);
+    if (hasNoTimeToCorrect(inspection))
+        return tr("Nothing to correct: %1").arg(cause);
     if (inspection.result == ConversionResult::NoUsableExifDate)
         return cause.isEmpty() ? tr("No usable Exif date") : tr("No usable Exif date: %1").arg(cause);
     // A file that reads well but that the run could not write back.
@@ -163,9 +164,12 @@ int FileListModel::rowOf(const QString &path) const
     if (!_sorted)
         return static_cast<int>(_paths.indexOf(path));
     const QString key = pathOrderKey(path);
-    const auto rows = std::views::iota(0, rowCount());
-    return *std::ranges::partition_point(
-        rows, [&](int row) { return pathLess(_keys.at(row), _paths.at(row), key, path); });
+    // Over the paths themselves, each with its key beside it in _keys: the
+    // ranges algorithms over a row count are beyond clang 14.
+    const auto first = std::partition_point(_paths.cbegin(), _paths.cend(), [&](const QString &listed) {
+        return pathLess(_keys.at(&listed - _paths.constData()), listed, key, path);
+    });
+    return static_cast<int>(first - _paths.cbegin());
 }
 
 void FileListModel::removePathAt(int row)

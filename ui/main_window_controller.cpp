@@ -4,6 +4,7 @@
 #include "batch/cause_text.h"
 #include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
+#include "ui/window_accessibility.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -86,7 +88,7 @@ public:
         // A file that stays on the list says what became of it, in place
         // of what a look before the run expected.
         post([w = &_window, path, outcome] {
-            w->_runCounts.count(outcome.result);
+            w->_runCounts.count(outcome);
             if (!reactionTo(outcome.result).removeFromList)
                 w->_model->setRunOutcome(path, outcome);
         });
@@ -151,11 +153,13 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
                   [this](const std::string &path, disk::DiskNote note, const std::string &detail) {
                       _reports->diskNote(path, note, detail);
                   },
-              .record = &_record}),
+              .record = &_record,
+              .walked = &_walked}),
       _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
+    installWindowAccessibility();
     ui->setupUi(this);
     _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
@@ -300,6 +304,30 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // Many laptops have no Menu key; Shift+F10 opens the row menu as it
+    // does, on the current row.
+    auto *menuAction = new QAction(ui->filenameTableView);
+    menuAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuAction->setShortcutContext(Qt::WidgetShortcut);
+    ui->filenameTableView->addAction(menuAction);
+    connect(menuAction, &QAction::triggered, this, [this] {
+        const MyScrollView &table = *ui->filenameTableView;
+        if (const QModelIndex current = table.currentIndex(); current.isValid())
+            filenameTableViewMenuRequested(table.visualRect(current).center());
+    });
+    // A screen reader lists the status bar's grip among the window's
+    // parts; its name says what it is.
+    if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
+        grip->setAccessibleName(tr("Size grip"));
+        grip->setAccessibleDescription(tr("Drag to resize the window"));
+    }
+    // Escape anywhere in the window does what Stop does.
+    auto *stopAction = new QAction(tr("Stop"), this);
+    stopAction->setObjectName(QStringLiteral("stopAction"));
+    stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    stopAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(stopAction);
+    connect(stopAction, &QAction::triggered, this, &MainWindowController::stopButtonPushed);
     // The log takes no drops of its own: they are the window's, for the
     // list.
     ui->logTextView->setAcceptDrops(false);
@@ -313,6 +341,7 @@ void MainWindowController::setUpUndo()
     // Nothing else changes the files while their run is undone.
     connect(_undo, &UndoLastRun::undoStarted, this, [this] {
         _changeOffered = false;
+        _stopRequested = false;
         updateActions();
     });
     connect(_undo, &UndoLastRun::undoFinished, this, [this] {
@@ -356,6 +385,7 @@ void MainWindowController::connectControls()
     connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::updateActions);
     connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
     connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
+    connect(ui->stopButton, &QPushButton::clicked, this, &MainWindowController::stopButtonPushed);
     connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
     connect(ui->printLogAction, &QAction::triggered, ui->logTextView, &LogTextView::print);
     connect(ui->quitButton, &QPushButton::clicked, this, &MainWindowController::quitButtonPushed);
@@ -423,6 +453,23 @@ void MainWindowController::updateActions()
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
     ui->backupCheckBox->setEnabled(true);
     _undo->action()->setEnabled(_undo->isOffered() && !treating);
+    ui->stopButton->setEnabled(treating && !_stopRequested);
+    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(treating && !_stopRequested);
+}
+
+void MainWindowController::stopButtonPushed()
+{
+    if (!isConvThreadWorking() || _stopRequested)
+        return;
+    _stopRequested = true;
+    _worker.requestStop();
+    _undo->requestStop();
+    statusBar()->showMessage(tr("Stopping once the file being corrected is done…"));
+    // The focus would go on to the next control, which a second key press
+    // would then act on.
+    if (ui->stopButton->hasFocus())
+        ui->filenameTableView->setFocus(Qt::OtherFocusReason);
+    updateActions();
 }
 
 void MainWindowController::resetProgressDisplay()
@@ -459,6 +506,7 @@ void MainWindowController::changeButtonPushed()
     if (isConvThreadWorking() || isWalkingFolders())
         return;
     _changeOffered = false;
+    _stopRequested = false;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -547,8 +595,34 @@ void MainWindowController::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void MainWindowController::askToStopAndClose()
+{
+    if (findChild<QMessageBox *>(QStringLiteral("stopQuestion")))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, tr("Quit X3F Time Fix"),
+                                tr("A run is in progress. Stop it once the file being corrected is done, and "
+                                   "quit?"),
+                                QMessageBox::Cancel, this);
+    box->setInformativeText(tr("No file is left half-done; the files not started yet stay as they are."));
+    box->setObjectName(QStringLiteral("stopQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *stop = box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, stop] {
+        if (box->clickedButton() != stop)
+            return;
+        _closeAgreed = true;
+        close();
+    });
+    box->open();
+}
+
 bool MainWindowController::windowShouldClose()
 {
+    if (isConvThreadWorking() && !_closeAgreed) {
+        askToStopAndClose();
+        return false;
+    }
     QSettings settings;
     settings.setValue(QLatin1String(geometryKey), saveGeometry());
     settings.setValue(QLatin1String(splitterKey), ui->listAndLogSplitter->saveState());

@@ -4,6 +4,7 @@
 #include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
 #include "disk/run_record.h"
+#include "disk/walked_folders.h"
 #include "ui/file_inspector.h"
 #include "ui/folder_walks.h"
 
@@ -81,6 +82,9 @@ public:
     void removeButtonPushed();
     void clearListActionTriggered();
     void changeButtonPushed();
+    // Asks the run, or the undo, to stop once the file in hand is done;
+    // nothing is left half-done.
+    void stopButtonPushed();
     void quitButtonPushed();
     void backupCheckBoxChanged(bool on);
 
@@ -125,6 +129,8 @@ private:
     void recheckChangedFolders();
     void setUpUndo();
     bool windowShouldClose();
+    // During a run, closing the window asks first whether to stop it.
+    void askToStopAndClose();
 
     // Every control's enabled state, from the list, the run, the folder
     // walks and the undo; each event that changes one of those calls it.
@@ -145,6 +151,9 @@ private:
     FileListModel *_model = nullptr;
     // Each run's, for Edit ▸ Undo Last Run.
     disk::RunRecord _record;
+    // The folders the walks found the listed files in, for the run to open
+    // each in the folder it was found in; one entry per folder.
+    disk::WalkedFolders _walked;
     disk::PosixFileServices _files;
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;
@@ -164,6 +173,10 @@ private:
     // whenever rows are left, selected or not.
     bool _changeOffered = false;
     bool _removeOffered = false;
+    // Stop was pressed: the run ends after the file in hand.
+    bool _stopRequested = false;
+    // The user agreed to stop the run and close the window.
+    bool _closeAgreed = false;
     bool _shownOnce = false;
     bool _geometryRestored = false;
     std::unique_ptr<WorkerReports> _reports;

@@ -1,5 +1,7 @@
 #include "disk/run_record.h"
 
+#include "disk/own_refusal.h"
+
 #include "tests/support/scratch_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using x3f::disk::FileStamp;
 using x3f::disk::parseRunRecord;
 using x3f::disk::RunEntry;
 using x3f::disk::RunRecord;
+using x3f::disk::UniqueFd;
 using x3f::testing::ScratchHome;
 
 std::string readFile(const fs::path &path)
@@ -137,6 +140,13 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         {"a relative folder", replaced("folder /home", "folder home")},
         {"a name with a slash", replaced("name IMG0001.X3F", "name ../IMG0001.X3F")},
         {"a name that is ..", replaced("name IMG0001.X3F", "name ..")},
+        // %00 decodes to a NUL byte, which would end the name early at the
+        // system call: another file's name than the one recorded.
+        {"a name with a NUL byte", replaced("name IMG0001.X3F", "name IMG%000001.X3F")},
+        {"a Trash name with a NUL byte", replaced("Trash IMG0001.X3F", "Trash IMG%00.X3F")},
+        {"a backup name with a NUL byte", replaced("backup IMG0001.old", "backup IMG0001%00.old")},
+        {"a backup name that is .", replaced("backup IMG0001.old", "backup .")},
+        {"a folder with a NUL byte", replaced("folder /home/user/photos", "folder /home/user%00/photos")},
         {"a Trash name with a slash", replaced("Trash IMG0001.X3F", "Trash a/b")},
         {"an unknown kind", replaced(" linked", " copied")},
         {"a stamp short of a field", replaced("original 2049 100 4096 1199149999 123456789", "original 2049 100 4096 1199149999")},
@@ -157,14 +167,15 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
 TEST(RunRecordFormat, TheUndoStepsAreReadBackPerEntry)
 {
     std::string text = header + formatRunEntry(sampleEntry("A.X3F")) + formatRunEntry(sampleEntry("B.X3F"));
-    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundone 7\nundo-begun x\nundone 0";
+    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundo-aside 0 A%00.2.X3F\nundone 7\n"
+            "undo-begun x\nundone 0";
     const auto record = parseRunRecord("id", text);
     ASSERT_EQ(record.progress.size(), 2u);
     EXPECT_TRUE(record.progress[1].begun);
     EXPECT_EQ(record.progress[1].correctedName, "B.2.X3F");
     EXPECT_TRUE(record.progress[1].done);
     EXPECT_TRUE(record.progress[0].begun);
-    EXPECT_EQ(record.progress[0].correctedName, "");
+    EXPECT_EQ(record.progress[0].correctedName, "") << "a name with a NUL byte was taken";
     EXPECT_FALSE(record.progress[0].done) << "a line without its end was taken";
 }
 
@@ -254,6 +265,8 @@ TEST(RunRecordWriting, ALinkInPlaceOfTheProgramsFoldersIsNotWrittenThrough)
 
 TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
     // Made by someone else before the user's first run (a home shared for a
     // while, a state folder on a shared volume): its owner could read every
     // record and swap in their own.
@@ -269,14 +282,61 @@ TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
     }
 }
 
-TEST(RunRecordWriting, AFolderOfLooseModeIsMadePrivate)
+TEST(RunRecordWriting, AFolderOthersMayReadIsMadePrivate)
 {
     ScratchHome home;
     fs::create_directories(home.runsFolder());
-    fs::permissions(home.runsFolder(), fs::perms::all);
+    fs::permissions(home.runsFolder(), fs::perms(0755));
     RunRecord record;
     ASSERT_TRUE(record.add(sampleEntry()));
     EXPECT_EQ(modeOf(home.runsFolder()), 0700u);
+}
+
+// Others who may write there may have put in a record of their making: the
+// folder is refused as it is, with the cause, not made private to pass
+// what they put in for the user's own. The same for a record open to them.
+TEST(RunRecordWriting, AFolderOrARecordOthersMayWriteIsRefused)
+{
+    using x3f::disk::OwnRefusal;
+    for (const char *folder : {"x3f-timefix", "x3f-timefix/runs"}) {
+        for (const mode_t mode : {0777, 0770, 0702}) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(mode));
+            ScratchHome home;
+            fs::create_directories(home.runsFolder());
+            RunRecord first;
+            ASSERT_TRUE(first.add(sampleEntry()));
+            first.end();
+            ASSERT_EQ(::chmod((home.stateHome() / folder).c_str(), mode), 0);
+
+            RunRecord record;
+            EXPECT_FALSE(record.add(sampleEntry()));
+            EXPECT_EQ(record.error(), OwnRefusal::RunsFolderOpenToOthers);
+            std::error_code error;
+            EXPECT_TRUE(x3f::disk::runIds(error).empty());
+            EXPECT_EQ(error, OwnRefusal::RunsFolderOpenToOthers);
+            EXPECT_EQ(modeOf(home.stateHome() / folder), mode);
+            EXPECT_EQ(ScratchHome::entries(home.runsFolder()).size(), 1u);
+        }
+    }
+    for (const mode_t mode : {0666, 0620, 0602}) {
+        SCOPED_TRACE(mode);
+        ScratchHome home;
+        RunRecord written;
+        ASSERT_TRUE(written.add(sampleEntry()));
+        written.end();
+        const std::string id = written.id();
+        ASSERT_EQ(::chmod((home.runsFolder() / id).c_str(), mode), 0);
+        std::error_code error;
+        const UniqueFd runs = x3f::disk::openRunsFolder(false, error);
+        ASSERT_TRUE(runs);
+        for (const bool forUndo : {false, true}) {
+            error = {};
+            EXPECT_FALSE(x3f::disk::openRunRecord(runs.get(), id, forUndo, error));
+            EXPECT_EQ(error, OwnRefusal::RecordOpenToOthers);
+        }
+        EXPECT_FALSE(x3f::disk::readRunRecord(runs.get(), id, error));
+        EXPECT_EQ(error, OwnRefusal::RecordOpenToOthers);
+    }
 }
 
 TEST(RunRecordWriting, TwoRunsStartedTogetherGetARecordEach)

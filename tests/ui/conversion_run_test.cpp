@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -323,7 +325,22 @@ TEST_F(RunningWindowTest, ANameCannotPrintALineOfItsOwn)
     EXPECT_EQ(window->pathArray(), QStringList{forged}) << "the list keeps the name as it is";
 }
 
-TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
+// The answer to the question that closing the window asks during a run.
+void answerStopQuestion(MainWindowController &window, bool stop)
+{
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = window.findChild<QMessageBox *>(QStringLiteral("stopQuestion"))); }, 5000))
+        << "closing during a run asks nothing";
+    for (QAbstractButton *button : box->buttons()) {
+        if ((box->buttonRole(button) == QMessageBox::AcceptRole) == stop) {
+            button->click();
+            return;
+        }
+    }
+    FAIL() << "no button to answer with";
+}
+
+TEST_F(RunningWindowTest, ClosingAsksThenStopsTheRunAfterTheCurrentFile)
 {
     buildWindow(slowTiming());
     writeFiles();
@@ -334,8 +351,15 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
 
+    // Kept: the run goes on.
     window->close();
-    EXPECT_FALSE(window->isVisible()) << "the window goes at once";
+    ASSERT_NO_FATAL_FAILURE(answerStopQuestion(*window, false));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isConvThreadWorking());
+
+    c.quitButton->click();
+    ASSERT_NO_FATAL_FAILURE(answerStopQuestion(*window, true));
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 1000)) << "the window goes at once";
     // The pause after a file gives way to the stop at once.
     ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }, 1000));
     const QStringList messages = logMessages(*c.logTextView);
@@ -344,6 +368,49 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
     EXPECT_EQ(readBytes(QFile::encodeName(c3).toStdString()), untouched);
     EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits)) << "the file being treated was finished";
+}
+
+// Stop, from its button or from Escape, ends the run once the file in hand
+// is done; the window stays, and the list keeps the files not started.
+class StopTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(From, StopTest, ::testing::Bool(),
+                         [](const auto &tested) { return tested.param ? "Escape" : "Button"; });
+
+TEST_P(StopTest, EndsTheRunAfterTheFileInHand)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled()) << "nothing to stop";
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    c.changeButton->click();
+    EXPECT_TRUE(stop->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+
+    if (GetParam())
+        QTest::keyClick(c.filenameTableView, Qt::Key_Escape);
+    else
+        stop->click();
+    EXPECT_FALSE(stop->isEnabled()) << "asked once";
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking() && c.addButton->isEnabled(); }, 1000))
+        << "the pause gives way to the stop";
+    EXPECT_TRUE(window->isVisible());
+    const QStringList messages = logMessages(*c.logTextView);
+    EXPECT_FALSE(messages.contains(said(b, keys::FileStart)));
+    EXPECT_FALSE(messages.contains(MessageCatalogue::text(keys::ConvertComplete)));
+    const QString summary = runSummary({.corrected = 1, .notStarted = 2});
+    EXPECT_EQ(messages.last(), summary);
+    EXPECT_EQ(window->statusBar()->currentMessage(), summary);
+    EXPECT_EQ(window->pathArray(), (QStringList{b, c3}));
+    EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(c.changeButton->isEnabled());
+    EXPECT_TRUE(c.addButton->isEnabled());
 }
 
 // After each file's lines, one more says what became of it and why, in the
@@ -358,6 +425,7 @@ struct CauseLanguage {
     const char *gone;
     const char *noExif;
     const char *alreadyRight;
+    const char *noTime;
 };
 
 void PrintTo(const CauseLanguage &tested, std::ostream *out)
@@ -374,14 +442,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ": no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
                       ": the disk is read-only while opening the file",
                       ": no such file or directory while opening the file", ": no Exif block in the preview",
-                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date",
+                      ": this file has no TIME property to correct; files of X3F 4.x cameras carry none"},
         CauseLanguage{"Japanese", QLocale::Japanese,
                       ": 修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "
                       "は残してあります",
                       ": ファイルを開く処理中に、ディスクが読み取り専用でした",
                       ": ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
                       ": プレビューに Exif ブロックがありません",
-                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです"}),
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです",
+                      ": このファイルには修正する TIME プロパティがありません。X3F 4.x "
+                      "のカメラのファイルにはもともとありません"}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 // Whether `lines` stand in `log` one right after the other.
@@ -432,8 +503,10 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     noPreview.write(native(noExif));
     const QString same = photo(QStringLiteral("same.X3F"));
     X3FBuilder().write(native(same));
+    const QString quattro = photo(QStringLiteral("quattro.X3F"));
+    X3FBuilder::ofGeneration(0x00040001).write(native(quattro));
 
-    window->openPanelDidEnd(QDialog::Accepted, {onFullDisk, onReadOnlyDisk, gone, noExif, same});
+    window->openPanelDidEnd(QDialog::Accepted, {onFullDisk, onReadOnlyDisk, gone, noExif, same, quattro});
     ASSERT_TRUE(QFile::remove(gone));
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
@@ -455,9 +528,11 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     const QStringList goneFile = lines(gone, {keys::FileX3F_CANNOT_READ, keys::FileCancel}, p.gone);
     const QStringList noExifFile = lines(noExif, {keys::FileNotNecessary, keys::FileCancel}, p.noExif);
     const QStringList sameFile = lines(same, {keys::FileNotNecessary, keys::FileCancel}, p.alreadyRight);
+    const QStringList quattroFile = lines(quattro, {keys::FileNotNecessary, keys::FileCancel}, p.noTime);
     // The file without a usable date is counted apart from the one already
-    // right: it may want the photographer's attention.
-    const QString summary = runSummary({.alreadyRight = 1, .noExifDate = 1, .failed = 3});
+    // right: it may want the photographer's attention; and the one with no
+    // TIME apart from both.
+    const QString summary = runSummary({.alreadyRight = 1, .noExifDate = 1, .failed = 3, .noTimeToCorrect = 1});
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(log.last(), summary);
     EXPECT_TRUE(inARow(log, fullDisk)) << log.join(QLatin1Char('\n')).toStdString();
@@ -465,6 +540,7 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     EXPECT_TRUE(inARow(log, goneFile)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, noExifFile)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, sameFile)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, quattroFile)) << log.join(QLatin1Char('\n')).toStdString();
 
     // The files are as they were, and the backup the log speaks of is there.
     EXPECT_TRUE(QFile::exists(full + QStringLiteral("/IMG0001.old")));
