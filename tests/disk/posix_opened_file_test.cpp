@@ -219,7 +219,7 @@ TEST(PosixFileServices, ALargeFileIsReadAPieceAtATimeAndItsCopiesAreRefusedOnceI
         applyTimePatch(image, *patch);
         if (c.rewrite == Rewrite::BeforeTheCopy)
             testing::writeBytes(path, later);
-        const StepResult prepared = file->prepareReplacement(image, ChangedRange{patch->valueAddress, 22});
+        const Result<void> prepared = file->prepareReplacement(image, ChangedRange{patch->valueAddress, 22});
         if (c.rewrite == Rewrite::BeforeTheCopy) {
             EXPECT_EQ(prepared.cause(), FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead,
                                                                 FailureCause::Step::TemporaryFile));
