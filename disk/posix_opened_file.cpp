@@ -7,6 +7,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/volume_identity.h"
 #include "disk/whole_read.h"
 
 #include <fcntl.h>
@@ -166,7 +167,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(const FileImage &image, FailureCa
     // must not leave part of one there.
     auto made = createTemporary(_folder.get(), name);
     if (!made) {
-        why = failedAt(Step::BackupCopy);
+        why = made.cause().during(Step::BackupCopy);
         return Backup::Failed;
     }
     auto &[out, temporary, ours, held] = *made;
@@ -202,7 +203,7 @@ Result<void> PosixOpenedFile::prepareReplacement(const FileImage &image, Changed
         return FailureCause::at(Step::TemporaryFile, EINVAL);
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
-        return failedAt(Step::TemporaryFile);
+        return made.cause().during(Step::TemporaryFile);
     auto &[out, name, ours, held] = *made;
 
     // The kernel copies the file and only the changed bytes come from
@@ -320,6 +321,7 @@ bool PosixOpenedFile::writeRecordEntry()
         entry.backupName = _backupName;
         entry.backup = stampOf(status);
     }
+    entry.volume = volumeIdentityOf(_folder.get());
     // The Trash as the kernel names its folder, every link resolved, so that
     // the undo can open it without following one.
     const auto trash = folderPathOf(_trash->filesFolder());
@@ -426,8 +428,8 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         // Moved: the path must still be empty, and is filled only once.
         if (!nameIsAbsent(folder, _name))
             return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
-        if (!renameNoReplace(folder, copy, folder, _name))
-            return refused(failedAt(Step::Rename));
+        if (const Result<void> renamed = renameNoReplace(folder, copy, folder, _name); !renamed)
+            return refused(renamed.cause().during(Step::Rename));
         return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
     }
     if (!pathStillNamesTheFile())
@@ -522,7 +524,8 @@ bool PosixOpenedFile::syncBackup()
         _backup.reset();
         return syncFailed(replaced);
     }
-    if (renameNoReplace(folder, _backup->name, folder, _backupName)) {
+    const Result<void> named = renameNoReplace(folder, _backup->name, folder, _backupName);
+    if (named) {
         if (identityAt(folder, _backupName) != _backup->identity) {
             _backup.reset();
             return syncFailed(replaced);
@@ -530,9 +533,9 @@ bool PosixOpenedFile::syncBackup()
         _backup->name = _backupName;
         return true;
     }
-    const bool taken = errno == EEXIST;
+    const bool taken = named.cause().error == std::errc::file_exists;
     if (!taken)
-        syncFailed(failedAt(FailureCause::Step::BackupCopy));
+        syncFailed(named.cause().during(FailureCause::Step::BackupCopy));
     _backup->held.reset();
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();

@@ -181,6 +181,15 @@ bool readBackup(const Fields &fields, RunEntry &entry)
     return true;
 }
 
+bool readVolume(const Fields &fields, RunEntry &entry)
+{
+    auto volume = fields.size() == 2 ? percentDecoded(fields[1]) : std::nullopt;
+    if (!volume || volume->empty())
+        return false;
+    entry.volume = std::move(*volume);
+    return true;
+}
+
 struct EntryLine {
     std::string_view key;
     unsigned bit; // 0: the entry may go without it
@@ -191,7 +200,7 @@ struct EntryLine {
 constexpr EntryLine entryLines[] = {
     {"given", 0x01, readGiven},       {"folder", 0x02, readFolder},  {"name", 0x04, readName},
     {"trash", 0x08, readTrash},       {"original", 0x10, readOriginal}, {"corrected", 0x20, readCorrected},
-    {"time", 0x40, readTime},         {"backup", 0, readBackup},
+    {"time", 0x40, readTime},         {"backup", 0, readBackup},     {"volume", 0, readVolume},
 };
 constexpr unsigned everyEntryLine = 0x7F;
 
@@ -510,6 +519,10 @@ std::string formatRunEntry(const RunEntry &entry)
     text += "time " + percentEncoded(entry.digits) + ' ' + std::to_string(entry.digitsOffset) + '\n';
     if (!entry.backupName.empty())
         text += "backup " + percentEncoded(entry.backupName) + ' ' + stampText(entry.backup) + '\n';
+    // Left out where the file system tells none, as records made before
+    // it was kept are read: the devices must then match.
+    if (!entry.volume.empty())
+        text += "volume " + percentEncoded(entry.volume) + '\n';
     text += "end\n";
     return text;
 }

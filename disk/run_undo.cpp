@@ -9,6 +9,7 @@
 #include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
+#include "disk/volume_identity.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -236,9 +237,8 @@ public:
             return report(UndoOutcome::AlreadyUndone);
         _folder = openResolvedFolder(_entry.folder);
         struct stat folder {};
-        if (!_folder || ::fstat(_folder.get(), &folder) != 0
-            || (!_entry.moved
-                && (folder.st_dev != _entry.folderStamp.device || folder.st_ino != _entry.folderStamp.inode)))
+        if (!_folder || ::fstat(_folder.get(), &folder) != 0 || !onTheVolumeTreated(folder)
+            || (!_entry.moved && folder.st_ino != _entry.folderStamp.inode))
             return report(UndoOutcome::FolderChanged);
         const UniqueFd trash = openResolvedFolder(_entry.trashFolder);
         _files = trash ? openOwnSubfolder(trash.get(), "files") : UniqueFd();
@@ -261,8 +261,9 @@ public:
         } else if (begun && atPath.holds == Holds::Nothing && inTrash.holds == Holds::Original) {
             // Killed while the corrected file was moved out (no hard links here).
             step(UndoStep::PutBack);
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
             syncFolder(_folder.get());
             syncFolder(_files.get());
         } else if (begun && atPath.holds == Holds::Original) {
@@ -280,6 +281,25 @@ public:
     }
 
 private:
+    // Whether the folder is on the file system the run treated. Where the
+    // record names it, by what it keeps across mounts: its device number
+    // may have changed since (a reboot, another loop device), and the
+    // stamps' devices are then taken as today's; another volume mounted at
+    // the path is refused, even under the old number. Where it does not
+    // (a record of an earlier version, a file system that tells none), by
+    // the device, except where the original was moved rather than linked
+    // (FAT, whose files are told by their size, time and digits).
+    bool onTheVolumeTreated(const struct stat &folder)
+    {
+        if (_entry.volume.empty())
+            return _entry.moved || folder.st_dev == _entry.folderStamp.device;
+        if (volumeIdentityOf(_folder.get()) != _entry.volume)
+            return false;
+        for (FileStamp *stamp : {&_entry.folderStamp, &_entry.original, &_entry.corrected, &_entry.backup})
+            stamp->device = folder.st_dev;
+        return true;
+    }
+
     UndoFileReport report(UndoOutcome outcome) const { return {_entry.givenPath, outcome, {}, {}}; }
     // The step under way failed with `error`.
     UndoFileReport failed(std::error_code error) const
@@ -421,8 +441,9 @@ private:
     {
         if (nameIsFree(_folder.get(), _entry.name)) {
             // The corrected file left its path for the Trash (no hard links).
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
         } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {
@@ -512,7 +533,8 @@ private:
         return report(UndoOutcome::Restored);
     }
 
-    const RunEntry &_entry;
+    RunEntry _entry; // its devices made today's once the volume is known
+
     UndoProgress _progress;
     std::size_t _index;
     int _record;

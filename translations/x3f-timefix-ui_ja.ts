@@ -147,6 +147,10 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>The selected file&apos;s whole path and what a run will do with it</source>
+        <translation>選んだファイルの完全なパスと、実行で行われる処理</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -312,12 +316,34 @@
         <translation>止めて終了</translation>
     </message>
     <message>
+        <source>Searching for X3F files… (Esc stops)</source>
+        <translation>X3F ファイルを探しています… (Esc で停止)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Searching %1 for X3F files: %n found so far… (Esc stops)</source>
+        <translation>
+            <numerusform>%1 で X3F ファイルを探しています: これまでに %n 件… (Esc で停止)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The search for X3F files was stopped; the files it had found were not added.</source>
+        <translation>X3F ファイルの検索を止めました。見つかっていたファイルは追加していません。</translation>
+    </message>
+    <message>
         <source>Size grip</source>
         <translation>サイズ変更グリップ</translation>
     </message>
     <message>
         <source>Drag to resize the window</source>
         <translation>ドラッグしてウィンドウの大きさを変えます</translation>
+    </message>
+    <message>
+        <source>Split between the list and the log</source>
+        <translation>リストとログの境界</translation>
+    </message>
+    <message>
+        <source>Up and Down give the list or the log more room</source>
+        <translation>上下の矢印キーで、リストかログを広げます</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
+#include <QSplitterHandle>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -292,6 +293,9 @@ void MainWindowController::setUpTable()
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
     header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
     table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
+    // Room for a path and a status, so that the buttons below stay where
+    // they are as the selection moves; a longer path takes more.
+    ui->selectionDetails->setMinimumHeight(2 * ui->selectionDetails->fontMetrics().lineSpacing());
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -315,6 +319,13 @@ void MainWindowController::setUpActions()
         if (const QModelIndex current = table.currentIndex(); current.isValid())
             filenameTableViewMenuRequested(table.visualRect(current).center());
     });
+    // The split between the list and the log moves with the arrow keys;
+    // Tab reaches it after the list's buttons, before the log.
+    QSplitterHandle *split = ui->listAndLogSplitter->handle(1);
+    split->setAccessibleName(tr("Split between the list and the log"));
+    split->setAccessibleDescription(tr("Up and Down give the list or the log more room"));
+    QWidget::setTabOrder(ui->stopButton, split);
+    QWidget::setTabOrder(split, ui->logTextView);
     // A screen reader lists the status bar's grip among the window's
     // parts; its name says what it is.
     if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
@@ -366,6 +377,13 @@ void MainWindowController::setInitialStates()
 
 void MainWindowController::connectControls()
 {
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &MainWindowController::showSelectedDetails);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::dataChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, &MainWindowController::showSelectedDetails);
     connect(ui->filenameTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindowController::filenameTableViewSelectChanged);
     connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);
@@ -394,6 +412,31 @@ void MainWindowController::connectControls()
     _recheckTimer.setSingleShot(true);
     _recheckTimer.setInterval(300);
     connect(&_recheckTimer, &QTimer::timeout, this, &MainWindowController::recheckChangedFolders);
+    _walkProgressTimer.setInterval(200);
+    connect(&_walkProgressTimer, &QTimer::timeout, this, &MainWindowController::showWalkProgress);
+}
+
+void MainWindowController::walkStarted()
+{
+    showWalkProgress();
+    _walkProgressTimer.start();
+    updateActions();
+}
+
+void MainWindowController::showWalkProgress()
+{
+    if (!_folderWalks.busy()) {
+        _walkProgressTimer.stop();
+        ui->filenameTableView->setBusyText({});
+        return;
+    }
+    const FolderWalks::Progress progress = _folderWalks.progress();
+    const QString text = progress.folder.isEmpty()
+        ? tr("Searching for X3F files… (Esc stops)")
+        : tr("Searching %1 for X3F files: %n found so far… (Esc stops)", nullptr, int(progress.found))
+              .arg(shownPath(progress.folder));
+    statusBar()->showMessage(text);
+    ui->filenameTableView->setBusyText(text);
 }
 
 void MainWindowController::watchFoldersOf(const QStringList &paths)
@@ -413,13 +456,13 @@ void MainWindowController::folderChanged(const QString &folder)
     _changedFolders.insert(folder);
     // A run's own changes are told by its outcomes; the folders are looked
     // at once it is over.
-    if (!_worker.isConvThreadWorking())
+    if (!_runInProgress)
         _recheckTimer.start();
 }
 
 void MainWindowController::recheckChangedFolders()
 {
-    if (_changedFolders.isEmpty() || _worker.isConvThreadWorking())
+    if (_changedFolders.isEmpty() || _runInProgress)
         return;
     QStringList paths;
     for (const QString &path : std::as_const(_pathArray)) {
@@ -439,7 +482,7 @@ bool MainWindowController::event(QEvent *event)
 
 void MainWindowController::updateActions()
 {
-    const bool running = _worker.isConvThreadWorking();
+    const bool running = _runInProgress || _worker.isConvThreadWorking();
     const bool undoing = _undo->isWorking();
     // A run treats the files listed when it starts: while a folder is still
     // walked, its files are not all there yet.
@@ -453,12 +496,22 @@ void MainWindowController::updateActions()
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
     ui->backupCheckBox->setEnabled(true);
     _undo->action()->setEnabled(_undo->isOffered() && !treating);
-    ui->stopButton->setEnabled(treating && !_stopRequested);
-    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(treating && !_stopRequested);
+    // Stop ends a run or an undo, else a search of folders.
+    const bool stoppable = treating ? !_stopRequested : walking;
+    ui->stopButton->setEnabled(stoppable);
+    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(stoppable);
 }
 
 void MainWindowController::stopButtonPushed()
 {
+    if (!isConvThreadWorking() && isWalkingFolders()) {
+        _folderWalks.cancel();
+        addLog(tr("The search for X3F files was stopped; the files it had found were not added."));
+        statusBar()->clearMessage();
+        showWalkProgress();
+        updateActions();
+        return;
+    }
     if (!isConvThreadWorking() || _stopRequested)
         return;
     _stopRequested = true;
@@ -507,6 +560,7 @@ void MainWindowController::changeButtonPushed()
         return;
     _changeOffered = false;
     _stopRequested = false;
+    _runInProgress = true;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -521,6 +575,7 @@ void MainWindowController::changeButtonPushed()
 void MainWindowController::runFinished()
 {
     _changeOffered = !_pathArray.isEmpty();
+    _runInProgress = false;
     setWindowTitle(_title);
     _inspector.setPaused(false);
     // Shown during the first run, the note has done its work: the user has
@@ -539,7 +594,7 @@ void MainWindowController::runFinished()
 
 bool MainWindowController::isConvThreadWorking() const
 {
-    return _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
+    return _runInProgress || _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
 }
 
 void MainWindowController::setProgress(double progress)

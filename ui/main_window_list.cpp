@@ -15,8 +15,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -86,7 +88,7 @@ void MainWindowController::addFolders(const QStringList &names)
     if (isConvThreadWorking())
         return;
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
-    updateActions();
+    walkStarted();
 }
 
 void MainWindowController::addNamedPaths(const QStringList &names)
@@ -122,6 +124,10 @@ void MainWindowController::namesFromAnotherStart(const QStringList &names)
 
 void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
 {
+    // The last walk's end takes its line away.
+    showWalkProgress();
+    if (!isWalkingFolders())
+        statusBar()->clearMessage();
     // The run would not be able to open these by their names.
     for (const std::string &path : found.unreadable)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
@@ -192,7 +198,7 @@ void MainWindowController::addFolderActionTriggered()
             return;
         // Like files chosen in the open dialog, the folder's go to the end.
         _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
-        updateActions();
+        walkStarted();
     });
 }
 
@@ -272,6 +278,30 @@ void MainWindowController::filenameTableViewSelectChanged()
         return;
     _removeOffered = ui->filenameTableView->selectionModel()->hasSelection();
     updateActions();
+}
+
+void MainWindowController::showSelectedDetails()
+{
+    const QItemSelectionModel &selection = *ui->filenameTableView->selectionModel();
+    int row = selection.currentIndex().row();
+    if (row < 0 || !selection.isRowSelected(row, {})) {
+        const QModelIndexList rows = selection.selectedRows();
+        row = rows.isEmpty() ? -1 : std::min_element(rows.cbegin(), rows.cend())->row();
+    }
+    QLabel &details = *ui->selectionDetails;
+    if (row < 0 || row >= _pathArray.size()) {
+        details.clear();
+        details.setAccessibleName(QString());
+        return;
+    }
+    const QString path = shownPath(_pathArray.at(row));
+    const QString status = _model->index(row, FileListModel::StatusColumn).data(Qt::ToolTipRole).toString();
+    details.setAccessibleName(path + QLatin1Char('\n') + status);
+    // A long path may break after any of its slashes, so that its file
+    // name is never cut off.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    details.setText(breakable + QLatin1Char('\n') + status);
 }
 
 void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)

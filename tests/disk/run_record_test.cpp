@@ -56,6 +56,7 @@ RunEntry sampleEntry(const std::string &name = "IMG0001.X3F")
     entry.digitsOffset = 812;
     entry.backupName = "IMG0001.old";
     entry.backup = {2049, 102, 4096, 1199149999, 123456789};
+    entry.volume = "ext4:3f1c0a9e5b7d2c41";
     return entry;
 }
 
@@ -74,6 +75,7 @@ void expectSameEntry(const RunEntry &a, const RunEntry &b)
     EXPECT_EQ(a.digitsOffset, b.digitsOffset);
     EXPECT_EQ(a.backupName, b.backupName);
     EXPECT_EQ(a.backup, b.backup);
+    EXPECT_EQ(a.volume, b.volume);
 }
 
 const std::string header = "x3f-timefix run record 1\n";
@@ -155,6 +157,7 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         {"a bad escape", replaced("given photos/", "given photos%G1/")},
         {"no corrected stamp", replaced("corrected 2049 101 4096 1700000000 5\n", "")},
         {"no Trash", replaced("trash /home/user/.local/share/Trash IMG0001.X3F linked\n", "")},
+        {"a volume of two fields", replaced("\nvolume ", "\nvolume  ")},
     };
     for (const Case &c : cases) {
         const auto record = parseRunRecord("id", header + c.text + formatRunEntry(sampleEntry("B.X3F")));
@@ -162,6 +165,19 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         EXPECT_EQ(record.entries[0].name, "B.X3F") << c.what;
     }
     EXPECT_TRUE(parseRunRecord("id", "x3f-timefix run record 2\n" + good).entries.empty());
+}
+
+// Records written before the volume was kept have no line for it: their
+// entries are read, the volume unknown, for the undo to go by the device.
+TEST(RunRecordFormat, AnEntryWithoutItsVolumeIsReadAsOneOfAnEarlierVersion)
+{
+    RunEntry earlier = sampleEntry();
+    earlier.volume.clear();
+    const std::string text = formatRunEntry(earlier);
+    EXPECT_EQ(text.find("volume"), std::string::npos);
+    const auto record = parseRunRecord("id", header + text);
+    ASSERT_EQ(record.entries.size(), 1u);
+    expectSameEntry(record.entries[0], earlier);
 }
 
 TEST(RunRecordFormat, TheUndoStepsAreReadBackPerEntry)
