@@ -182,6 +182,11 @@ void MainWindowController::setUpFirstRunNote()
                     "choose Edit \u25B8 Undo Last Run, or restore the file from the Trash in your file manager. "
                     "<a href=\"hide\">Got it</a>"));
     note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    // Gone, it leaves its room for as long as the window is open: the list
+    // under the user's pointer does not jump up.
+    QSizePolicy policy = note.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    note.setSizePolicy(policy);
     connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
 }
 

@@ -1032,7 +1032,11 @@ TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
     EXPECT_TRUE(note->isVisible());
     for (const char *part : {"Trash", ".old", "restore"})
         EXPECT_TRUE(note->text().contains(QLatin1String(part))) << part;
+    const auto listTop = [&] { return c.filenameTableView->mapTo(window.get(), QPoint(0, 0)).y(); };
+    const int topBefore = listTop();
     GetParam().meanwhile(*window, *note, c);
+    QTest::qWait(50);
+    EXPECT_EQ(listTop(), topBefore) << "the list jumped when the note went";
     buildWindow();
     window->show();
     note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
