@@ -143,6 +143,12 @@ void Console::progress(double percent)
     drawProgress();
 }
 
+void Console::drawPending()
+{
+    const std::lock_guard lock(_mutex);
+    drawProgress();
+}
+
 void Console::finish(qsizetype notStarted)
 {
     const std::lock_guard lock(_mutex);
@@ -241,13 +247,19 @@ void Console::drawProgress(bool now)
 {
     if (!_showProgress || _done == 0)
         return;
+    // A line that shows what is so is left alone: redrawn after each line of
+    // the log, it would use up the tenth of a second that the next count
+    // needs.
+    if (!now && _drawnWidth > 0 && _drawnDone == _done)
+        return;
     // At most ten times a second: a card of small files would otherwise
-    // send the terminal a line for every line of the log. One left out
-    // stands until the next file's.
+    // send the terminal a line for every line of the log. One left out is
+    // drawn by drawPending() within a tenth.
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - _drawnAt < std::chrono::milliseconds(100))
         return;
     _drawnAt = time;
+    _drawnDone = _done;
     // Drawn over the one before, which is never longer: the counts only grow.
     const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
     _err.write(QStringLiteral("\r") + line);

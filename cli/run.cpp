@@ -12,6 +12,7 @@
 #include "disk/run_record.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,8 +66,12 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     worker.setBackupEnabled(request.backup);
     running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
+    QTimer redraw;
+    redraw.callOnTimeout([&console] { console.drawPending(); });
+    redraw.start(std::chrono::milliseconds(100));
     worker.start(selection.paths, request.dryRun ? ConversionWorker::Mode::Inspect : ConversionWorker::Mode::Correct);
     QCoreApplication::exec();
+    redraw.stop();
     worker.wait();
     console.finish(selection.paths.size() - observer->done());
 
