@@ -111,6 +111,15 @@ void Console::refused(const std::string &path)
     failed(shownPath(path), {}, {}, CommandLine::notTreated());
 }
 
+void Console::notStarted(const QString &path)
+{
+    if (!_options.json)
+        return;
+    QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
+    record.insert(QStringLiteral("result_key"), QStringLiteral("not-started"));
+    writeRecord(std::move(record));
+}
+
 void Console::unreadable(const std::string &path)
 {
     if (_options.json) {

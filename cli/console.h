@@ -59,6 +59,9 @@ public:
     // A dry run's file that would be corrected, and its line.
     void wouldCorrect(const QString &path, const Inspection &found, const QString &line);
     void refused(const std::string &path);
+    // A file of the run that was not started, the run stopped before it:
+    // its record, for a reader of --json that counts on one for each file.
+    void notStarted(const QString &path);
     void unreadable(const std::string &path);
 
     // What the disk layer noticed about a file beyond its result.

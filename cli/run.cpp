@@ -73,6 +73,9 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     QCoreApplication::exec();
     redraw.stop();
     worker.wait();
+    // The files are treated in their order, each to its end.
+    for (qsizetype i = observer->done(); i < selection.paths.size(); ++i)
+        console.notStarted(selection.paths[i]);
     console.finish(selection.paths.size() - observer->done());
 
     if (stopSignals.received())
