@@ -103,8 +103,9 @@ FileImage PosixOpenedFile::read(FailureCause &why)
         _readStamp.reset();
     // A large file is read as it is asked for, through a descriptor of the
     // image's own, while its stamp can tell every change; one changed too
-    // recently for that (on a file server, a FAT card) is held whole, for
-    // its copies to be compared with.
+    // recently for that (in the last few clock ticks; on a file server or a
+    // FAT card, the last seconds) is held whole, for its copies to be
+    // compared with.
     if (size > largestFileHeldWhole && _readStamp && _readStamp->settled) {
         if (UniqueFd own(::fcntl(_file.get(), F_DUPFD_CLOEXEC, 0)); own) {
             try {
