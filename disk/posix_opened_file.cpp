@@ -220,9 +220,26 @@ StepResult PosixOpenedFile::moveToTrash()
         abandon();
         return FailureCause::refusedBy(Rule::PathReplaced, Step::TrashEntry);
     }
+    _syncFailure = {};
+    // Where a file system may put a later change on disk before an earlier
+    // one, the backup, the corrected copy and their names in the folder are
+    // on disk before anything is made in the Trash: after a power cut, the
+    // copy beside the file is what tells the next run which entry to take
+    // back, and an entry that got to the disk without it would stay.
+    const Durability ordering = durabilityOf(_folder.get());
+    if (ordering == Durability::EachSync) {
+        if (!syncBackup() || !syncTemporary()) {
+            abandon();
+            return orStep(_syncFailure, Step::Sync);
+        }
+        if (!syncFolder(_folder.get())) {
+            const FailureCause cause = failedAt(Step::FolderSync);
+            abandon();
+            return cause;
+        }
+    }
     // Where the file must leave its path for the Trash, what is to take
     // its place is on disk first.
-    _syncFailure = {};
     FailureCause trashFailure;
     _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
                                [this] { return syncBackup() && syncTemporary(); }, &trashFailure);
@@ -247,8 +264,7 @@ StepResult PosixOpenedFile::moveToTrash()
     // the entry's commit puts the backup and the corrected copy on disk
     // too, their written blocks with them: syncBackup() below and commit()
     // then only check and name them. Elsewhere each file is synced.
-    const Durability durability =
-        _trash->kind() == TrashEntry::Kind::Linked ? durabilityOf(_folder.get()) : Durability::EachSync;
+    const Durability durability = _trash->kind() == TrashEntry::Kind::Linked ? ordering : Durability::EachSync;
     const StepResult entrySynced = _trash->sync(durability);
     _committedWithEntry = entrySynced && durability == Durability::OneCommit;
     if (!entrySynced || !syncBackup()) {

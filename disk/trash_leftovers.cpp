@@ -87,24 +87,29 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
         if (!entry)
             break;
         const std::string infoName = *entry + std::string(kInfoSuffix);
+        const std::optional<Identity> inFiles = identityAt(files, *entry);
         const auto held = holdInfo(info, infoName);
-        if (!held)
+        if (!held) {
+            // The link got to the disk and its .trashinfo did not: a second
+            // name of the file at its path, which no Trash can restore.
+            if (inFiles && atPath && *atPath == *inFiles && isAbsent(info, infoName))
+                unlinkIfOurs(files, *entry, *inFiles);
             continue;
+        }
         const bool empty = held->text.empty();
         if (!empty && held->text.find(pathLine) == std::string::npos)
             continue; // another file's entry, or not one of ours
-        const std::optional<Identity> inFiles = identityAt(files, *entry);
         bool settled = false;
         if (!inFiles) {
             // Never filed: the file is still at its path (or, with an empty
             // .trashinfo, the entry names nothing at all).
             settled = empty || atPath.has_value();
-        } else if (empty) {
-            continue;
         } else if (atPath && *atPath == *inFiles) {
             // The link made for a correction that never came: the file
             // keeps its own name.
             settled = unlinkIfOurs(files, *entry, *inFiles);
+        } else if (empty) {
+            continue;
         } else if (!atPath && isAbsent(folder, name)) {
             // Moved in for a correction that never came: put back, so that
             // the photo is at its path again.

@@ -395,8 +395,10 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
             unmount(device);
         }
     }
-    EXPECT_TRUE(broken.empty()) << broken.size() << " wrongs in " << replayed << " states:\n"
-                                << ::testing::PrintToString(broken);
+    std::string listed;
+    for (const std::string &wrong : broken)
+        listed += wrong + "\n";
+    EXPECT_TRUE(broken.empty()) << broken.size() << " wrongs in " << replayed << " states:\n" << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
