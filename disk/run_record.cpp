@@ -1,5 +1,7 @@
 #include "disk/run_record.h"
 
+#include "disk/trash_folders.h"
+
 #include "disk/file_calls.h"
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
@@ -81,10 +83,15 @@ std::optional<FileStamp> stampFrom(const std::vector<std::string_view> &fields, 
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
 {
-    if (create && ::mkdirat(parent, name.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+    const bool made = create && ::mkdirat(parent, name.c_str(), kPrivateFolderMode) == 0;
+    if (create && !made && errno != EEXIST) {
         error = lastError();
         return {};
     }
+    // A folder's name reaches the disk with its parent: without it, the
+    // records made in it after a power cut are in lost+found.
+    if (made)
+        syncFolderOf(parent);
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         error = lastError();
@@ -154,7 +161,9 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
             continue;
         UniqueFd next(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), component.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+            if (::mkdirat(current.get(), component.c_str(), kPrivateFolderMode) == 0)
+                syncFolderOf(current.get());
+            else if (errno != EEXIST)
                 break;
             next = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }

@@ -96,7 +96,9 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
                 unlinkIfOurs(files, *entry, *inFiles);
             continue;
         }
-        const bool empty = held->text.empty();
+        // Zeros where its text should be: the file's size got to the disk
+        // and its block did not. No more written than an empty one.
+        const bool empty = held->text.find_first_not_of('\0') == std::string::npos;
         if (!empty && held->text.find(pathLine) == std::string::npos)
             continue; // another file's entry, or not one of ours
         bool settled = false;

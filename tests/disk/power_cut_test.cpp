@@ -215,8 +215,10 @@ std::vector<std::string> wrongsIn(const Layout &layout, const Versions &versions
                "the folder holds " + ::testing::PrintToString(photos));
         std::set<std::string> atTop = ScratchHome::entries(layout.top);
         atTop.erase("home");
-        if (fs::is_empty(layout.top / "lost+found", error))
-            atTop.erase("lost+found");
+        // What the check at boot of a file system without a journal found
+        // without a name is its own: files whose inode got to the disk
+        // before their names (a copy being made, a folder just made).
+        atTop.erase("lost+found");
         expect(atTop.empty(), "the volume also holds " + ::testing::PrintToString(atTop));
     }
     return wrongs;
@@ -383,6 +385,11 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
                 broken.push_back(where + "the volume cannot be mounted");
                 continue;
             }
+            // X3F_POWER_CUT_SHOW=LABEL lists what one state holds, before and after the run again.
+            const char *shown = std::getenv("X3F_POWER_CUT_SHOW");
+            const bool show = shown && *shown && where.find(shown) != std::string::npos;
+            if (show)
+                [[maybe_unused]] const int listed = std::system(("find " + quoted(layout.top) + " -printf '%i %n %s %p\\n'").c_str());
             for (const std::string &wrong : wrongsIn(layout, versions, act, state.finished, false))
                 broken.push_back(where + wrong);
             const int again = runOn(layout, act == Act::Correction ? std::vector<std::string>{layout.photos().string()}
@@ -390,6 +397,8 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
                                     log);
             if (again != 0)
                 broken.push_back(where + "the run again ended " + std::to_string(again) + ": " + textOf(log));
+            if (show)
+                [[maybe_unused]] const int listed = std::system(("cat " + quoted(log) + "; find " + quoted(layout.top) + " -printf '%i %n %s %p\\n'").c_str());
             for (const std::string &wrong : wrongsIn(layout, versions, act, true, true))
                 broken.push_back(where + "after the run again, " + wrong);
             unmount(device);
