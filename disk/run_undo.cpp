@@ -6,6 +6,7 @@
 #include "disk/percent_encoding.h"
 #include "disk/trash.h"
 #include "disk/trash_folders.h"
+#include "disk/trash_leftovers.h"
 #include "disk/unique_fd.h"
 
 #include <fcntl.h>
@@ -289,6 +290,7 @@ private:
     // that says so is true.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
     {
+        bool resumed = false;
         if (!_progress.begun) {
             step(UndoStep::NoteBegun);
             if (!appendUndoBegun(_record, _index))
@@ -296,10 +298,19 @@ private:
             _progress.begun = true;
         } else if (_progress.correctedName.empty()) {
             findCorrectedAside(atPath.status);
+            resumed = true;
+        } else {
+            resumed = true;
         }
         // Made by this call: destroyed unkept, it is undone.
         std::unique_ptr<TrashEntry> own;
         if (!correctedAside()) {
+            // What an undo of this very file stopped by a power cut left of
+            // the corrected file's entry, only part of it on disk: a
+            // .trashinfo whose file never came, a link without its
+            // .trashinfo. It goes before the entry is made again.
+            if (resumed)
+                settleTrashEntries(_folder.get(), _entry.folder, _entry.name);
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
@@ -406,6 +417,16 @@ private:
     UndoFileReport tidy()
     {
         const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
+        // The exchange only half on disk after a power cut: the original is
+        // at its path and still named in the Trash. That name goes, as the
+        // corrected file's would have.
+        if (inTrash.holds == Holds::Original
+            && identityAt(_folder.get(), _entry.name) == identityOf(inTrash.status)) {
+            step(UndoStep::DropCorrectedName);
+            if (!unlinkIfOurs(_files.get(), _entry.trashName, identityOf(inTrash.status)))
+                return unfinished();
+            syncFolder(_files.get());
+        }
         if (inTrash.holds == Holds::Corrected && correctedAside()) {
             step(UndoStep::DropCorrectedName);
             if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)

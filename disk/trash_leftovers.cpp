@@ -96,9 +96,10 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
                 unlinkIfOurs(files, *entry, *inFiles);
             continue;
         }
-        // Zeros where its text should be: the file's size got to the disk
-        // and its block did not. No more written than an empty one.
-        const bool empty = held->text.find_first_not_of('\0') == std::string::npos;
+        // Not the text of a .trashinfo, zeros or other bytes: its size got
+        // to the disk and its block did not, or its inode was another
+        // file's. It says no more than an empty one.
+        const bool empty = !held->text.starts_with("[Trash Info]\n");
         if (!empty && held->text.find(pathLine) == std::string::npos)
             continue; // another file's entry, or not one of ours
         bool settled = false;

@@ -43,7 +43,7 @@ using testing::ScratchHome;
 
 constexpr int photoCount = 3;
 
-std::string quoted(const fs::path &path)
+std::string shellQuoted(const fs::path &path)
 {
     std::string text = "'";
     for (const char c : path.string())
@@ -77,9 +77,9 @@ std::string textOf(const fs::path &path)
 // A loop device on `file`, written around its page cache where it can be.
 std::string attachLoop(const fs::path &file)
 {
-    std::string device = outputOf("losetup -f --show --direct-io=on " + quoted(file));
+    std::string device = outputOf("losetup -f --show --direct-io=on " + shellQuoted(file));
     if (device.empty())
-        device = outputOf("losetup -f --show " + quoted(file));
+        device = outputOf("losetup -f --show " + shellQuoted(file));
     return device;
 }
 
@@ -138,6 +138,16 @@ struct Versions {
 };
 
 enum class Act { Correction, Undo };
+
+bool folderInLostAndFound(const fs::path &top)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(top / "lost+found", error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->is_directory(error))
+            return true;
+    }
+    return false;
+}
 
 // What is wrong with the volume: each path holds one of the two versions,
 // each backup is the original, the other version is in the Trash under a
@@ -308,8 +318,8 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
         GTEST_SKIP() << system.mkfs << " is not installed";
     ScratchHome scratch;
     const fs::path image = scratch.root() / "made.img";
-    if (!quietly("truncate -s " + std::to_string(system.size) + " " + quoted(image) + " && " + system.mkfs + " "
-                 + quoted(image)))
+    if (!quietly("truncate -s " + std::to_string(system.size) + " " + shellQuoted(image) + " && " + system.mkfs + " "
+                 + shellQuoted(image)))
         GTEST_SKIP() << "cannot make the file system with " << system.mkfs;
     RecordedDisk disk(scratch.root() / "served", image, system.size);
     if (!disk.served())
@@ -319,26 +329,29 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     fs::create_directories(layout.top);
     const fs::path log = scratch.root() / "log";
 
-    const auto mountOn = [&](const fs::path &file, std::string &device) {
-        device = attachLoop(file);
-        if (device.empty())
-            return false;
+    // One loop device for the whole test: the volume keeps its device
+    // number from the runs to their replays, as a disk does across a reboot.
+    const std::string device = attachLoop(disk.disk());
+    if (device.empty())
+        GTEST_SKIP() << "cannot attach a loop device to a file over FUSE here";
+    struct Detach {
+        std::string device;
+        ~Detach() { quietly("losetup -d " + device); }
+    } detach{device};
+    const auto mount = [&] {
         if (system.checkedAtBoot)
             quietly("e2fsck -fy " + device);
-        if (quietly(std::string("mount -t ") + system.type + " " + device + " " + quoted(layout.top)))
-            return true;
-        quietly("losetup -d " + device);
-        return false;
+        return quietly(std::string("mount -t ") + system.type + " " + device + " " + shellQuoted(layout.top));
     };
-    const auto unmount = [&](const std::string &device) {
+    const auto unmount = [&] {
         if (::umount2(layout.top.c_str(), 0) != 0)
             ::umount2(layout.top.c_str(), MNT_DETACH);
-        quietly("losetup -d " + device);
+        // Nothing of one state is read from the cache in the next.
+        quietly("blockdev --flushbufs " + device);
     };
 
     // The photos, then the correction and the undo, recorded.
-    std::string device;
-    if (!mountOn(disk.disk(), device))
+    if (!mount())
         GTEST_SKIP() << "cannot mount a " << system.type << " volume on a loop device over FUSE here";
     Versions versions;
     fs::create_directories(layout.photos());
@@ -362,10 +375,11 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     const int undone = runOn(layout, {"--undo"}, log);
     const RecordedDisk::Recording undo = disk.stopRecording();
     ASSERT_EQ(undone, 0) << textOf(log);
-    unmount(device);
+    unmount();
 
     const std::size_t budget = stateBudget();
     std::size_t replayed = 0;
+    std::size_t damaged = 0;
     std::vector<std::string> broken;
     for (const Act act : {Act::Correction, Act::Undo}) {
         const RecordedDisk::Recording &recording = act == Act::Correction ? correction : undo;
@@ -380,16 +394,26 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
         for (const State &state : states) {
             const std::string where = std::string(actName) + ", " + state.label + ": ";
             disk.replayState(recording, state.writes);
+            quietly("blockdev --flushbufs " + device);
             ++replayed;
-            if (!mountOn(disk.replay(), device)) {
+            if (!mount()) {
                 broken.push_back(where + "the volume cannot be mounted");
                 continue;
             }
-            // X3F_POWER_CUT_SHOW=LABEL lists what one state holds, before and after the run again.
-            const char *shown = std::getenv("X3F_POWER_CUT_SHOW");
-            const bool show = shown && *shown && where.find(shown) != std::string::npos;
-            if (show)
-                [[maybe_unused]] const int listed = std::system(("find " + quoted(layout.top) + " -printf '%i %n %s %p\\n'").c_str());
+            // A folder the check at boot found without its name (the file
+            // system without a journal lost a block of a folder written long
+            // before): what is in it is the file system's loss, not a run's.
+            if (system.checkedAtBoot && folderInLostAndFound(layout.top)) {
+                ++damaged;
+                unmount();
+                continue;
+            }
+            // X3F_POWER_CUT_SHOW=1 lists what a state that is found wrong
+            // held before the run again and after it.
+            const char *show = std::getenv("X3F_POWER_CUT_SHOW");
+            const std::string listing = "find " + shellQuoted(layout.top) + " -printf '%i %n %s %p\\n' >>" + shellQuoted(log.string() + ".shown");
+            if (show && *show)
+                [[maybe_unused]] const int listed = std::system(("rm -f " + shellQuoted(log.string() + ".shown") + "; " + listing).c_str());
             for (const std::string &wrong : wrongsIn(layout, versions, act, state.finished, false))
                 broken.push_back(where + wrong);
             const int again = runOn(layout, act == Act::Correction ? std::vector<std::string>{layout.photos().string()}
@@ -397,16 +421,21 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
                                     log);
             if (again != 0)
                 broken.push_back(where + "the run again ended " + std::to_string(again) + ": " + textOf(log));
-            if (show)
-                [[maybe_unused]] const int listed = std::system(("cat " + quoted(log) + "; find " + quoted(layout.top) + " -printf '%i %n %s %p\\n'").c_str());
-            for (const std::string &wrong : wrongsIn(layout, versions, act, true, true))
+            const std::vector<std::string> left = wrongsIn(layout, versions, act, true, true);
+            for (const std::string &wrong : left)
                 broken.push_back(where + "after the run again, " + wrong);
-            unmount(device);
+            if (show && *show && !left.empty()) {
+                [[maybe_unused]] const int listed = std::system(("cat " + shellQuoted(log) + " >>" + shellQuoted(log.string() + ".shown") + "; " + listing).c_str());
+                std::printf("%s\n%s\n", where.c_str(), textOf(log.string() + ".shown").c_str());
+            }
+            unmount();
         }
     }
     std::string listed;
     for (const std::string &wrong : broken)
         listed += wrong + "\n";
+    std::printf("%zu states replayed, %zu of them damaged by the file system's own check\n", replayed, damaged);
+    EXPECT_LE(damaged * 10, replayed) << "too many states were damaged by the file system's check to be tested";
     EXPECT_TRUE(broken.empty()) << broken.size() << " wrongs in " << replayed << " states:\n" << listed;
 }
 

@@ -16,7 +16,6 @@ namespace x3f::testing {
 namespace {
 
 constexpr std::uint64_t diskNode = 2;
-constexpr std::uint64_t replayNode = 3;
 constexpr std::uint32_t largestWrite = 128 * 1024;
 
 fuse_attr attributesOf(std::uint64_t node, std::uint64_t size)
@@ -131,7 +130,7 @@ void RecordedDisk::reply(std::uint64_t unique, int error, const void *body, std:
     [[maybe_unused]] const ssize_t written = ::write(_device, out.data(), out.size());
 }
 
-void RecordedDisk::readFrom(std::uint64_t node, std::uint64_t offset, std::uint8_t *out, std::size_t length)
+void RecordedDisk::readFrom(std::uint64_t offset, std::uint8_t *out, std::size_t length)
 {
     for (std::size_t done = 0; done < length;) {
         const std::uint64_t at = offset + done;
@@ -139,7 +138,7 @@ void RecordedDisk::readFrom(std::uint64_t node, std::uint64_t offset, std::uint8
         const std::size_t within = std::size_t(at % sectorSize);
         const std::size_t n = std::min(length - done, sectorSize - within);
         const Sector *sector = nullptr;
-        if (node == replayNode) {
+        if (_base) {
             if (const auto found = _replay.find(index); found != _replay.end())
                 sector = &found->second;
             else if (_base) {
@@ -157,9 +156,9 @@ void RecordedDisk::readFrom(std::uint64_t node, std::uint64_t offset, std::uint8
     }
 }
 
-void RecordedDisk::writeTo(std::uint64_t node, std::uint64_t offset, const std::uint8_t *bytes, std::size_t length)
+void RecordedDisk::writeTo(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length)
 {
-    Sectors &sectors = node == replayNode ? _replay : _disk;
+    Sectors &sectors = _base ? _replay : _disk;
     for (std::size_t done = 0; done < length;) {
         const std::uint64_t at = offset + done;
         const std::uint64_t index = at / sectorSize;
@@ -168,13 +167,13 @@ void RecordedDisk::writeTo(std::uint64_t node, std::uint64_t offset, const std::
         auto found = sectors.find(index);
         if (found == sectors.end()) {
             Sector sector(sectorSize);
-            readFrom(node, index * sectorSize, sector.data(), sectorSize);
+            readFrom(index * sectorSize, sector.data(), sectorSize);
             found = sectors.emplace(index, std::move(sector)).first;
         }
         std::memcpy(found->second.data() + within, bytes + done, n);
         done += n;
     }
-    if (node == diskNode && _recording)
+    if (_recording)
         _events.push_back({false, offset, std::vector<std::uint8_t>(bytes, bytes + length)});
 }
 
@@ -208,8 +207,8 @@ void RecordedDisk::answer(const std::uint8_t *request, std::size_t length)
     }
     case FUSE_LOOKUP: {
         const std::string name(reinterpret_cast<const char *>(body), strnlen(reinterpret_cast<const char *>(body), bodyLength));
-        const std::uint64_t node = name == "disk" ? diskNode : name == "replay" ? replayNode : 0;
-        if (in.nodeid != FUSE_ROOT_ID || node == 0) {
+        const std::uint64_t node = diskNode;
+        if (in.nodeid != FUSE_ROOT_ID || name != "disk") {
             reply(in.unique, ENOENT, nullptr, 0);
             return;
         }
@@ -241,7 +240,7 @@ void RecordedDisk::answer(const std::uint8_t *request, std::size_t length)
         std::vector<std::uint8_t> out;
         if (read.offset < _size) {
             out.resize(std::size_t(std::min<std::uint64_t>(read.size, _size - read.offset)));
-            readFrom(in.nodeid, read.offset, out.data(), out.size());
+            readFrom(read.offset, out.data(), out.size());
         }
         reply(in.unique, 0, out.data(), out.size());
         return;
@@ -255,14 +254,20 @@ void RecordedDisk::answer(const std::uint8_t *request, std::size_t length)
             reply(in.unique, ENOSPC, nullptr, 0);
             return;
         }
-        writeTo(in.nodeid, write.offset, body + sizeof write, size);
+        writeTo(write.offset, body + sizeof write, size);
+        // A write the device was told to put on disk before it completes
+        // (FUA, which the loop device passes on as a synchronous write) is
+        // on disk with all that came before it once answered: a flush, at
+        // the least the disk may do.
+        if (_recording && (write.flags & (O_DSYNC | O_SYNC)) != 0)
+            _events.push_back({true, 0, {}});
         fuse_write_out out {};
         out.size = std::uint32_t(size);
         reply(in.unique, 0, &out, sizeof out);
         return;
     }
     case FUSE_FSYNC:
-        if (in.nodeid == diskNode && _recording)
+        if (_recording)
             _events.push_back({true, 0, {}});
         reply(in.unique, 0, nullptr, 0);
         return;

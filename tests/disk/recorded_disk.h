@@ -11,13 +11,13 @@
 
 namespace x3f::testing {
 
-// Two disk images served by a FUSE file system of the test's own, for loop
-// devices to stand on: "disk", whose every write and flush can be recorded
-// as a block device sees them, and "replay", a state that disk could have
-// been left in by a power cut (what was written before a flush, and any
-// part of what came after it), on which a volume is mounted again.
-// Mounting it needs root and /dev/fuse; where either is missing, served()
-// is false and error() says why.
+// A disk image served by a FUSE file system of the test's own, for a loop
+// device to stand on. Each write and flush reaching it can be recorded as a
+// block device sees them; afterwards it can be made to hold a state a power
+// cut could have left it in (what was written before a flush, and any part
+// of what came after it), for the volume to be mounted again from the same
+// device, as after a reboot. Mounting it needs root and /dev/fuse; where
+// either is missing, served() is false and error() says why.
 class RecordedDisk {
 public:
     static constexpr std::size_t sectorSize = 512;
@@ -35,8 +35,8 @@ public:
         std::vector<Event> events;
     };
 
-    // Serves the two files in `at`, each `size` bytes; "disk" starts as the
-    // contents of `image`.
+    // Serves the file "disk" in `at`, of `size` bytes, holding the contents
+    // of `image`.
     RecordedDisk(const std::filesystem::path &at, const std::filesystem::path &image, std::uint64_t size);
     ~RecordedDisk();
     RecordedDisk(const RecordedDisk &) = delete;
@@ -45,25 +45,26 @@ public:
     bool served() const { return _served; }
     const std::string &error() const { return _error; }
     std::filesystem::path disk() const { return _at / "disk"; }
-    std::filesystem::path replay() const { return _at / "replay"; }
 
-    // From now on every write and flush reaching "disk" is kept, over the
-    // contents it has now.
+    // From now on every write and flush is kept, over the contents the disk
+    // has now.
     void startRecording();
     // What was written and flushed since startRecording(), and the contents
     // it started from.
     Recording stopRecording();
-    // "replay" becomes the contents `recording` started from, with its
-    // writes `applied` on them, in their order; what is written to it
-    // afterwards (a journal's replay, a second run) lasts until the next call.
+    // The disk holds from now on the contents `recording` started from, with
+    // its writes `applied` on them, in their order; what is written to it
+    // afterwards (a journal's replay, a second run) lasts until the next
+    // call. Only while nothing is mounted from it, and with the device's
+    // cache emptied before and after.
     void replayState(const Recording &recording, const std::vector<std::size_t> &applied);
 
 private:
     void serve();
     void answer(const std::uint8_t *request, std::size_t length);
     void reply(std::uint64_t unique, int error, const void *body, std::size_t length);
-    void readFrom(std::uint64_t node, std::uint64_t offset, std::uint8_t *out, std::size_t length);
-    void writeTo(std::uint64_t node, std::uint64_t offset, const std::uint8_t *bytes, std::size_t length);
+    void readFrom(std::uint64_t offset, std::uint8_t *out, std::size_t length);
+    void writeTo(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length);
 
     std::filesystem::path _at;
     std::uint64_t _size = 0;
@@ -75,8 +76,8 @@ private:
     std::mutex _lock;
     Sectors _disk;
     Sectors _recordedFrom; // what "disk" held when recording started
-    const Sectors *_base = nullptr; // what "replay" stands on
-    Sectors _replay;       // written to "replay", or applied to it, over _base
+    const Sectors *_base = nullptr; // what a replayed state stands on; null until one is
+    Sectors _replay;       // written to a replayed state, or applied to it, over _base
     bool _recording = false;
     std::vector<Event> _events;
 };
