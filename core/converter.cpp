@@ -205,15 +205,15 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // The corrected bytes are written in full before the file's Trash
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
-        if (const StepResult prepared =
+        if (const Result<void> prepared =
                 file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, timePatchBytes});
             !prepared)
             return fail(ConversionResult::WriteFailed, prepared.cause());
     }
 
-    if (const StepResult trashed = file->moveToTrash(); !trashed)
+    if (const Result<void> trashed = file->moveToTrash(); !trashed)
         return fail(ConversionResult::BackupOrTrashFailed, trashed.cause());
-    if (const StepResult committed = file->commit(); !committed)
+    if (const Result<void> committed = file->commit(); !committed)
         return fail(ConversionResult::WriteFailed, committed.cause());
     outcome.result = ConversionResult::Converted;
     return outcome.result;

@@ -64,7 +64,20 @@ struct FailureCause {
     {
         return {step, std::error_code(errnoValue, std::generic_category()), Rule::None};
     }
+    // The system's error alone, for a call that does not know which step of
+    // the work it serves: its caller names the step, with during().
+    static FailureCause systemError(int errnoValue) { return at(Step::None, errnoValue); }
     static FailureCause refusedBy(Rule rule, Step step = Step::None) { return {step, {}, rule}; }
+
+    // This cause, as the failure of `outer` when it names no step or rule
+    // of its own.
+    FailureCause during(Step outer) const
+    {
+        FailureCause cause = *this;
+        if (!cause.known())
+            cause.step = outer;
+        return cause;
+    }
 
     bool known() const { return step != Step::None || rule != Rule::None; }
 

@@ -3,6 +3,7 @@
 #include "core/conversion_result.h"
 #include "core/failure_cause.h"
 #include "core/file_image.h"
+#include "core/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,22 +13,6 @@
 #include <variant>
 
 namespace x3f {
-
-// What one step on the disk came to: true when it was done; otherwise
-// cause() says which step failed and why.
-class StepResult {
-public:
-    StepResult() = default;
-    // A failure; an empty cause would read as done, so a step that fails
-    // names itself at least.
-    StepResult(FailureCause cause) : _cause(cause) {}
-
-    explicit operator bool() const { return !_cause.known(); }
-    const FailureCause &cause() const { return _cause; }
-
-private:
-    FailureCause _cause;
-};
 
 // Where a file's new bytes differ from the bytes read from it.
 struct ChangedRange {
@@ -77,7 +62,7 @@ public:
     // that range written over it; the temporary file holds exactly `bytes`
     // all the same, whatever happened to the file since it was read. When
     // that failed nothing is left behind.
-    virtual StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) = 0;
+    virtual Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) = 0;
 
     // The new TIME digits the replacement holds, and where (ten UTF-16LE
     // units from `valueAddress`): what tells the corrected file from the
@@ -95,7 +80,7 @@ public:
     // the file that was opened; nothing of the entry remains then. The
     // backup stays (a true copy of the file as it was read) unless it is
     // the sync that failed.
-    virtual StepResult moveToTrash() = 0;
+    virtual Result<void> moveToTrash() = 0;
 
     // Syncs the temporary file, checks that the path still names the file
     // that was opened, puts the temporary file in its place (swapping the
@@ -105,7 +90,7 @@ public:
     // file as it was is at its path; or, when another file took the path in
     // the copy's place, the entry stays, for the file as it was to be
     // restored from the Trash.
-    virtual StepResult commit() = 0;
+    virtual Result<void> commit() = 0;
 
     // What the correction's writes would meet, asked of the system without
     // making anything, for a run that only reports what it would do: why the

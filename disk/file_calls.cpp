@@ -1,5 +1,7 @@
 #include "disk/file_calls.h"
 
+#include "disk/retry_after_signal.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdio.h> // renameat2
@@ -62,19 +64,21 @@ std::size_t cutAtCharacterBoundary(std::string_view name, std::size_t most)
     return most;
 }
 
-bool writeAll(int fd, const void *bytes, std::size_t size)
+Result<void> writeAll(int fd, const void *bytes, std::size_t size)
 {
     const auto *next = static_cast<const std::uint8_t *>(bytes);
     while (size > 0) {
-        const ssize_t written = ::write(fd, next, std::min(size, largestCall));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
+        const ssize_t written = retryAfterSignal(::write, fd, next, std::min(size, largestCall));
+        if (written < 0)
+            return FailureCause::systemError(errno);
+        // A write that takes nothing sets no errno; the disk has no room for
+        // the bytes, as a full disk's next write would say.
+        if (written == 0)
+            return FailureCause::systemError(ENOSPC);
         next += written;
         size -= std::size_t(written);
     }
-    return true;
+    return {};
 }
 
 bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
@@ -97,13 +101,11 @@ bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, cons
     return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
-bool holdWhileInUse(int fd)
+Result<void> holdWhileInUse(int fd)
 {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
+    if (retryAfterSignal(::flock, fd, LOCK_EX | LOCK_NB) != 0)
+        return FailureCause::systemError(errno);
+    return {};
 }
 
 } // namespace x3f::disk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure_cause.h"
+#include "core/result.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -82,12 +83,13 @@ std::size_t cutAtCharacterBoundary(std::string_view name, std::size_t most);
 // Marks the file open at `fd` as in the hands of a running program, for as
 // long as that descriptor (or a duplicate of it) stays open: a later run
 // that finds it leaves it alone. A lock, so that it goes with the program,
-// however it ends.
-bool holdWhileInUse(int fd);
+// however it ends. The cause names the system's error only; the caller
+// names the step.
+Result<void> holdWhileInUse(int fd);
 
-// Writes all `size` bytes, however many calls that takes. False on any
-// error (ENOSPC, EDQUOT, EFBIG, EIO...).
-bool writeAll(int fd, const void *bytes, std::size_t size);
+// Writes all `size` bytes, however many calls that takes. Fails with the
+// system's error (ENOSPC, EDQUOT, EFBIG, EIO...); the caller names the step.
+Result<void> writeAll(int fd, const void *bytes, std::size_t size);
 
 // Renames without ever replacing an entry. Where the file system cannot
 // promise that (FUSE file systems without rename2 say EINVAL), the target is

@@ -41,15 +41,6 @@ void startWriteback(int fd)
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-// A failure told by a step that knew no more than that it failed still names
-// the step: an empty cause would read as success.
-FailureCause orStep(FailureCause cause, FailureCause::Step step)
-{
-    if (!cause.known())
-        cause.step = step;
-    return cause;
-}
-
 } // namespace
 
 PosixOpenedFile::PosixOpenedFile(const PosixFileServices::Options &options, UniqueFd folder, UniqueFd file,
@@ -179,7 +170,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     return Backup::Made;
 }
 
-StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
+Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
@@ -210,7 +201,7 @@ StepResult PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> byt
     return {};
 }
 
-StepResult PosixOpenedFile::moveToTrash()
+Result<void> PosixOpenedFile::moveToTrash()
 {
     using Step = FailureCause::Step;
     using Rule = FailureCause::Rule;
@@ -230,7 +221,7 @@ StepResult PosixOpenedFile::moveToTrash()
     if (ordering == Durability::EachSync) {
         if (!syncBackup() || !syncTemporary()) {
             abandon();
-            return orStep(_syncFailure, Step::Sync);
+            return _syncFailure.during(Step::Sync);
         }
         if (!syncFolder(_folder.get())) {
             const FailureCause cause = failedAt(Step::FolderSync);
@@ -246,7 +237,7 @@ StepResult PosixOpenedFile::moveToTrash()
     if (!_trash) {
         abandon();
         // A sync before the move stops it; the Trash only knows it was told to.
-        return orStep(_syncFailure.known() ? _syncFailure : trashFailure, Step::TrashEntry);
+        return (_syncFailure.known() ? _syncFailure : trashFailure).during(Step::TrashEntry);
     }
     // The run's record names the entry before the file is replaced, so
     // that a run killed from here on can still be undone.
@@ -265,12 +256,12 @@ StepResult PosixOpenedFile::moveToTrash()
     // too, their written blocks with them: syncBackup() below and commit()
     // then only check and name them. Elsewhere each file is synced.
     const Durability durability = _trash->kind() == TrashEntry::Kind::Linked ? ordering : Durability::EachSync;
-    const StepResult entrySynced = _trash->sync(durability);
+    const Result<void> entrySynced = _trash->sync(durability);
     _committedWithEntry = entrySynced && durability == Durability::OneCommit;
     if (!entrySynced || !syncBackup()) {
         _trash.reset();
         abandon();
-        return orStep(entrySynced ? _syncFailure : entrySynced.cause(), Step::Sync);
+        return (entrySynced ? _syncFailure : entrySynced.cause()).during(Step::Sync);
     }
     // Without its record the file is still corrected: the original is in
     // the Trash and restorable from there, and refusing would leave every
@@ -335,7 +326,7 @@ bool PosixOpenedFile::writeRecordEntry()
     return true;
 }
 
-StepResult PosixOpenedFile::commit()
+Result<void> PosixOpenedFile::commit()
 {
     using Step = FailureCause::Step;
     if (!_temporary || !_trash || _committed)
@@ -343,7 +334,7 @@ StepResult PosixOpenedFile::commit()
     if (!syncTemporary()) {
         _trash.reset();
         abandon();
-        return orStep(_syncFailure, Step::Sync);
+        return _syncFailure.during(Step::Sync);
     }
     FailureCause failure;
     switch (replace(_trash->kind() == TrashEntry::Kind::Linked, failure)) {

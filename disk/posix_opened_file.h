@@ -32,10 +32,10 @@ public:
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
     Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) override;
-    StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
+    Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
     void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
-    StepResult moveToTrash() override;
-    StepResult commit() override;
+    Result<void> moveToTrash() override;
+    Result<void> commit() override;
     std::string keepBackup() override;
     WriteAccess writeAccess() override;
 

@@ -283,8 +283,8 @@ bool RunRecord::add(const RunEntry &entry)
     if (!_file && (_error || _ended || !open()))
         return false;
     const std::string text = formatRunEntry(entry);
-    if (!writeAll(_file.get(), text.data(), text.size())) {
-        _error = lastError();
+    if (const Result<void> written = writeAll(_file.get(), text.data(), text.size()); !written) {
+        _error = written.cause().error;
         return false;
     }
     _unsynced = true;

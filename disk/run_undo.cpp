@@ -317,7 +317,7 @@ private:
             FailureCause why;
             own = moveToTrash(corrected, {}, &why);
             if (own) {
-                if (const StepResult synced = own->sync(Durability::EachSync); !synced) {
+                if (const Result<void> synced = own->sync(Durability::EachSync); !synced) {
                     why = synced.cause();
                     own.reset();
                 }

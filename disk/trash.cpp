@@ -68,8 +68,8 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
 
         // 3. Write it in full: a short or empty .trashinfo could not be
         //    restored from. It is synced with the rest of the entry.
-        if (!entry->writeInfo(*info))
-            return fail(failedAt(Step::TrashInfo));
+        if (const Result<void> written = entry->writeInfo(*info); !written)
+            return fail(written.cause());
 
         // 4. Hard-link the file into files/NAME; rename it there where the
         //    file system has no hard links. A name taken in files/ by an
@@ -90,7 +90,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::fun
         //    it left is empty until the caller fills it. A link is synced
         //    with the caller's own work, by sync().
         if (entry->kind() == TrashEntry::Kind::Moved) {
-            if (const StepResult synced = entry->sync(Durability::EachSync); !synced)
+            if (const Result<void> synced = entry->sync(Durability::EachSync); !synced)
                 return fail(synced.cause());
         }
 

@@ -52,7 +52,7 @@ public:
     // written out and info/ synced, and that one commit takes the rest of
     // the entry with every change the caller made before the call. Fails
     // when a sync failed, of a file (Sync) or of a folder (FolderSync).
-    virtual StepResult sync(Durability durability) = 0;
+    virtual Result<void> sync(Durability durability) = 0;
     // The move is final; destruction no longer undoes it.
     virtual void keep() = 0;
 };

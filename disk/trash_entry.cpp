@@ -136,9 +136,11 @@ Entry::~Entry()
         undo();
 }
 
-bool Entry::writeInfo(const std::string &text)
+Result<void> Entry::writeInfo(const std::string &text)
 {
-    return writeAll(_infoFile.get(), text.data(), text.size());
+    if (const Result<void> written = writeAll(_infoFile.get(), text.data(), text.size()); !written)
+        return written.cause().during(FailureCause::Step::TrashInfo);
+    return {};
 }
 
 Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &why)
@@ -161,7 +163,7 @@ Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &w
     // disk.
     if (beforeMoving && !beforeMoving())
         return Attempt::Failed;
-    if (const StepResult synced = syncInfo(); !synced) {
+    if (const Result<void> synced = syncInfo(); !synced) {
         why = synced.cause();
         return Attempt::Failed;
     }
@@ -194,7 +196,7 @@ bool Entry::holdsTheOpenedFile()
     return false;
 }
 
-StepResult Entry::syncInfo()
+Result<void> Entry::syncInfo()
 {
     using Step = FailureCause::Step;
     if (_infoSynced)
@@ -234,7 +236,7 @@ bool Entry::undo()
     return !_inFiles && !_infoMade && synced;
 }
 
-StepResult Entry::sync(Durability durability)
+Result<void> Entry::sync(Durability durability)
 {
     if (_synced)
         return {};
@@ -253,7 +255,7 @@ StepResult Entry::sync(Durability durability)
         _infoSynced = _synced = true;
         return {};
     }
-    if (const StepResult info = syncInfo(); !info)
+    if (const Result<void> info = syncInfo(); !info)
         return info;
     if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))
         return failedAt(FailureCause::Step::FolderSync);

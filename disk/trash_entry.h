@@ -47,7 +47,7 @@ public:
     // The folders made for the entry, whose parents must be synced with it.
     void grewIn(std::vector<SharedFd> folders) { _grown = std::move(folders); }
     // Writes the reserved .trashinfo in full; it stays open until it is synced.
-    bool writeInfo(const std::string &text);
+    Result<void> writeInfo(const std::string &text);
     // Hard-links the file into files/NAME, or renames it there where the file
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
@@ -58,7 +58,7 @@ public:
     bool holdsTheOpenedFile();
     // The .trashinfo and the folders made for it: all that must be on disk
     // before the file may leave its path.
-    StepResult syncInfo();
+    Result<void> syncInfo();
 
     Kind kind() const override { return _kind; }
     std::string pathInTrash() const override { return _pathInTrash; }
@@ -66,7 +66,7 @@ public:
     std::string name() const override { return _name; }
     int filesFolder() const override { return _files->get(); }
     bool undo() override;
-    StepResult sync(Durability durability) override;
+    Result<void> sync(Durability durability) override;
     void keep() override { _kept = true; }
 
 private:

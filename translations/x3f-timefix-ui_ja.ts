@@ -75,6 +75,14 @@
         <source>&amp;Undo Last Run</source>
         <translation>前回の実行を取り消す(&amp;U)</translation>
     </message>
+    <message>
+        <source>Stop the run once the file being corrected is done (Esc)</source>
+        <translation>修正中のファイルが終わったところで実行を止めます (Esc)</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>停止(&amp;S)</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -141,6 +149,14 @@
         <source>Cannot be corrected: %1</source>
         <translation>修正できません: %1</translation>
     </message>
+    <message>
+        <source>Could not be corrected: the file %1</source>
+        <translation>修正できませんでした: このファイル%1</translation>
+    </message>
+    <message>
+        <source>Could not be corrected: %1</source>
+        <translation>修正できませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>x3f::LogTextView</name>
@@ -202,6 +218,30 @@
     <message>
         <source>No help viewer is set up for manual pages; run &quot;man x3f-timefix&quot; in a terminal.</source>
         <translation>マニュアルページを表示するヘルプビューアーが設定されていません。端末で「man x3f-timefix」を実行してください。</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Stopping once the file being corrected is done…</source>
+        <translation>修正中のファイルが終わったところで止めます…</translation>
+    </message>
+    <message>
+        <source>Quit X3F Time Fix</source>
+        <translation>X3F Time Fix を終了</translation>
+    </message>
+    <message>
+        <source>A run is in progress. Stop it once the file being corrected is done, and quit?</source>
+        <translation>実行中です。修正中のファイルが終わったところで止めて、終了しますか?</translation>
+    </message>
+    <message>
+        <source>No file is left half-done; the files not started yet stay as they are.</source>
+        <translation>途中のままになるファイルはありません。まだ始めていないファイルはそのままです。</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>止めて終了</translation>
     </message>
 </context>
 <context>

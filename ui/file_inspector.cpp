@@ -2,7 +2,11 @@
 
 #include "batch/path_order.h"
 
+#include <QFile>
+#include <QHash>
 #include <QMetaObject>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -15,6 +19,35 @@ namespace {
 // 20,000 events, yet the first rows fill in at once.
 constexpr std::size_t handful = 64;
 constexpr auto handfulDelay = std::chrono::milliseconds(100);
+
+// What a file's name stood for when it was read: any change of the file's
+// bytes, permissions or identity, or its going, changes it.
+struct Seen {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const Seen &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return there == other.there && device == other.device && inode == other.inode && size == other.size
+            && mode == other.mode && same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+Seen seenNow(const std::optional<std::string> &native)
+{
+    struct stat status {};
+    if (!native || ::stat(native->c_str(), &status) != 0)
+        return {};
+    return {true, status.st_dev, status.st_ino, status.st_size, status.st_mode, status.st_mtim, status.st_ctim};
+}
 
 } // namespace
 
@@ -50,6 +83,22 @@ void FileInspector::inspect(const QStringList &paths)
     _wake.notify_all();
 }
 
+void FileInspector::recheck(const QStringList &paths)
+{
+    {
+        const std::lock_guard lock(_mutex);
+        for (const QString &path : paths) {
+            if (_known.value(path, false))
+                _rechecks.push_back(path);
+        }
+        if (_rechecks.empty())
+            return;
+        if (!_thread.joinable())
+            _thread = std::jthread([this](std::stop_token stop) { inspectThread(stop); });
+    }
+    _wake.notify_all();
+}
+
 void FileInspector::forget(const QStringList &paths)
 {
     const std::lock_guard lock(_mutex);
@@ -63,6 +112,7 @@ void FileInspector::forgetAll()
     const std::lock_guard lock(_mutex);
     _known.clear();
     _queue.clear();
+    _rechecks.clear();
 }
 
 void FileInspector::setPaused(bool paused)
@@ -92,12 +142,15 @@ void FileInspector::inspectThread(std::stop_token stop)
     X3FDateConverter converter(_files, Pauses::none());
     PropertyList propListDict;
     Found found;
+    // Thread's own: what each file was when last read.
+    QHash<QString, Seen> seen;
     auto firstFound = std::chrono::steady_clock::now();
     while (!stop.stop_requested()) {
         QString path;
+        bool recheck = false;
         {
             std::unique_lock lock(_mutex);
-            const auto ready = [this] { return !_paused && !_queue.empty(); };
+            const auto ready = [this] { return !_paused && (!_queue.empty() || !_rechecks.empty()); };
             if (!ready() && !found.empty()) {
                 // Nothing more to read for now: what was found goes out.
                 lock.unlock();
@@ -107,15 +160,26 @@ void FileInspector::inspectThread(std::stop_token stop)
             }
             if (!_wake.wait(lock, stop, ready))
                 break;
-            path = std::move(_queue.front());
-            _queue.pop_front();
+            // New files first: they have nothing to show yet.
+            recheck = _queue.empty();
+            std::deque<QString> &from = recheck ? _rechecks : _queue;
+            path = std::move(from.front());
+            from.pop_front();
             const auto known = _known.find(path);
-            if (known == _known.end() || known.value())
+            if (known == _known.end() || known.value() != recheck)
                 continue;
             known.value() = true;
-            ++_filesRead;
         }
         const std::optional<std::string> native = nativePath(path);
+        // Taken before the read: a change during it shows at the next look.
+        const Seen now = seenNow(native);
+        if (recheck && seen.value(path) == now)
+            continue;
+        seen.insert(path, now);
+        {
+            const std::lock_guard lock(_mutex);
+            ++_filesRead;
+        }
         Inspection inspection;
         // The backup setting may change before the run; it changes only
         // which step a folder that cannot be written stops, not the words

@@ -39,6 +39,10 @@ public:
 
     // Queues the paths not read or queued yet.
     void inspect(const QStringList &paths);
+    // Looks again at those of `paths` already read whose file has changed
+    // since (its identity, size, times or permissions), or gone; the rest
+    // are passed over.
+    void recheck(const QStringList &paths);
     // The paths are off the list: not read if not yet, and read again if
     // listed again.
     void forget(const QStringList &paths);
@@ -59,6 +63,8 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable_any _wake;
     std::deque<QString> _queue;
+    // Paths read already, to be read again if their file has changed.
+    std::deque<QString> _rechecks;
     // The listed paths, each queued (false) or read (true). A path taken
     // off the list and listed again may stand in the queue twice; it is
     // read once.

@@ -51,7 +51,7 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     const auto found = _inspections.constFind(path);
     if (found == _inspections.cend())
         return column == StatusColumn ? tr("Checking…") : QString();
-    const Inspection &inspection = *found;
+    const Inspection &inspection = found->found;
     const bool hasTime = !inspection.currentValue.empty();
     const double time = leadingNumber(inspection.currentValue);
     switch (column) {
@@ -86,6 +86,9 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
                             inspection.result == ConversionResult::BackupOrTrashFailed ||
                             inspection.result == ConversionResult::WriteFailed;
     const QString resultText = MessageCatalogue::text(reactionTo(inspection.result).keys.front());
+    if (found->byRun)
+        return cause.isEmpty() ? tr("Could not be corrected: the file %1").arg(resultText)
+                               : tr("Could not be corrected: %1").arg(cause);
     if (unwritable)
         return cause.isEmpty() ? tr("Cannot be corrected: the file %1").arg(resultText)
                                : tr("Cannot be corrected: %1").arg(cause);
@@ -118,9 +121,18 @@ void FileListModel::setInspections(const std::vector<std::pair<QString, Inspecti
         const int row = rowOf(path);
         if (row < 0)
             continue;
-        _inspections.insert(path, inspection);
+        _inspections.insert(path, {inspection, false});
         emit dataChanged(index(row, TimeColumn), index(row, StatusColumn), {Qt::DisplayRole, Qt::ToolTipRole});
     }
+}
+
+void FileListModel::setRunOutcome(const QString &path, const ConversionOutcome &outcome)
+{
+    const int row = rowOf(path);
+    if (row < 0)
+        return;
+    _inspections.insert(path, {outcome, true});
+    emit dataChanged(index(row, TimeColumn), index(row, StatusColumn), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const

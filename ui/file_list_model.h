@@ -58,6 +58,10 @@ public:
     // What was found in listed files; paths no longer listed are passed
     // over. A path keeps it for as long as it stays listed.
     void setInspections(const std::vector<std::pair<QString, Inspection>> &found);
+    // What became of a listed file that a run treated and left on the
+    // list: the row says why it could not be corrected, until the file is
+    // looked at again.
+    void setRunOutcome(const QString &path, const ConversionOutcome &outcome);
     bool isInspected(const QString &path) const { return _inspections.contains(path); }
 
 private:
@@ -73,7 +77,11 @@ private:
     // _keys[row] is the NFC form of _paths[row].
     QStringList _keys;
     QSet<QString> _listed;
-    QHash<QString, Inspection> _inspections;
+    struct Look {
+        Inspection found;
+        bool byRun = false; // the outcome of a run rather than a look
+    };
+    QHash<QString, Look> _inspections;
     // Whether the rows are in pathLess order.
     bool _sorted = true;
 };

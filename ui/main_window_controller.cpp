@@ -17,6 +17,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -82,7 +83,13 @@ public:
     void fileTreated(const QString &path, const ConversionOutcome &outcome) override
     {
         RunObserver::fileTreated(path, outcome);
-        post([w = &_window, result = outcome.result] { w->_runCounts.count(result); });
+        // A file that stays on the list says what became of it, in place
+        // of what a look before the run expected.
+        post([w = &_window, path, outcome] {
+            w->_runCounts.count(outcome.result);
+            if (!reactionTo(outcome.result).removeFromList)
+                w->_model->setRunOutcome(path, outcome);
+        });
         if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
             logLine(message);
         logNotes();
@@ -293,6 +300,13 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // Escape anywhere in the window does what Stop does.
+    auto *stopAction = new QAction(tr("Stop"), this);
+    stopAction->setObjectName(QStringLiteral("stopAction"));
+    stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    stopAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(stopAction);
+    connect(stopAction, &QAction::triggered, this, &MainWindowController::stopButtonPushed);
     // The log takes no drops of its own: they are the window's, for the
     // list.
     ui->logTextView->setAcceptDrops(false);
@@ -305,30 +319,28 @@ void MainWindowController::setUpUndo()
                                     [this](double percent) { setProgress(percent); }});
     // Nothing else changes the files while their run is undone.
     connect(_undo, &UndoLastRun::undoStarted, this, [this] {
-        ui->changeButton->setEnabled(false);
-        setAddEnabled(false);
+        _changeOffered = false;
+        _stopRequested = false;
+        updateActions();
     });
     connect(_undo, &UndoLastRun::undoFinished, this, [this] {
-        ui->changeButton->setEnabled(!_pathArray.isEmpty());
-        setAddEnabled(true);
+        _changeOffered = !_pathArray.isEmpty();
+        updateActions();
         setWindowTitle(_title);
     });
+    connect(_undo, &UndoLastRun::offerChanged, this, &MainWindowController::updateActions);
 }
 
 void MainWindowController::setInitialStates()
 {
-    setAddEnabled(true);
-    ui->removeButton->setEnabled(false);
-    ui->backupCheckBox->setEnabled(true);
     ui->backupCheckBox->setChecked(true);
     _worker.setBackupEnabled(true);
-    ui->changeButton->setEnabled(false);
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
     ui->progressText->clear();
     // Nothing to print yet.
     ui->printLogAction->setEnabled(false);
-    listChanged();
+    updateActions();
 }
 
 void MainWindowController::connectControls()
@@ -347,27 +359,96 @@ void MainWindowController::connectControls()
     connect(bar, &QStatusBar::messageChanged, bar, &QWidget::setToolTip);
     connect(ui->filenameTableView, &QWidget::customContextMenuRequested, this,
             &MainWindowController::filenameTableViewMenuRequested);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::listChanged);
-    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::listChanged);
-    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::listChanged);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &MainWindowController::updateActions);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::updateActions);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::updateActions);
     connect(ui->removeButton, &QPushButton::clicked, this, &MainWindowController::removeButtonPushed);
     connect(ui->changeButton, &QPushButton::clicked, this, &MainWindowController::changeButtonPushed);
+    connect(ui->stopButton, &QPushButton::clicked, this, &MainWindowController::stopButtonPushed);
     connect(ui->backupCheckBox, &QCheckBox::toggled, this, &MainWindowController::backupCheckBoxChanged);
     connect(ui->printLogAction, &QAction::triggered, ui->logTextView, &LogTextView::print);
     connect(ui->quitButton, &QPushButton::clicked, this, &MainWindowController::quitButtonPushed);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindowController::quitButtonPushed);
+    connect(&_listedFolders, &QFileSystemWatcher::directoryChanged, this, &MainWindowController::folderChanged);
+    _recheckTimer.setSingleShot(true);
+    _recheckTimer.setInterval(300);
+    connect(&_recheckTimer, &QTimer::timeout, this, &MainWindowController::recheckChangedFolders);
 }
 
-void MainWindowController::setAddEnabled(bool enabled)
+void MainWindowController::watchFoldersOf(const QStringList &paths)
 {
-    ui->addButton->setEnabled(enabled);
-    ui->addAction->setEnabled(enabled);
-    ui->addFolderAction->setEnabled(enabled);
+    QSet<QString> folders;
+    for (const QString &path : paths)
+        folders.insert(QFileInfo(path).path());
+    const QStringList watched = _listedFolders.directories();
+    for (const QString &folder : watched)
+        folders.remove(folder);
+    if (!folders.isEmpty())
+        _listedFolders.addPaths(folders.values());
 }
 
-void MainWindowController::listChanged()
+void MainWindowController::folderChanged(const QString &folder)
 {
+    _changedFolders.insert(folder);
+    // A run's own changes are told by its outcomes; the folders are looked
+    // at once it is over.
+    if (!_worker.isConvThreadWorking())
+        _recheckTimer.start();
+}
+
+void MainWindowController::recheckChangedFolders()
+{
+    if (_changedFolders.isEmpty() || _worker.isConvThreadWorking())
+        return;
+    QStringList paths;
+    for (const QString &path : std::as_const(_pathArray)) {
+        if (_changedFolders.contains(QFileInfo(path).path()))
+            paths.append(path);
+    }
+    _changedFolders.clear();
+    _inspector.recheck(paths);
+}
+
+bool MainWindowController::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !_pathArray.isEmpty())
+        _inspector.recheck(_pathArray);
+    return QMainWindow::event(event);
+}
+
+void MainWindowController::updateActions()
+{
+    const bool running = _worker.isConvThreadWorking();
+    const bool undoing = _undo->isWorking();
+    // A run treats the files listed when it starts: while a folder is still
+    // walked, its files are not all there yet.
+    const bool walking = _folderWalks.busy();
+    const bool treating = running || undoing;
+    ui->changeButton->setEnabled(_changeOffered && !treating && !walking);
+    ui->addButton->setEnabled(!treating);
+    ui->addAction->setEnabled(!treating);
+    ui->addFolderAction->setEnabled(!treating);
+    ui->removeButton->setEnabled(_removeOffered);
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
+    ui->backupCheckBox->setEnabled(true);
+    _undo->action()->setEnabled(_undo->isOffered() && !treating);
+    ui->stopButton->setEnabled(treating && !_stopRequested);
+    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(treating && !_stopRequested);
+}
+
+void MainWindowController::stopButtonPushed()
+{
+    if (!isConvThreadWorking() || _stopRequested)
+        return;
+    _stopRequested = true;
+    _worker.requestStop();
+    _undo->requestStop();
+    statusBar()->showMessage(tr("Stopping once the file being corrected is done…"));
+    // The focus would go on to the next control, which a second key press
+    // would then act on.
+    if (ui->stopButton->hasFocus())
+        ui->filenameTableView->setFocus(Qt::OtherFocusReason);
+    updateActions();
 }
 
 void MainWindowController::resetProgressDisplay()
@@ -401,10 +482,10 @@ void MainWindowController::manualActionTriggered()
 
 void MainWindowController::changeButtonPushed()
 {
-    if (isConvThreadWorking())
+    if (isConvThreadWorking() || isWalkingFolders())
         return;
-    ui->changeButton->setEnabled(false);
-    setAddEnabled(false);
+    _changeOffered = false;
+    _stopRequested = false;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -413,12 +494,12 @@ void MainWindowController::changeButtonPushed()
     // The run has the disk to itself.
     _inspector.setPaused(true);
     _worker.start(_pathArray);
+    updateActions();
 }
 
 void MainWindowController::runFinished()
 {
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
-    setAddEnabled(true);
+    _changeOffered = !_pathArray.isEmpty();
     setWindowTitle(_title);
     _inspector.setPaused(false);
     // Shown during the first run, the note has done its work: the user has
@@ -431,6 +512,8 @@ void MainWindowController::runFinished()
     statusBar()->showMessage(summary);
     _record.end();
     _undo->runFinished(_record);
+    updateActions();
+    recheckChangedFolders();
 }
 
 bool MainWindowController::isConvThreadWorking() const
@@ -491,8 +574,34 @@ void MainWindowController::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void MainWindowController::askToStopAndClose()
+{
+    if (findChild<QMessageBox *>(QStringLiteral("stopQuestion")))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, tr("Quit X3F Time Fix"),
+                                tr("A run is in progress. Stop it once the file being corrected is done, and "
+                                   "quit?"),
+                                QMessageBox::Cancel, this);
+    box->setInformativeText(tr("No file is left half-done; the files not started yet stay as they are."));
+    box->setObjectName(QStringLiteral("stopQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *stop = box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, stop] {
+        if (box->clickedButton() != stop)
+            return;
+        _closeAgreed = true;
+        close();
+    });
+    box->open();
+}
+
 bool MainWindowController::windowShouldClose()
 {
+    if (isConvThreadWorking() && !_closeAgreed) {
+        askToStopAndClose();
+        return false;
+    }
     QSettings settings;
     settings.setValue(QLatin1String(geometryKey), saveGeometry());
     settings.setValue(QLatin1String(splitterKey), ui->listAndLogSplitter->saveState());

@@ -8,8 +8,11 @@
 #include "ui/folder_walks.h"
 
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -78,11 +81,15 @@ public:
     void removeButtonPushed();
     void clearListActionTriggered();
     void changeButtonPushed();
+    // Asks the run, or the undo, to stop once the file in hand is done;
+    // nothing is left half-done.
+    void stopButtonPushed();
     void quitButtonPushed();
     void backupCheckBoxChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // Files dropped anywhere on the window go to the list.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -109,15 +116,24 @@ private:
     void firstRunNoteSeen();
     void aboutActionTriggered();
     void manualActionTriggered();
-    void listChanged();
     // What a walk found: `atEnd` puts the files at the end of the list in
     // their order, as the open dialog does, rather than sorted in.
     void foldersWalked(const FileSelection &found, bool atEnd);
     void runFinished();
+    // The listed files change on disk while they wait for Change: their
+    // folders are watched, and the window's coming back to the front (from
+    // the file manager, say) has every listed file looked at again.
+    void watchFoldersOf(const QStringList &paths);
+    void folderChanged(const QString &folder);
+    void recheckChangedFolders();
     void setUpUndo();
     bool windowShouldClose();
+    // During a run, closing the window asks first whether to stop it.
+    void askToStopAndClose();
 
-    void setAddEnabled(bool enabled);
+    // Every control's enabled state, from the list, the run, the folder
+    // walks and the undo; each event that changes one of those calls it.
+    void updateActions();
     // Qt's open dialog, window-modal; `ended` gets its result and the
     // chosen paths.
     void openPanel(const QString &title, QFileDialog::FileMode mode,
@@ -138,10 +154,25 @@ private:
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;
     FileInspector _inspector;
+    QFileSystemWatcher _listedFolders;
+    // Folders changed since the last look, gathered for a moment: a copy
+    // into a folder is many changes.
+    QSet<QString> _changedFolders;
+    QTimer _recheckTimer;
     // While Remove takes rows away, the selection empties for a moment; the
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.
     bool _removingRows = false;
+    // What the last event that decides them left Change and Remove at, run
+    // and walks aside: a list left empty by a run keeps Change offered
+    // until the next edit of the list, and Remove is offered after Remove
+    // whenever rows are left, selected or not.
+    bool _changeOffered = false;
+    bool _removeOffered = false;
+    // Stop was pressed: the run ends after the file in hand.
+    bool _stopRequested = false;
+    // The user agreed to stop the run and close the window.
+    bool _closeAgreed = false;
     bool _shownOnce = false;
     bool _geometryRestored = false;
     std::unique_ptr<WorkerReports> _reports;

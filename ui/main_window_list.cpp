@@ -74,10 +74,11 @@ void MainWindowController::addFilePaths(const QStringList &paths)
     const QStringList selected = selectedPaths();
     _model->insertSorted(paths);
     _inspector.inspect(paths);
+    watchFoldersOf(paths);
     if (!selected.isEmpty())
         selectPaths(selected);
-    // A walk may end during a run, which Change must wait for.
-    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::addFolders(const QStringList &names)
@@ -85,6 +86,7 @@ void MainWindowController::addFolders(const QStringList &names)
     if (isConvThreadWorking())
         return;
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
+    updateActions();
 }
 
 void MainWindowController::addNamedPaths(const QStringList &names)
@@ -123,13 +125,17 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
     // The run would not be able to open these by their names.
     for (const std::string &path : found.unreadable)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
-    if (found.paths.isEmpty())
+    if (found.paths.isEmpty()) {
+        updateActions();
         return;
+    }
     if (atEnd) {
         _model->moveToEnd(found.paths);
         _inspector.inspect(found.paths);
+        watchFoldersOf(found.paths);
         resetProgressDisplay();
-        ui->changeButton->setEnabled(!isConvThreadWorking());
+        _changeOffered = true;
+        updateActions();
     } else {
         addFilePaths(found.paths);
     }
@@ -165,6 +171,9 @@ void MainWindowController::setPathArray(const QStringList &paths)
     _model->replacePaths(paths);
     _inspector.forgetAll();
     _inspector.inspect(_pathArray);
+    if (const QStringList watched = _listedFolders.directories(); !watched.isEmpty())
+        _listedFolders.removePaths(watched);
+    watchFoldersOf(_pathArray);
     // A reset clears the selection without a selectionChanged signal.
     filenameTableViewSelectChanged();
 }
@@ -182,6 +191,7 @@ void MainWindowController::addFolderActionTriggered()
             return;
         // Like files chosen in the open dialog, the folder's go to the end.
         _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
+        updateActions();
     });
 }
 
@@ -217,9 +227,11 @@ void MainWindowController::openPanelDidEnd(int returnCode, const QStringList &ch
         std::copy_if(chosenPaths.cbegin(), chosenPaths.cend(), std::back_inserter(x3fFiles), hasX3FExtension);
         _model->moveToEnd(x3fFiles);
         _inspector.inspect(x3fFiles);
+        watchFoldersOf(x3fFiles);
         resetProgressDisplay();
     }
-    ui->changeButton->setEnabled(!_pathArray.isEmpty());
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::removeButtonPushed()
@@ -239,8 +251,9 @@ void MainWindowController::removeButtonPushed()
     // box, which a second Space would then clear.
     if (_pathArray.isEmpty() && ui->removeButton->hasFocus())
         ui->filenameTableView->setFocus(Qt::OtherFocusReason);
-    ui->removeButton->setEnabled(!_pathArray.isEmpty());
-    ui->changeButton->setEnabled(!_pathArray.isEmpty() && !isConvThreadWorking());
+    _removeOffered = !_pathArray.isEmpty();
+    _changeOffered = !_pathArray.isEmpty();
+    updateActions();
 }
 
 void MainWindowController::clearListActionTriggered()
@@ -248,14 +261,16 @@ void MainWindowController::clearListActionTriggered()
     if (ui->removeButton->hasFocus())
         ui->filenameTableView->setFocus(Qt::OtherFocusReason);
     setPathArray({});
-    ui->changeButton->setEnabled(false);
+    _changeOffered = false;
+    updateActions();
 }
 
 void MainWindowController::filenameTableViewSelectChanged()
 {
     if (_removingRows)
         return;
-    ui->removeButton->setEnabled(ui->filenameTableView->selectionModel()->hasSelection());
+    _removeOffered = ui->filenameTableView->selectionModel()->hasSelection();
+    updateActions();
 }
 
 void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)

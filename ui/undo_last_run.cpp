@@ -48,9 +48,12 @@ UndoLastRun::UndoLastRun(QMainWindow &window, Reports reports)
     auto *edit = window.findChild<QMenu *>(QStringLiteral("editMenu"));
     _action = window.findChild<QAction *>(QStringLiteral("undoLastRunAction"));
     Q_ASSERT(edit && _action);
-    // The Trash may have been emptied since the run.
-    connect(edit, &QMenu::aboutToShow, this, &UndoLastRun::updateEnabled);
+    // The Trash may have been emptied since the run, or the command line
+    // may have made or undone one.
+    connect(edit, &QMenu::aboutToShow, this, &UndoLastRun::lookForRun);
     connect(_action, &QAction::triggered, this, &UndoLastRun::undoLastRunTriggered);
+    // A run of an earlier start is still there to undo.
+    lookForRun();
 }
 
 UndoLastRun::~UndoLastRun()
@@ -62,41 +65,44 @@ UndoLastRun::~UndoLastRun()
 void UndoLastRun::runStarted()
 {
     _running = true;
-    _action->setEnabled(false);
 }
 
 void UndoLastRun::runFinished(const disk::RunRecord &record)
 {
     _running = false;
-    if (record.count() > 0)
-        _lastRun = record.id();
     // The files are corrected all the same; the user is told that this run
     // is not the one Undo Last Run would undo.
     if (const std::error_code cause = record.error())
         _reports.logLine(runNotRecordedMessage(cause));
-    updateEnabled();
+    lookForRun();
 }
 
-void UndoLastRun::updateEnabled()
+void UndoLastRun::lookForRun()
 {
-    if (_running || _worker.isWorking()) {
-        _action->setEnabled(false);
+    // While a run or an undo goes on, its record is being written.
+    if (_running || _worker.isWorking())
         return;
+    std::string offered;
+    for (const std::string &id : disk::runIds()) {
+        if (const auto record = disk::findRun(id); record && disk::recordIsUndoable(*record)) {
+            offered = id;
+            break;
+        }
     }
-    const auto record = _lastRun.empty() ? std::nullopt : disk::findRun(_lastRun);
-    _action->setEnabled(record && disk::recordIsUndoable(*record));
+    _offered = std::move(offered);
+    emit offerChanged();
 }
 
 void UndoLastRun::undoLastRunTriggered()
 {
-    updateEnabled();
-    if (!_action->isEnabled())
+    lookForRun();
+    if (_running || _worker.isWorking() || _offered.empty())
         return;
     // Counted as the undo goes about it: a file whose original has left the
     // Trash, or that an earlier undo put back, is left alone, its .old too.
     // Of the backups, only those this run made go, and only while they are
     // as it left them, on every file system (on FAT, by size and time).
-    const auto record = disk::findRun(_lastRun);
+    const auto record = disk::findRun(_offered);
     const disk::UndoState state = record ? disk::undoStateOf(*record) : disk::UndoState{};
     const int files = int(state.undoable);
     const int backups = int(state.undoableBackups);
@@ -123,19 +129,18 @@ void UndoLastRun::undoLastRunTriggered()
 
 void UndoLastRun::start()
 {
-    const auto record = disk::findRun(_lastRun);
+    const auto record = disk::findRun(_offered);
     if (_running || _worker.isWorking() || !record)
         return;
-    _action->setEnabled(false);
+    _worker.start(_offered, record->entries.size());
     emit undoStarted();
-    _worker.start(_lastRun, record->entries.size());
 }
 
 void UndoLastRun::finished()
 {
     _worker.wait();
-    updateEnabled();
     emit undoFinished();
+    lookForRun();
 }
 
 } // namespace x3f

@@ -15,9 +15,10 @@ class QMainWindow;
 
 namespace x3f {
 
-// Edit ▸ Undo Last Run: enabled after a run that corrected files, for as
-// long as its record can be undone; asks before it starts, and undoes the
-// run in the background, one log line per file.
+// Edit ▸ Undo Last Run: offers the newest run whose record can still be
+// undone, whether this window made it or an earlier start of the program
+// (or the command line) did; asks before it starts, and undoes the run in
+// the background, one log line per file. The window enables the action.
 class UndoLastRun final : public QObject {
     Q_OBJECT
 public:
@@ -32,12 +33,17 @@ public:
 
     QAction *action() const { return _action; }
     bool isWorking() const { return _worker.isWorking(); }
+    // Whether a run is there to undo, as last looked at: at start, when the
+    // Edit menu opens, after a run and after an undo.
+    bool isOffered() const { return !_offered.empty(); }
     void requestStop() { _worker.requestStop(); }
 
-    // A run starts: no undo meanwhile. A run ended: `record` says what it
-    // corrected.
+    // A run starts: no undo meanwhile. A run ended: `record` says whether
+    // it was recorded.
     void runStarted();
     void runFinished(const disk::RunRecord &record);
+    // Looks again for the newest run that can still be undone.
+    void lookForRun();
 
     // Asks for confirmation, naming the count of files and of the .old
     // copies that go with them, and undoes the last run once the user
@@ -47,19 +53,19 @@ public:
 signals:
     void undoStarted();
     void undoFinished();
+    // isOffered() may have changed.
+    void offerChanged();
 
 private:
     class WorkerReports;
 
     void start();
     void finished();
-    // Enables the action for as long as the last run's record can be undone.
-    void updateEnabled();
 
     QMainWindow &_window;
     Reports _reports;
     QAction *_action = nullptr;
-    std::string _lastRun; // the record of the window's last run that corrected files
+    std::string _offered; // the newest record that can still be undone
     bool _running = false;
     std::unique_ptr<WorkerReports> _workerReports;
     // Last, so that it is stopped and joined while what it reports to is there.

@@ -1,4 +1,5 @@
 #include "disk/file_calls.h"
+#include "disk/retry_after_signal.h"
 
 #include "tests/support/scratch_home.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using disk::cutAtCharacterBoundary;
 using disk::identityAt;
+using disk::retryAfterSignal;
 using disk::Identity;
 using disk::unlinkIfOurs;
 using testing::ScratchHome;
@@ -66,6 +69,48 @@ std::string readAll(const fs::path &path)
 void writeAll(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A call a signal interrupted is made again; any other failure is the
+// call's answer, with its own errno.
+TEST(RetryAfterSignal, CallsAgainOnlyWhileInterrupted)
+{
+    struct Case {
+        const char *label;
+        int interruptions;  // EINTR answers before the last one
+        int lastErrno;      // 0: the last call succeeds
+        int expectedCalls;
+    };
+    const Case cases[] = {
+        {"not interrupted", 0, 0, 1},
+        {"interrupted three times", 3, 0, 4},
+        {"interrupted, then refused", 2, EBADF, 3},
+        {"refused at once", 0, ENOSPC, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        int calls = 0;
+        const auto call = [&](int answer) -> long {
+            ++calls;
+            if (calls <= c.interruptions) {
+                errno = EINTR;
+                return -1;
+            }
+            if (c.lastErrno != 0) {
+                errno = c.lastErrno;
+                return -1;
+            }
+            return answer;
+        };
+        const long result = retryAfterSignal(call, 42);
+        EXPECT_EQ(calls, c.expectedCalls);
+        if (c.lastErrno == 0) {
+            EXPECT_EQ(result, 42);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(errno, c.lastErrno);
+        }
+    }
 }
 
 // What stands at the name when the caller comes to remove its file, and

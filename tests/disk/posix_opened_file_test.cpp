@@ -549,12 +549,12 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
         if (c.after == After::Replacement)
             swapIn();
-        const StepResult trashed = file->moveToTrash();
+        const Result<void> trashed = file->moveToTrash();
         if (c.after == After::Trash) {
             ASSERT_TRUE(trashed);
             swapIn();
         }
-        const StepResult committed = trashed ? file->commit() : trashed;
+        const Result<void> committed = trashed ? file->commit() : trashed;
         EXPECT_FALSE(committed) << "the run vouched for another user's bytes";
         EXPECT_EQ(committed.cause().rule, FailureCause::Rule::CopyReplaced);
         EXPECT_EQ(testing::readBytes(path), original.bytes);

@@ -58,7 +58,7 @@ public:
         return _real->makeBackup(bytes, why);
     }
 
-    StepResult prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override
+    Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override
     {
         _owner.recordChanged(changed);
         if (const FailureCause injected = _owner.enter(Operation::PrepareReplacement, _path); injected.known())
@@ -66,14 +66,14 @@ public:
         return _real->prepareReplacement(bytes, changed);
     }
 
-    StepResult moveToTrash() override
+    Result<void> moveToTrash() override
     {
         if (const FailureCause injected = _owner.enter(Operation::MoveToTrash, _path); injected.known())
             return injected;
         return _real->moveToTrash();
     }
 
-    StepResult commit() override
+    Result<void> commit() override
     {
         if (const FailureCause injected = _owner.enter(Operation::Commit, _path); injected.known())
             return injected;

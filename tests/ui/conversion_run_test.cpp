@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <ostream>
 #include <system_error>
 #include <string>
@@ -180,6 +183,39 @@ TEST_F(RunningWindowTest, DuringARun)
     EXPECT_TRUE(c.changeButton->isEnabled());
 }
 
+// Whatever the user does to the list during a run, Change and Add stay off
+// until it ends; the open dialog's end, which offers Change whenever the
+// list holds a file, offered it in the middle of the run.
+TEST_F(RunningWindowTest, NoEditOfTheListOffersChangeOrAddDuringARun)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    c.changeButton->click();
+    ASSERT_TRUE(window->isConvThreadWorking());
+    const std::vector<std::pair<const char *, std::function<void()>>> edits{
+        {"open dialog accepted", [&] { window->openPanelDidEnd(QDialog::Accepted, {photo("d.X3F")}); }},
+        {"open dialog cancelled", [&] { window->openPanelDidEnd(QDialog::Rejected, {}); }},
+        {"a row selected", [&] { selectRow(0); }},
+        {"Remove", [&] { c.removeButton->click(); }},
+        {"Clear List", [&] { window->findChild<QAction *>(QStringLiteral("clearListAction"))->trigger(); }},
+        {"open dialog accepted again", [&] { window->openPanelDidEnd(QDialog::Accepted, {b}); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        edit();
+        ASSERT_TRUE(window->isConvThreadWorking()) << name;
+        EXPECT_FALSE(c.changeButton->isEnabled()) << name;
+        EXPECT_FALSE(c.addButton->isEnabled()) << name;
+        EXPECT_FALSE(c.addAction->isEnabled()) << name;
+        EXPECT_TRUE(c.backupCheckBox->isEnabled()) << name;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }));
+    EXPECT_TRUE(c.addButton->isEnabled());
+    EXPECT_EQ(window->pathArray(), QStringList{b});
+    EXPECT_TRUE(c.changeButton->isEnabled()) << "a run ended with a file left to change";
+}
+
 // The rows the run takes off the list leave the user's selection alone:
 // none is made, none moves to another path, and Remove follows the user's.
 struct SelectionCase {
@@ -289,7 +325,22 @@ TEST_F(RunningWindowTest, ANameCannotPrintALineOfItsOwn)
     EXPECT_EQ(window->pathArray(), QStringList{forged}) << "the list keeps the name as it is";
 }
 
-TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
+// The answer to the question that closing the window asks during a run.
+void answerStopQuestion(MainWindowController &window, bool stop)
+{
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = window.findChild<QMessageBox *>(QStringLiteral("stopQuestion"))); }, 5000))
+        << "closing during a run asks nothing";
+    for (QAbstractButton *button : box->buttons()) {
+        if ((box->buttonRole(button) == QMessageBox::AcceptRole) == stop) {
+            button->click();
+            return;
+        }
+    }
+    FAIL() << "no button to answer with";
+}
+
+TEST_F(RunningWindowTest, ClosingAsksThenStopsTheRunAfterTheCurrentFile)
 {
     buildWindow(slowTiming());
     writeFiles();
@@ -300,8 +351,15 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
 
+    // Kept: the run goes on.
     window->close();
-    EXPECT_FALSE(window->isVisible()) << "the window goes at once";
+    ASSERT_NO_FATAL_FAILURE(answerStopQuestion(*window, false));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isConvThreadWorking());
+
+    c.quitButton->click();
+    ASSERT_NO_FATAL_FAILURE(answerStopQuestion(*window, true));
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 1000)) << "the window goes at once";
     // The pause after a file gives way to the stop at once.
     ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }, 1000));
     const QStringList messages = logMessages(*c.logTextView);
@@ -310,6 +368,49 @@ TEST_F(RunningWindowTest, ClosingStopsTheRunAfterTheCurrentFile)
     EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
     EXPECT_EQ(readBytes(QFile::encodeName(c3).toStdString()), untouched);
     EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits)) << "the file being treated was finished";
+}
+
+// Stop, from its button or from Escape, ends the run once the file in hand
+// is done; the window stays, and the list keeps the files not started.
+class StopTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(From, StopTest, ::testing::Bool(),
+                         [](const auto &tested) { return tested.param ? "Escape" : "Button"; });
+
+TEST_P(StopTest, EndsTheRunAfterTheFileInHand)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled()) << "nothing to stop";
+    const QString a = photo("a.X3F"), b = photo("b.X3F"), c3 = photo("c.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a, b, c3});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    c.changeButton->click();
+    EXPECT_TRUE(stop->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+
+    if (GetParam())
+        QTest::keyClick(c.filenameTableView, Qt::Key_Escape);
+    else
+        stop->click();
+    EXPECT_FALSE(stop->isEnabled()) << "asked once";
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking() && c.addButton->isEnabled(); }, 1000))
+        << "the pause gives way to the stop";
+    EXPECT_TRUE(window->isVisible());
+    const QStringList messages = logMessages(*c.logTextView);
+    EXPECT_FALSE(messages.contains(said(b, keys::FileStart)));
+    EXPECT_FALSE(messages.contains(MessageCatalogue::text(keys::ConvertComplete)));
+    const QString summary = runSummary({.corrected = 1, .notStarted = 2});
+    EXPECT_EQ(messages.last(), summary);
+    EXPECT_EQ(window->statusBar()->currentMessage(), summary);
+    EXPECT_EQ(window->pathArray(), (QStringList{b, c3}));
+    EXPECT_EQ(readBytes(QFile::encodeName(b).toStdString()), brokenBytes);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(c.changeButton->isEnabled());
+    EXPECT_TRUE(c.addButton->isEnabled());
 }
 
 // After each file's lines, one more says what became of it and why, in the

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -132,8 +133,8 @@ TEST(FileInspector, ReadsEachListedFileOnceAndNoneTakenOff)
     EXPECT_EQ(inspector.filesRead(), 3) << "listed again, read again";
 }
 
-// The rows a run leaves keep what was found; the run does not wait for the
-// look, nor the look read files the run is treating.
+// The rows a run leaves say what became of their files; the run does not
+// wait for the look, nor the look read files the run is treating.
 TEST_F(WindowTest, RowsThatStayKeepTheirStatusAfterARun)
 {
     const QString a = photo("a.X3F"), b = photo("b.X3F");
@@ -147,11 +148,13 @@ TEST_F(WindowTest, RowsThatStayKeepTheirStatusAfterARun)
     ASSERT_TRUE(waitUntil([&] { return list.isInspected(a) && list.isInspected(b); }));
     const qsizetype readBefore = window->inspector().filesRead();
     EXPECT_EQ(readBefore, 2);
-    const QString failure = cell(model, 1, FileListModel::StatusColumn);
+    EXPECT_EQ(cell(model, 1, FileListModel::StatusColumn),
+              QStringLiteral("Cannot be read: no PROP entry in the section directory"));
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
     ASSERT_EQ(window->pathArray(), QStringList{b});
-    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), failure);
+    EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn),
+              QStringLiteral("Could not be corrected: no PROP entry in the section directory"));
     QTest::qWait(100);
     EXPECT_EQ(window->inspector().filesRead(), readBefore);
 
@@ -159,6 +162,76 @@ TEST_F(WindowTest, RowsThatStayKeepTheirStatusAfterARun)
     window->addFilePath(a);
     ASSERT_TRUE(waitUntil([&] { return list.isInspected(a); }));
     EXPECT_EQ(cell(model, 0, FileListModel::StatusColumn), QStringLiteral("Already right"));
+}
+
+// A card's folder renamed in the file manager after its files were listed:
+// the run cannot find them, and their rows say so rather than what the look
+// before the run expected.
+TEST_F(WindowTest, RowsSayWhyARunCouldNotCorrectTheirFiles)
+{
+    const QString card = photo(QStringLiteral("card"));
+    ASSERT_TRUE(QDir().mkpath(card));
+    const QStringList files{card + QStringLiteral("/a.X3F"), card + QStringLiteral("/b.X3F")};
+    for (const QString &file : files)
+        X3FBuilder::needingCorrection().write(native(file));
+    window->openPanelDidEnd(QDialog::Accepted, files);
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    ASSERT_TRUE(waitUntil([&] { return cell(model, 1, FileListModel::StatusColumn) == QStringLiteral("Will be corrected"); }));
+    ASSERT_TRUE(QDir().rename(card, photo(QStringLiteral("card renamed"))));
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
+    ASSERT_EQ(window->pathArray(), files);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(cell(model, row, FileListModel::StatusColumn).toStdString(),
+                  "Could not be corrected: no such file or directory while opening the file");
+}
+
+// A listed file that changes on disk before Change is looked at again:
+// one replaced in its folder at once, one rewritten in place when the
+// window comes back to the front.
+struct ChangedCase {
+    const char *name;
+    bool inPlace;
+};
+
+void PrintTo(const ChangedCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
+
+class ChangedOnDiskTest : public WindowTest, public ::testing::WithParamInterface<ChangedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangedOnDiskTest,
+                         ::testing::Values(ChangedCase{"ReplacedInItsFolder", false}, ChangedCase{"RewrittenInPlace", true}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
+
+TEST_P(ChangedOnDiskTest, IsLookedAtAgain)
+{
+    const QString a = photo("a.X3F"), other = photo("a.X3F.part");
+    X3FBuilder::needingCorrection().write(native(a));
+    window->addFilePath(a);
+    const QAbstractItemModel &model = *c.filenameTableView->model();
+    ASSERT_TRUE(waitUntil([&] { return cell(model, 0, FileListModel::StatusColumn) == QStringLiteral("Will be corrected"); }));
+    if (GetParam().inPlace) {
+        // Made elsewhere, so that nothing else happens in the folder.
+        QTemporaryDir elsewhere;
+        const std::string made = native(elsewhere.filePath(QStringLiteral("right.X3F")));
+        X3FBuilder().write(made);
+        const std::vector<std::uint8_t> right = readBytes(made);
+        QFile file(a);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(reinterpret_cast<const char *>(right.data()), qint64(right.size())), qint64(right.size()));
+        file.close();
+        QTest::qWait(400);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window.get(), &activate);
+    } else {
+        X3FBuilder().write(native(other));
+        ASSERT_TRUE(QFile::remove(a) && QFile::rename(other, a));
+    }
+    EXPECT_TRUE(waitUntil([&] { return cell(model, 0, FileListModel::StatusColumn) == QStringLiteral("Already right"); },
+                          5000))
+        << cell(model, 0, FileListModel::StatusColumn).toStdString();
 }
 
 // A file the run could read but not write back is not one it would

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,35 @@ TEST_F(UndoLastRunTest, IsOffOnceTheTrashNoLongerHoldsTheOriginals)
     EXPECT_EQ(window->findChild<QMessageBox *>(QStringLiteral("undoConfirmation")), nullptr);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(logMessages(*c.logTextView), before);
+}
+
+// The records outlive the window: a new start offers the newest run that
+// can still be undone, at once and each time the Edit menu opens.
+TEST_F(UndoLastRunTest, ANewStartOffersTheNewestRunThatCanStillBeUndone)
+{
+    runOver({{QStringLiteral("a.X3F"), true}});
+    runOver({{QStringLiteral("same.X3F"), false}});
+    buildWindow();
+    undo = window->findChild<QAction *>(QStringLiteral("undoLastRunAction"));
+    EXPECT_TRUE(undo->isEnabled()) << "a restart forgot the run";
+
+    // Another start corrects a file meanwhile; the menu, when it opens,
+    // offers that newer run.
+    auto other = std::make_unique<MainWindowController>(quickTiming());
+    Controls o = controlsOf(*other);
+    X3FBuilder::needingCorrection().write(encoded(photo(QStringLiteral("b.X3F"))));
+    const std::vector<std::uint8_t> bBefore = readBytes(encoded(photo(QStringLiteral("b.X3F"))));
+    other->openPanelDidEnd(QDialog::Accepted, {photo(QStringLiteral("b.X3F"))});
+    o.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return !other->isConvThreadWorking() && o.addButton->isEnabled(); }));
+    other.reset();
+    auto *edit = window->findChild<QMenu *>(QStringLiteral("editMenu"));
+    emit edit->aboutToShow();
+    EXPECT_NE(triggerAndAnswer(true).indexOf(QStringLiteral("Files to put back: 1.")), -1);
+    ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled(); }));
+    EXPECT_EQ(readBytes(encoded(photo(QStringLiteral("b.X3F")))), bBefore) << "the newer run is undone";
+    EXPECT_NE(readBytes(encoded(photo(QStringLiteral("a.X3F")))), originals[QStringLiteral("a.X3F")]);
+    EXPECT_TRUE(undo->isEnabled()) << "the older run is still there to undo";
 }
 
 TEST_F(UndoLastRunTest, ARunWhoseRecordCannotBeWrittenCorrectsAndSaysItCannotBeUndone)

@@ -1,5 +1,7 @@
 #include "window_test.h"
 
+#include "disk/run_record.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -7,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+
+#include <filesystem>
+#include <system_error>
 
 namespace x3f::testing {
 
@@ -42,6 +47,12 @@ void WindowTest::SetUp()
     ASSERT_TRUE(photos.isValid());
     // Each test starts from a window no earlier test has placed or sized.
     QSettings().clear();
+    // Nor with a run of an earlier test to undo: the window offers the
+    // newest record there is.
+    if (const auto runs = disk::runsFolderPath()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*runs, ignored);
+    }
     buildWindow();
 }
 

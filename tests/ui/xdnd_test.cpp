@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -318,6 +319,59 @@ TEST_P(RealDragTest, TheSourceIsToldCopyOrNothing)
     }
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isWalkingFolders(); }, 10000));
     EXPECT_EQ(window->pathArray(), expected);
+}
+
+// Stop under a real X server: the key and the click go through the server
+// to the window, as the user's do, not as events made in this process.
+class RealStopTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!server->missing().empty())
+            GTEST_SKIP() << server->missing() << ": no real key presses without it";
+        ASSERT_TRUE(photos.isValid());
+    }
+
+    QTemporaryDir photos;
+};
+
+INSTANTIATE_TEST_SUITE_P(From, RealStopTest, ::testing::Bool(),
+                         [](const auto &tested) { return tested.param ? "Escape" : "Button"; });
+
+TEST_P(RealStopTest, StopsTheRunAfterTheFileInHand)
+{
+    ConversionWorker::Timing timing;
+    timing.searchPauses = false;
+    // Held in its pause after the first file.
+    timing.afterEachFile = std::chrono::seconds(60);
+    MainWindowController window(timing);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList files;
+    for (const char *name : {"a.X3F", "b.X3F"}) {
+        QFile file(photos.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files.append(file.fileName());
+    }
+    window.addFilePaths(files);
+    window.changeButtonPushed();
+    ASSERT_TRUE(window.isConvThreadWorking());
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isEnabled());
+    if (GetParam()) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    } else {
+        const QPoint at = stop->mapToGlobal(stop->rect().center());
+        movePointer(at);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isConvThreadWorking() && !stop->isEnabled(); }, 5000))
+        << "the run did not stop";
+    EXPECT_EQ(window.pathArray(), files) << "the second file was not started";
 }
 
 } // namespace
