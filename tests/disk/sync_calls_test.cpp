@@ -119,22 +119,28 @@ enum class Kind { Ext4, Ext4WithoutJournal, Fat, Tmpfs };
 TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
 {
     const std::string trash = "volume/.Trash-" + std::to_string(::geteuid());
+    // Each a file system that may put a later change on disk before an
+    // earlier one: the copies and their names are on disk before the Trash
+    // is touched. The folders made for the first record are synced into
+    // their parents.
     const std::vector<std::string> eachFile = {
         "start volume/DCIM/.IMG0001.old.*",
         "start volume/DCIM/.IMG0001.X3F.*",
+        "fsync volume/DCIM/.IMG0001.old.*",
+        "rename to IMG0001.old",
+        "fsync volume/DCIM/.IMG0001.X3F.*",
+        "fsync volume/DCIM",
+        "fsync home/.local",
+        "fsync home/.local/state",
+        "fsync home/.local/state/x3f-timefix",
         "fsync home/.local/state/x3f-timefix/runs",
-        "wait volume/DCIM/.IMG0001.old.*",
-        "wait volume/DCIM/.IMG0001.X3F.*",
         "wait home/.local/state/x3f-timefix/runs/RUN",
         "fsync " + trash + "/info/IMG0001.X3F.trashinfo",
         "fsync volume",
         "fsync " + trash,
         "fsync " + trash + "/info",
         "fsync " + trash + "/files",
-        "fsync volume/DCIM/.IMG0001.old.*",
-        "rename to IMG0001.old",
         "fdatasync home/.local/state/x3f-timefix/runs/RUN",
-        "fsync volume/DCIM/.IMG0001.X3F.*",
         "exchange",
         "fsync volume/DCIM",
     };
@@ -149,6 +155,9 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
          {
              "start volume/DCIM/.IMG0001.old.*",
              "start volume/DCIM/.IMG0001.X3F.*",
+             "fsync home/.local",
+             "fsync home/.local/state",
+             "fsync home/.local/state/x3f-timefix",
              "fsync home/.local/state/x3f-timefix/runs",
              "wait volume/DCIM/.IMG0001.old.*",
              "wait volume/DCIM/.IMG0001.X3F.*",
@@ -164,6 +173,9 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
          {
              "start volume/DCIM/.IMG0001.old.*",
              "start volume/DCIM/.IMG0001.X3F.*",
+             "fsync volume/home/.local",
+             "fsync volume/home/.local/state",
+             "fsync volume/home/.local/state/x3f-timefix",
              "fsync volume/home/.local/state/x3f-timefix/runs",
              "wait volume/DCIM/.IMG0001.old.*",
              "wait volume/DCIM/.IMG0001.X3F.*",
@@ -185,6 +197,7 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "fsync volume/DCIM/.IMG0001.old.*",
              "rename to IMG0001.old",
              "fsync volume/DCIM/.IMG0001.X3F.*",
+             "fsync volume/DCIM",
              "fsync " + trash + "/info/IMG0001.X3F.trashinfo",
              "fsync volume",
              "fsync " + trash,
@@ -192,6 +205,9 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "rename to IMG0001.X3F",
              "fsync " + trash + "/files",
              "fsync volume/DCIM",
+             "fsync home/.local",
+             "fsync home/.local/state",
+             "fsync home/.local/state/x3f-timefix",
              "fsync home/.local/state/x3f-timefix/runs",
              "wait home/.local/state/x3f-timefix/runs/RUN",
              "fdatasync home/.local/state/x3f-timefix/runs/RUN",
@@ -255,9 +271,10 @@ TEST(SyncCalls, AFailedCommitIsToldAndUndoesTheCorrection)
     testing::writeBytes(photo, original.bytes);
     const fs::path log = scratch.root() / "log";
     const std::string infoFolder = (top / (".Trash-" + std::to_string(::geteuid())) / "info").string();
-    // The run record's folder is synced first, when the record is made.
+    // The folders made for the run's first record, and the record's folder,
+    // are synced first, when the record is made.
     const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
-                               {"-e", "inject=fsync:error=EIO:when=2"});
+                               {"-e", "inject=fsync:error=EIO:when=5"});
     if (cannotTrace(status, log))
         GTEST_SKIP() << "strace cannot run here: " << textOf(log);
     ASSERT_NE(status, -1);
