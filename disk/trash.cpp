@@ -24,7 +24,7 @@ bool isSingleComponent(const std::string &name)
 
 } // namespace
 
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMoving &beforeMoving,
                                         FailureCause *why)
 {
     using Step = FailureCause::Step;

@@ -3,6 +3,7 @@
 #include "disk/file_calls.h"
 #include "disk/leftovers.h"
 #include "disk/percent_encoding.h"
+#include "disk/run_record.h"
 #include "disk/trash_choice.h"
 #include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
@@ -61,6 +62,34 @@ std::optional<HeldInfo> holdInfo(int info, const std::string &name)
     return HeldInfo{std::move(held), identityOf(opened), std::move(text)};
 }
 
+// Whether a run's record names files/`entry` as the file `name` of
+// `folderPath` that the run moved into the Trash (no hard links there), and
+// the file there is still that file as the record knows it: on such a
+// volume its size and its time, kept to two seconds (inode numbers are made
+// up anew at each mount). The record names the entry before the move; a file
+// a file manager moved there has no such entry.
+bool recordedAsMoved(const std::string &folderPath, const std::string &name, const std::string &entry,
+                     const struct stat &inTrash)
+{
+    std::error_code error;
+    const UniqueFd runs = openRunsFolder(false, error);
+    if (!runs)
+        return false;
+    for (const std::string &id : runIdsIn(runs.get())) {
+        const auto record = readRunRecord(runs.get(), id, error);
+        if (!record)
+            continue;
+        for (const RunEntry &recorded : record->entries) {
+            const std::int64_t apart = std::int64_t(inTrash.st_mtim.tv_sec) - recorded.original.modifiedSeconds;
+            if (recorded.moved && recorded.folder == folderPath && recorded.name == name
+                && recorded.trashName == entry && recorded.original.size == std::uint64_t(inTrash.st_size)
+                && apart <= 2 && apart >= -2)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void settleTrashEntries(int folder, const std::string &folderPath, const std::string &name)
@@ -113,7 +142,9 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
             settled = unlinkIfOurs(files, *entry, *inFiles);
         } else if (empty) {
             continue;
-        } else if (!atPath && isAbsent(folder, name)) {
+        } else if (struct stat moved {}; !atPath && isAbsent(folder, name)
+                   && ::fstatat(files, entry->c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode)
+                   && recordedAsMoved(folderPath, name, *entry, moved)) {
             // Moved in for a correction that never came: put back, so that
             // the photo is at its path again.
             settled = renameNoReplace(files, *entry, folder, name);

@@ -189,7 +189,7 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
         {"ext4 without a journal", Kind::Ext4WithoutJournal, false, eachFile},
         {"tmpfs, as any file system not known", Kind::Tmpfs, false, eachFile},
         // No hard links: the file leaves its path for the Trash, once the
-        // backup, the copy and the .trashinfo are on disk.
+        // backup, the copy, the record's entry and the .trashinfo are on disk.
         {"FAT", Kind::Fat, false,
          {
              "start volume/DCIM/.IMG0001.old.*",
@@ -198,6 +198,11 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "rename to IMG0001.old",
              "fsync volume/DCIM/.IMG0001.X3F.*",
              "fsync volume/DCIM",
+             "fsync home/.local",
+             "fsync home/.local/state",
+             "fsync home/.local/state/x3f-timefix",
+             "fsync home/.local/state/x3f-timefix/runs",
+             "fdatasync home/.local/state/x3f-timefix/runs/RUN",
              "fsync " + trash + "/info/IMG0001.X3F.trashinfo",
              "fsync volume",
              "fsync " + trash,
@@ -205,12 +210,6 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "rename to IMG0001.X3F",
              "fsync " + trash + "/files",
              "fsync volume/DCIM",
-             "fsync home/.local",
-             "fsync home/.local/state",
-             "fsync home/.local/state/x3f-timefix",
-             "fsync home/.local/state/x3f-timefix/runs",
-             "wait home/.local/state/x3f-timefix/runs/RUN",
-             "fdatasync home/.local/state/x3f-timefix/runs/RUN",
              "rename to IMG0001.X3F",
              "fsync volume/DCIM",
          }},
