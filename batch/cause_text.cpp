@@ -2,6 +2,7 @@
 
 #include "batch/log_lines.h"
 #include "batch/shown_path.h"
+#include "disk/own_refusal.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +41,19 @@ public:
         default:
             return {};
         }
+    }
+
+    static QString ownRefusalText(disk::OwnRefusal refusal)
+    {
+        switch (refusal) {
+        case disk::OwnRefusal::RecordOpenToOthers:
+            return tr("other users than you may write to the record, so it is not trusted; "
+                      "it can be used again once only you may write to it");
+        case disk::OwnRefusal::RunsFolderOpenToOthers:
+            return tr("other users than you may write to the folder that keeps the run records, so no record "
+                      "in it is trusted; they can be used again once only you may write to the folder");
+        }
+        return {};
     }
 
     static QString stepText(FailureCause::Step step)
@@ -88,6 +102,8 @@ public:
             return tr("the name is not valid in the file system's encoding");
         case Rule::PathReplaced:
             return tr("another file was put at the path while it was treated");
+        case Rule::FolderReplaced:
+            return tr("its folder was replaced since the folder was listed");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
         case Rule::FolderNotWritable:
@@ -108,6 +124,8 @@ public:
             return tr("no property list");
         case Rule::NoTimeProperty:
             return tr("no TIME property");
+        case Rule::NoTimeToCorrect:
+            return tr("this file has no TIME property to correct; files of X3F 4.x cameras carry none");
         case Rule::NoExifBlock:
             return tr("no Exif block in the preview");
         case Rule::NoExifPointer:
@@ -120,6 +138,8 @@ public:
             return tr("the camera's clock was not set: the Exif date is blank or zero");
         case Rule::DateBefore2008:
             return tr("the Exif date is before 2008");
+        case Rule::DateAfter2106:
+            return tr("the Exif date is after 2106 and cannot be stored in TIME");
         case Rule::DateWithoutDay:
             return tr("the Exif date has no month or no day");
         case Rule::ExifDateNotADate:
@@ -175,6 +195,10 @@ QString systemErrorText(const std::error_code &error)
             return own;
         if (const locale_t locale = messagesLocale())
             return QString::fromLocal8Bit(::strerror_l(error.value(), locale));
+    }
+    if (error.category() == disk::ownRefusalCategory()) {
+        if (QString own = CauseText::ownRefusalText(disk::OwnRefusal(error.value())); !own.isEmpty())
+            return own;
     }
     return QString::fromStdString(error.message());
 }

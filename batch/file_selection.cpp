@@ -5,9 +5,13 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <set>
+#include <tuple>
 #include <system_error>
 
 namespace x3f {
@@ -46,7 +50,7 @@ FileSelection::FileSelection(const std::vector<std::string> &arguments, const Be
         else
             refused.push_back(path);
     }
-    paths = sortedUniquePaths(found);
+    paths = onePathPerEntry(sortedUniquePaths(found));
     std::sort(unreadable.begin(), unreadable.end());
     unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
 }
@@ -69,18 +73,42 @@ void FileSelection::addFile(const std::string &path, QStringList &found)
         refused.push_back(path);
         return;
     }
-    addText(path, found);
+    // The folder as the path names it, through links: the entry its last
+    // name stands for there.
+    std::optional<Entry> entry;
+    const std::size_t slash = path.rfind('/');
+    struct stat folder {};
+    if (slash != std::string::npos && ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &folder) == 0)
+        entry = Entry{disk::identityOf(folder), path.substr(slash + 1)};
+    addText(path, found, entry);
 }
 
-void FileSelection::addText(const std::string &path, QStringList &found)
+void FileSelection::addText(const std::string &path, QStringList &found, const std::optional<Entry> &entry)
 {
     const QString text = QFile::decodeName(QByteArray::fromStdString(path));
     // The run works on text; a name that does not survive it would name
     // another file, or none.
-    if (nativePath(text) != path)
+    if (nativePath(text) != path) {
         unreadable.push_back(path);
-    else
-        found.append(text);
+        return;
+    }
+    found.append(text);
+    if (entry)
+        _entries.insert(text, *entry);
+}
+
+QStringList FileSelection::onePathPerEntry(const QStringList &sorted) const
+{
+    std::set<std::tuple<dev_t, ino_t, std::string>> seen;
+    QStringList kept;
+    for (const QString &path : sorted) {
+        const auto entry = _entries.constFind(path);
+        if (entry != _entries.constEnd()
+            && !seen.emplace(entry->folder.device, entry->folder.inode, entry->name).second)
+            continue;
+        kept.append(path);
+    }
+    return kept;
 }
 
 void FileSelection::walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing)
@@ -95,7 +123,8 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
     // a link: one swapped in for a folder while the tree is walked would
     // bring another user's files into the run under names that are not
     // theirs.
-    disk::walkFolder(folder, [&](const std::string &path, const std::string &name, disk::WalkedKind kind) {
+    disk::walkFolder(folder, [&](const std::string &path, const std::string &name, disk::WalkedKind kind,
+                                 const disk::WalkedFolder &in) {
         // Hidden files and folders are left out: a home folder holds the
         // Trash, whose old copies must not be corrected again.
         if (name.starts_with('.'))
@@ -116,14 +145,20 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
             // Not walked: it could lead back up the tree.
             return false;
         case disk::WalkedKind::File:
-        case disk::WalkedKind::DanglingLink:
+        case disk::WalkedKind::DanglingLink: {
             if (!hasX3FName(name))
                 return false;
-            if (tooLongToOpen(path))
+            if (tooLongToOpen(path)) {
                 unreadable.push_back(path);
-            else
-                addText(path, found);
+                return false;
+            }
+            // The run opens the file again by its path: it checks then that
+            // the folder there is still the one the walk listed it in.
+            const std::string listedIn = path.substr(0, path.size() - name.size() - 1);
+            walked.add(listedIn.empty() ? std::string("/") : listedIn, in.identity);
+            addText(path, found, Entry{in.identity, name});
             return false;
+        }
         case disk::WalkedKind::Other:
             // A pipe or a device is no file to read; opening one could
             // wait for ever.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "disk/walked_folders.h"
+
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +27,28 @@ public:
 
     explicit FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing = {});
 
-    QStringList paths;                   // for the run: absolute, sorted, each once
+    // For the run: absolute, sorted, each once, and each folder entry once
+    // however many paths reach it (a bind mount of a folder inside itself).
+    QStringList paths;
     std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
     std::vector<std::string> unreadable; // names the run could not open by their path
+    // The folders the walks listed files in, for the run to check that it
+    // opens each file in the folder it was found in.
+    disk::WalkedFolders walked;
 
 private:
+    // A name in a folder: the same entry, whichever path reached it.
+    struct Entry {
+        disk::Identity folder;
+        std::string name;
+    };
+
     void addFile(const std::string &path, QStringList &found);
-    void addText(const std::string &path, QStringList &found);
+    void addText(const std::string &path, QStringList &found, const std::optional<Entry> &entry);
     void walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing);
+    QStringList onePathPerEntry(const QStringList &sorted) const;
+
+    QHash<QString, Entry> _entries; // of the paths found, where known
 };
 
 } // namespace x3f

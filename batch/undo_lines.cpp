@@ -56,6 +56,8 @@ const char *undoKeyFor(UndoOutcome outcome)
         return keys::UndoFileAlreadyUndone;
     case UndoOutcome::CorrectedFileChanged:
         return keys::UndoFileChanged;
+    case UndoOutcome::EditedInPlace:
+        return keys::UndoFileEditedInPlace;
     case UndoOutcome::OriginalGone:
         return keys::UndoOriginalGone;
     case UndoOutcome::RestoredByHand:

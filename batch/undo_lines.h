@@ -12,6 +12,7 @@ inline constexpr const char UndoStart[] = QT_TRANSLATE_NOOP("MessageCatalogue", 
 inline constexpr const char UndoFileRestored[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileRestored");
 inline constexpr const char UndoFileAlreadyUndone[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileAlreadyUndone");
 inline constexpr const char UndoFileChanged[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileChanged");
+inline constexpr const char UndoFileEditedInPlace[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoFileEditedInPlace");
 inline constexpr const char UndoOriginalGone[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoOriginalGone");
 inline constexpr const char UndoRestoredByHand[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoRestoredByHand");
 inline constexpr const char UndoOriginalChanged[] = QT_TRANSLATE_NOOP("MessageCatalogue", "UndoOriginalChanged");

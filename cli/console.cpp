@@ -62,10 +62,12 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
 {
     const Reaction reaction = reactionTo(outcome.result);
     if (reaction.removeFromList) {
-        const bool noExifDate = outcome.result == ConversionResult::NoUsableExifDate;
-        const QString why = noExifDate ? causeText(outcome.cause) : QString();
+        const bool notNecessaryWhy = outcome.result == ConversionResult::NoUsableExifDate;
+        const bool noExifDate = notNecessaryWhy && !hasNoTimeToCorrect(outcome);
+        const QString why = notNecessaryWhy ? causeText(outcome.cause) : QString();
         // Quiet still names a file without a usable Exif date: the run could
-        // not do its job on it, and the summary counts it.
+        // not do its job on it, and the summary counts it. A file with no
+        // TIME to correct is as it should be.
         if (!_options.quiet || noExifDate) {
             QStringList lines;
             for (const char *key : reaction.keys) {
@@ -77,7 +79,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
             write(_out, lines);
         }
         const std::lock_guard lock(_mutex);
-        _counts.count(outcome.result);
+        _counts.count(outcome);
         return;
     }
     failed(shownPath(path), reaction.keys, outcomeText(outcome));

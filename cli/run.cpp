@@ -48,6 +48,7 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
                 console.note(diskNoteText(path, note, detail));
             },
         .record = request.dryRun ? nullptr : &record,
+        .walked = &selection.walked,
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);

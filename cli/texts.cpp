@@ -144,6 +144,12 @@ QString CommandLine::runUnreadableLine(const QString &run, const QString &cause)
     return tr("%1  the record cannot be read (%2)", "a run of --list-runs").arg(run, cause);
 }
 
+QString CommandLine::runsFolderUnusable(const QString &folder, const QString &cause)
+{
+    return tr("The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.")
+        .arg(folder, cause);
+}
+
 QString CommandLine::noRunNamed(const QString &run)
 {
     return tr("There is no recorded run named %1; --list-runs shows the recorded runs.").arg(run);

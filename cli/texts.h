@@ -46,6 +46,8 @@ public:
     // of --list-runs: `run` shown escaped, `cause` the error in words.
     static QString runUnreadable(const QString &run, const QString &cause);
     static QString runUnreadableLine(const QString &run, const QString &cause);
+    // The folder that keeps the records is there but cannot be used.
+    static QString runsFolderUnusable(const QString &folder, const QString &cause);
     // --undo=RUN for a RUN that names no recorded run; `run` shown escaped.
     static QString noRunNamed(const QString &run);
     // The undo's summary on standard error.

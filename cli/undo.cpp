@@ -85,6 +85,23 @@ private:
     disk::UndoRunResult _result;
 };
 
+// The folder that keeps the records, there but not usable, as a line says it.
+QString runsFolderUnusableText(const std::error_code &cause)
+{
+    return CommandLine::runsFolderUnusable(shownPath(disk::runsFolderPath().value_or(std::string())),
+                                           systemErrorText(cause));
+}
+
+// Whether the runs could not be listed for a reason other than there being
+// none yet; the console then says why.
+bool refusesRunsFolder(const std::error_code &cause, UndoConsole &console)
+{
+    if (!cause || cause == std::errc::no_such_file_or_directory)
+        return false;
+    console.refuse(runsFolderUnusableText(cause));
+    return true;
+}
+
 // The local time a run started, to the second.
 QString localTime(std::chrono::system_clock::time_point when)
 {
@@ -96,18 +113,20 @@ QString localTime(std::chrono::system_clock::time_point when)
 
 int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
 {
-    std::string id = request.run;
-    if (id.empty()) {
-        const auto ids = disk::runIds();
-        if (!ids.empty())
-            id = ids.front();
-    }
     UndoWorker *running = nullptr;
     UndoConsole console(request.quiet, out, err, [&running] {
         if (running)
             running->requestStop();
     });
     std::error_code unread;
+    std::string id = request.run;
+    if (id.empty()) {
+        const auto ids = disk::runIds(unread);
+        if (!ids.empty())
+            id = ids.front();
+        else if (refusesRunsFolder(unread, console))
+            return SomeFileLeft;
+    }
     const auto record = id.empty() ? std::nullopt : disk::findRun(id, unread);
     if (!record) {
         // A record that is there, but not for us to read (a link, another
@@ -142,7 +161,12 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
 
 int listRuns(OutputStream &out, OutputStream &err)
 {
-    const auto ids = disk::runIds();
+    std::error_code unusable;
+    const auto ids = disk::runIds(unusable);
+    if (ids.empty() && unusable && unusable != std::errc::no_such_file_or_directory) {
+        err.write(runsFolderUnusableText(unusable) + QLatin1Char('\n'));
+        return SomeFileLeft;
+    }
     if (ids.empty()) {
         err.write(CommandLine::noRuns() + QLatin1Char('\n'));
         return EveryFileSettled;

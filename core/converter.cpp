@@ -1,5 +1,7 @@
 #include "core/converter.h"
 
+#include "core/x3f_generation.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -71,10 +73,26 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
     if (!directory)
         return fail(ConversionResult::NoSectionDirectory, missingDirectoryRule(image));
 
+    // The Quattro cameras (X3F 4.x) write no PROP section, so no TIME: a
+    // whole file of theirs has nothing to correct and is told so (301),
+    // where a file of another generation without a TIME is damaged. One
+    // whose directory or sections run past its end is damaged whatever its
+    // version.
+    const auto keepsNoTimeToCorrect = [&] {
+        const auto version = headerVersion(image);
+        return version && keepsNoTime(*version) && sectionDirectoryIsWhole(image, *directory);
+    };
+    const auto noTime = [&](ConversionResult code, Rule rule) {
+        return keepsNoTimeToCorrect() ? fail(ConversionResult::NoUsableExifDate, Rule::NoTimeToCorrect)
+                                      : fail(code, rule);
+    };
+
     const auto prop = findPropSection(image, *directory, pauses);
-    if (!prop.secpOffsetAddr)
-        return fail(ConversionResult::NoSectionDirectory,
-                    prop.failure == PropSearchFailure::NoPropEntry ? Rule::NoPropEntry : Rule::PropertiesOutside);
+    if (!prop.secpOffsetAddr) {
+        if (prop.failure == PropSearchFailure::NoPropEntry)
+            return noTime(ConversionResult::NoSectionDirectory, Rule::NoPropEntry);
+        return fail(ConversionResult::NoSectionDirectory, Rule::PropertiesOutside);
+    }
 
     const std::uint64_t secp = *prop.secpOffsetAddr;
     const auto entries = image.readU32LE(secp + 8);
@@ -85,11 +103,11 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
     if (!setPropListDict(image, propListDict, *prop.secpOffsetAddr, *entries, *headerLength))
         return fail(ConversionResult::NoSectionDirectory, Rule::PropertiesOutside);
     if (propListDict.empty())
-        return fail(ConversionResult::NoProperties, Rule::NoProperties);
+        return noTime(ConversionResult::NoProperties, Rule::NoProperties);
 
     const auto time = propListDict.find("TIME");
     if (time == propListDict.end())
-        return fail(ConversionResult::NoTimeProperty, Rule::NoTimeProperty);
+        return noTime(ConversionResult::NoTimeProperty, Rule::NoTimeProperty);
     decision.time = time->second;
     decision.propTime = leadingNumber(decision.time.VALUE);
 
@@ -115,12 +133,13 @@ std::optional<TimePatch> planTimePatch(const CorrectionDecision &decision, const
     if (decision.time.VALUE.size() != timeDigits || !image.hasBytes(decision.time.VALUE_START_ADDR, timePatchBytes))
         return std::nullopt;
     const double truncated = std::trunc(decision.exif.seconds);
-    const std::uint32_t n = truncated <= 0 ? 0u
-                            : truncated >= 4294967295.0 ? 4294967295u
-                                                         : static_cast<std::uint32_t>(truncated);
+    // No date outside 2008 ... 2106-02-07 06:28:15 gets here: the reader
+    // refuses the others. Refusing is still better than writing another
+    // moment, or shifting the value.
+    if (!(truncated >= 0 && truncated <= latestStorableTime))
+        return std::nullopt;
+    const auto n = static_cast<std::uint32_t>(truncated);
     std::string digits = std::to_string(n);
-    // Only a date before 2001-09-09 has fewer digits, and those never get
-    // here; refusing is still better than shifting the value.
     if (digits.size() != timeDigits)
         return std::nullopt;
     return TimePatch{decision.time.VALUE_START_ADDR, n, std::move(digits)};
@@ -249,13 +268,15 @@ Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyLis
     if (decision.result != ConversionResult::Converted)
         return inspection;
     // The steps in the run's order: the backup, the TIME value's check,
-    // the corrected copy. The folder stops the first that writes in it.
+    // the corrected copy. The folder stops the first that writes in it; a
+    // backup whose name is taken writes nothing, as the run leaves that
+    // entry alone and goes on.
     const auto folderRefuses = [&](ConversionResult code, Step step) {
         inspection.result = code;
         inspection.cause = FailureCause{step, access.folder, FailureCause::Rule::FolderNotWritable};
         return inspection;
     };
-    if (backupEnabled && access.folder)
+    if (backupEnabled && access.folder && !access.backupNameTaken)
         return folderRefuses(ConversionResult::BackupOrTrashFailed, Step::BackupCopy);
     inspection.patch = planTimePatch(decision, image);
     if (!inspection.patch) {

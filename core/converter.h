@@ -62,6 +62,15 @@ struct ConversionOutcome {
 };
 using Inspection = ConversionOutcome;
 
+// A whole file that keeps no TIME, as the X3F 4.x cameras write them: it
+// needs no correction (301), as a file without a usable Exif date does, and
+// is told and counted apart from one.
+inline bool hasNoTimeToCorrect(const ConversionOutcome &outcome)
+{
+    return outcome.result == ConversionResult::NoUsableExifDate &&
+           outcome.cause.rule == FailureCause::Rule::NoTimeToCorrect;
+}
+
 class X3FDateConverter {
 public:
     X3FDateConverter(FileServices &files, Pauses pauses) : _files(files), _pauses(std::move(pauses)) {}

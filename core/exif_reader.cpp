@@ -3,7 +3,6 @@
 #include "core/split_search.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 
 namespace x3f {
@@ -12,38 +11,73 @@ namespace {
 
 constexpr std::uint64_t signatureLength = 10;
 constexpr std::uint64_t tiffStartOffset = 12;
-constexpr std::uint64_t ifd0Offset = 8;
+constexpr std::uint64_t tiffHeaderLength = 8;
+constexpr std::uint64_t ifd0PointerOffset = 4;
 constexpr std::uint64_t ifdEntrySize = 12;
 constexpr std::uint64_t entryValueOffset = 8;
 constexpr std::uint64_t dateTextLength = 20;
 
-constexpr std::array<std::uint8_t, 2> exifPointerTag{0x87, 0x69};
-constexpr std::array<std::uint8_t, 2> dateTimeDigitizedTag{0x90, 0x04};
+constexpr std::uint16_t exifPointerTag = 0x8769;
+constexpr std::uint16_t dateTimeDigitizedTag = 0x9004;
 
-// The first entry of the IFD at `ifd` whose tag bytes equal `tag`, pausing
-// after each one that does not. nullopt when none of the `count` entries has
-// it; a read outside the image sets `outside`.
-std::optional<std::span<const std::uint8_t>> findEntry(const FileImage &image, std::uint64_t ifd, std::uint16_t count,
-                                                       std::span<const std::uint8_t, 2> tag, const Pauses &pauses,
-                                                       bool &outside)
+// The TIFF structure of an Exif block: where it starts, which every offset
+// in it counts from, and its byte order. Every read is bounded by the image.
+struct Tiff {
+    const FileImage &image;
+    std::uint64_t start;
+    bool littleEndian;
+    std::uint32_t ifd0Offset = 0; // from the header, relative to start
+
+    std::uint16_t u16(std::span<const std::uint8_t> b) const
+    {
+        return littleEndian ? std::uint16_t(b[0] | b[1] << 8) : std::uint16_t(b[0] << 8 | b[1]);
+    }
+    std::uint32_t u32(std::span<const std::uint8_t> b) const
+    {
+        return littleEndian ? std::uint32_t(u16(b.subspan(2, 2))) << 16 | u16(b.first(2))
+                            : std::uint32_t(u16(b.first(2))) << 16 | u16(b.subspan(2, 2));
+    }
+    std::optional<std::uint16_t> u16At(std::uint64_t offset) const
+    {
+        const auto b = image.block(offset, 2);
+        return b ? std::optional(u16(*b)) : std::nullopt;
+    }
+    std::uint32_t valueOffsetOf(std::span<const std::uint8_t> entry) const
+    {
+        return u32(entry.subspan(entryValueOffset, 4));
+    }
+};
+
+// The header: "II" names the little-endian order; "MM" and, as ever,
+// anything else are read big-endian. Then 42, not compared, and IFD0's
+// offset.
+std::optional<Tiff> tiffAt(const FileImage &image, std::uint64_t start)
+{
+    const auto header = image.block(start, tiffHeaderLength);
+    if (!header)
+        return std::nullopt;
+    Tiff tiff{image, start, (*header)[0] == 'I' && (*header)[1] == 'I'};
+    tiff.ifd0Offset = tiff.u32(header->subspan(ifd0PointerOffset, 4));
+    return tiff;
+}
+
+// The first entry of the IFD at `ifd` whose tag is `tag`, pausing after
+// each one that is not. nullopt when none of the `count` entries has it; a
+// read outside the image sets `outside`.
+std::optional<std::span<const std::uint8_t>> findEntry(const Tiff &tiff, std::uint64_t ifd, std::uint16_t count,
+                                                       std::uint16_t tag, const Pauses &pauses, bool &outside)
 {
     for (std::uint64_t k = 0; k < count; ++k) {
-        const auto entry = image.block(ifd + 2 + ifdEntrySize * k, ifdEntrySize);
+        const auto entry = tiff.image.block(ifd + 2 + ifdEntrySize * k, ifdEntrySize);
         if (!entry) {
             outside = true;
             return std::nullopt;
         }
-        if ((*entry)[0] == tag[0] && (*entry)[1] == tag[1])
+        if (tiff.u16(entry->first(2)) == tag)
             return entry;
         pauses.afterProbe();
     }
     return std::nullopt;
-}
-
-std::uint32_t valueOffsetOf(std::span<const std::uint8_t> entry)
-{
-    const auto *v = entry.data() + entryValueOffset;
-    return std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 | std::uint32_t(v[2]) << 8 | std::uint32_t(v[3]);
 }
 
 // Leading white space, an optional sign, then the leading digits; 0 when
@@ -111,31 +145,35 @@ ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, Failu
     const auto signature = findExifSignature(image.bytes());
     if (!signature)
         return refuse(ConversionResult::NoUsableExifDate, Rule::NoExifBlock);
-    const std::uint64_t tiff = *signature + tiffStartOffset;
+    const auto tiff = tiffAt(image, *signature + tiffStartOffset);
+    if (!tiff)
+        return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
 
-    const std::uint64_t ifd0 = tiff + ifd0Offset;
-    const auto count0 = image.readU16BE(ifd0);
+    // IFD0 where the header says; a 32-bit offset from T cannot wrap the
+    // 64-bit sum, and the reads stop at the end of the image.
+    const std::uint64_t ifd0 = tiff->start + tiff->ifd0Offset;
+    const auto count0 = tiff->u16At(ifd0);
     if (!count0)
         return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     bool outside = false;
-    const auto pointer = findEntry(image, ifd0, *count0, exifPointerTag, pauses, outside);
+    const auto pointer = findEntry(*tiff, ifd0, *count0, exifPointerTag, pauses, outside);
     if (!pointer)
         return refuse(ConversionResult::NoExifPointer, outside ? Rule::ExifOutside : Rule::NoExifPointer);
-    const std::uint32_t exifOffset = valueOffsetOf(*pointer);
+    const std::uint32_t exifOffset = tiff->valueOffsetOf(*pointer);
     if (exifOffset == 0)
         return refuse(ConversionResult::NoExifPointer, Rule::NoExifPointer);
 
-    const std::uint64_t exifIfd = tiff + exifOffset;
-    const auto count1 = image.readU16BE(exifIfd);
+    const std::uint64_t exifIfd = tiff->start + exifOffset;
+    const auto count1 = tiff->u16At(exifIfd);
     if (!count1)
         return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
-    const auto digitized = findEntry(image, exifIfd, *count1, dateTimeDigitizedTag, pauses, outside);
+    const auto digitized = findEntry(*tiff, exifIfd, *count1, dateTimeDigitizedTag, pauses, outside);
     if (outside)
         return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     if (!digitized)
         return refuse(ConversionResult::NoUsableExifDate, Rule::NoDateTimeDigitized);
 
-    const auto text = image.block(tiff + valueOffsetOf(*digitized), dateTextLength);
+    const auto text = image.block(tiff->start + tiff->valueOffsetOf(*digitized), dateTextLength);
     if (!text)
         return refuse(ConversionResult::NoExifPointer, Rule::ExifOutside);
     const auto field = [&](std::size_t from, std::size_t count) {
@@ -153,6 +191,10 @@ ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, Failu
             return refuse(ConversionResult::NoUsableExifDate, Rule::CameraClockUnset);
         return refuse(ConversionResult::NoUsableExifDate, year < 2008 ? Rule::DateBefore2008 : Rule::DateWithoutDay);
     }
+    // A later date has no ten digits that say it; any TIME written for it
+    // would be another moment.
+    if (result.seconds > latestStorableTime)
+        return refuse(ConversionResult::NoUsableExifDate, Rule::DateAfter2106);
     return result;
 }
 

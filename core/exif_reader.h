@@ -29,10 +29,16 @@ struct ExifDateTime {
 
 using ExifReading = std::variant<ExifDateTime, ConversionResult>;
 
+// The latest moment the ten digits of TIME hold, 2106-02-07 06:28:15 UTC:
+// the largest unsigned 32-bit count of seconds.
+inline constexpr double latestStorableTime = 4294967295.0;
+
 // Reads DateTimeDigitized from the Exif JPEG that starts nearest the end of
-// the image. Failures: NoUsableExifDate (301) or NoExifPointer (503); a
-// structure that points outside the image is also 503. `why`, when given,
-// gets the rule that refused the date.
+// the image, in the byte order its TIFF header names ("II" little-endian,
+// anything else big-endian) and from the IFD0 that header points to.
+// Failures: NoUsableExifDate (301) or NoExifPointer (503); a structure that
+// points outside the image is also 503. `why`, when given, gets the rule
+// that refused the date.
 ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, FailureCause::Rule *why = nullptr);
 
 // The JPEG/APP1/Exif signature: FF D8 FF E1, the APP1 segment's length in

@@ -32,6 +32,7 @@ struct FailureCause {
         LinkOfAnotherUser, // the path passes through a link another user made
         NameNotText,       // the name does not survive the trip through text
         PathReplaced,      // the path no longer names the file that was opened
+        FolderReplaced,    // the folder a folder walk found the file in is no longer at its path
         CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
         FolderNotWritable, // no file may be made in the file's folder (a prediction: nothing was tried)
         // What the content checks found. The first four say why a file has
@@ -44,12 +45,14 @@ struct FailureCause {
         PropertiesOutside,   // the property section lies outside the file
         NoProperties,        // the property list is empty
         NoTimeProperty,      // no TIME property
+        NoTimeToCorrect,     // a whole X3F 4.x file, which keeps no TIME (result 301)
         NoExifBlock,         // no Exif block in the JPEG preview
         NoExifPointer,       // IFD0 has no Exif IFD pointer, or it is 0
         ExifOutside,         // an Exif structure points outside the file
         NoDateTimeDigitized, // the Exif IFD has no DateTimeDigitized
         CameraClockUnset,    // the date is zeros or blank
         DateBefore2008,      // a year below 2008
+        DateAfter2106,       // later than the ten digits of TIME can hold
         DateWithoutDay,      // a month or a day below 1
         ExifDateNotADate,    // the fields do not make a date and time
         TimeValueNotTenDigits,

@@ -97,10 +97,13 @@ public:
     // user may not write the file (a read-only disk included), as open()
     // would refuse it, and why no file may be made in its folder, where the
     // backup and the corrected copy are written. An empty code where nothing
-    // stands in the way.
+    // stands in the way. `backupNameTaken`: an entry of any kind already
+    // stands at the backup's name, so makeBackup() would make nothing there
+    // and write nothing in the folder.
     struct WriteAccess {
         std::error_code file;
         std::error_code folder;
+        bool backupNameTaken = false;
     };
     virtual WriteAccess writeAccess() = 0;
 

@@ -57,30 +57,36 @@ std::string joined(const std::string &folder, const std::string &name)
 
 void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
 {
+    struct stat self {};
+    if (::fstat(folder, &self) != 0) {
+        visitor(path, {}, WalkedKind::Unreadable, {});
+        return;
+    }
+    const WalkedFolder in{folder, identityOf(self)};
     std::vector<ListedEntry> entries;
     const bool complete = listFolder(folder, entries);
     for (const ListedEntry &entry : entries) {
         const std::string entryPath = joined(path, entry.name);
         struct stat seen {};
         if (entry.type == DT_REG) {
-            visitor(entryPath, entry.name, WalkedKind::File);
+            visitor(entryPath, entry.name, WalkedKind::File, in);
             continue;
         }
         if (entry.type == DT_FIFO || entry.type == DT_CHR || entry.type == DT_BLK || entry.type == DT_SOCK) {
-            visitor(entryPath, entry.name, WalkedKind::Other);
+            visitor(entryPath, entry.name, WalkedKind::Other, in);
             continue;
         }
         if (::fstatat(folder, entry.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone since it was listed
         if (S_ISLNK(seen.st_mode)) {
-            visitor(entryPath, entry.name, kindOfTarget(folder, entry.name));
+            visitor(entryPath, entry.name, kindOfTarget(folder, entry.name), in);
             continue;
         }
         if (!S_ISDIR(seen.st_mode)) {
-            visitor(entryPath, entry.name, S_ISREG(seen.st_mode) ? WalkedKind::File : WalkedKind::Other);
+            visitor(entryPath, entry.name, S_ISREG(seen.st_mode) ? WalkedKind::File : WalkedKind::Other, in);
             continue;
         }
-        if (!visitor(entryPath, entry.name, WalkedKind::Folder))
+        if (!visitor(entryPath, entry.name, WalkedKind::Folder, in))
             continue;
         // O_NOFOLLOW, through the parent's descriptor: a link swapped in
         // since the look above is refused, and so is another folder put
@@ -88,13 +94,13 @@ void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
         UniqueFd sub(::openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
         if (!sub || ::fstat(sub.get(), &opened) != 0 || identityOf(opened) != identityOf(seen)) {
-            visitor(entryPath, entry.name, WalkedKind::Unreadable);
+            visitor(entryPath, entry.name, WalkedKind::Unreadable, in);
             continue;
         }
         walkOpened(sub.get(), entryPath, visitor);
     }
     if (!complete)
-        visitor(path, {}, WalkedKind::Unreadable);
+        visitor(path, {}, WalkedKind::Unreadable, in);
 }
 
 } // namespace
@@ -104,7 +110,7 @@ void walkFolder(const std::string &path, const WalkVisitor &visitor)
     // The folder the user named may be reached through links of theirs.
     const UniqueFd top(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top) {
-        visitor(path, {}, WalkedKind::Unreadable);
+        visitor(path, {}, WalkedKind::Unreadable, {});
         return;
     }
     walkOpened(top.get(), path, visitor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disk/file_calls.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +31,21 @@ struct ListedEntry {
 // listing broke off; what was read until then is in `entries`.
 bool listFolder(int folder, std::vector<ListedEntry> &entries);
 
+// The folder the walk listed an entry in, as it entered it: its descriptor,
+// open for the visit only, and its identity, which a later step checks the
+// folder against before it treats a file found there. For a folder that
+// could not be opened at all, -1 and no identity.
+struct WalkedFolder {
+    int fd = -1;
+    Identity identity;
+};
+
 // `path` is the walked folder's path joined with the entry's name; `name`
 // is the name alone, or empty when `path` is a folder whose listing broke
-// off (Unreadable) after the entries read until then were visited.
-using WalkVisitor = std::function<bool(const std::string &path, const std::string &name, WalkedKind kind)>;
+// off (Unreadable) after the entries read until then were visited; `in` is
+// the folder the name was listed in (for an empty name, `path` itself).
+using WalkVisitor = std::function<bool(const std::string &path, const std::string &name, WalkedKind kind,
+                                       const WalkedFolder &in)>;
 
 // Visits every entry under the folder `path`, depth first, in no particular
 // order. Each subfolder is opened through its parent's descriptor without

@@ -5,6 +5,7 @@
 #include "disk/path_resolution.h"
 #include "disk/posix_opened_file.h"
 #include "disk/unique_fd.h"
+#include "disk/walked_folders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,9 +38,25 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         why = cause;
         return result;
     };
+    // A file a folder walk found: its folder is opened by its path and must
+    // be the one the walk entered, or another user who may rename entries
+    // above it could have swapped in a link to a folder of the user's since.
+    // The file is then taken from that descriptor, not by its path again.
     Refusal refusal = Refusal::None;
-    auto where = resolve(path, refusal);
-    if (!where && forWriting && refusal == Refusal::Unresolved) {
+    std::optional<Resolved> where;
+    UniqueFd folder;
+    if (const auto walkedIn = _options.walked ? _options.walked->folderOf(path) : std::nullopt) {
+        auto listed = openListedIn(path, *walkedIn, forWriting, why);
+        if (!listed)
+            return ConversionResult::NotReadable;
+        if (listed->second) {
+            where = std::move(listed->first);
+            folder = std::move(listed->second);
+        }
+    }
+    if (!folder)
+        where = resolve(path, refusal);
+    if (!folder && !where && forWriting && refusal == Refusal::Unresolved) {
         // A run ended between the two renames of a file system without hard
         // links left the path empty, and the file in the Trash: settling
         // its folder puts it back.
@@ -66,11 +83,13 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
         return refuse(cause);
     }
-    UniqueFd folder = openResolvedFolder(where->folder);
-    if (!folder)
-        return refuse(failedAt(Step::Open));
-    if (forWriting)
-        settleOnce(folder.get(), where->folder);
+    if (!folder) {
+        folder = openResolvedFolder(where->folder);
+        if (!folder)
+            return refuse(failedAt(Step::Open));
+        if (forWriting)
+            settleOnce(folder.get(), where->folder);
+    }
     // Only a regular file is opened at all: opening a device can have
     // effects of its own.
     struct stat named {};
@@ -102,6 +121,46 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         return refuse(FailureCause::at(Step::Open, notWritable), ConversionResult::NotWritable);
     return std::make_unique<PosixOpenedFile>(_options, std::move(folder), std::move(file), std::move(*where), status,
                                              forWriting, path);
+}
+
+std::optional<std::pair<Resolved, UniqueFd>> PosixFileServices::openListedIn(const std::string &path,
+                                                                             Identity listedIn, bool forWriting,
+                                                                             FailureCause &why)
+{
+    using Step = FailureCause::Step;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    Refusal refusal = Refusal::None;
+    const auto parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash), refusal);
+    if (!parent) {
+        if (refusal != Refusal::LinkOfAnotherUser) {
+            why = failedAt(Step::Open);
+            return std::nullopt;
+        }
+        why = FailureCause::refusedBy(FailureCause::Rule::LinkOfAnotherUser, Step::Open);
+        if (_options.observer)
+            _options.observer(path, DiskNote::LinkOfAnotherUser, {});
+        return std::nullopt;
+    }
+    std::string folderPath = parent->folder == "/" ? "/" + parent->name : parent->folder + "/" + parent->name;
+    UniqueFd folder = openResolvedFolder(folderPath);
+    struct stat status {};
+    if (!folder || ::fstat(folder.get(), &status) != 0) {
+        why = failedAt(Step::Open);
+        return std::nullopt;
+    }
+    if (identityOf(status) != listedIn) {
+        why = FailureCause::refusedBy(FailureCause::Rule::FolderReplaced, Step::Open);
+        return std::nullopt;
+    }
+    if (forWriting)
+        settleOnce(folder.get(), folderPath);
+    // A link listed in the folder is followed as a path the user named, by
+    // the rules for links (which a folder's owner may make there anyway):
+    // nullopt's empty second tells the caller to resolve the path itself.
+    if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        return std::pair<Resolved, UniqueFd>{};
+    return std::pair<Resolved, UniqueFd>{Resolved{std::move(folderPath), name}, std::move(folder)};
 }
 
 void PosixFileServices::settleOnce(int folder, const std::string &folderPath)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/file_services.h"
+#include "disk/file_calls.h"
+#include "disk/path_resolution.h"
+#include "disk/unique_fd.h"
 
 #include <sys/types.h>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +17,7 @@
 namespace x3f::disk {
 
 class RunRecord;
+class WalkedFolders;
 
 // What a front end may want to tell the user about a file beyond its result.
 enum class DiskNote {
@@ -40,6 +45,9 @@ struct PosixFileServicesOptions {
     NoteObserver observer;
     // Where the run notes each corrected file, for an undo; none when null.
     RunRecord *record = nullptr;
+    // The folders the folder walks found files in: such a file is opened
+    // only in the folder the walk listed it in. None when null.
+    const WalkedFolders *walked = nullptr;
 };
 
 // The product's disk layer, on POSIX calls: each file is resolved and opened
@@ -65,6 +73,13 @@ public:
 private:
     std::variant<std::unique_ptr<OpenedFile>, ConversionResult> openFile(const std::string &path, bool forWriting,
                                                                         FailureCause &why);
+    // The walked file `path`'s folder, opened by its path and checked to be
+    // the one the walk listed it in (settled for a correction), with the
+    // file's place in it; an empty folder when the name there is a link,
+    // for the path to be resolved as any other. nullopt, `why` set, when
+    // it is not that folder or cannot be opened.
+    std::optional<std::pair<Resolved, UniqueFd>> openListedIn(const std::string &path, Identity listedIn,
+                                                              bool forWriting, FailureCause &why);
     void settleOnce(int folder, const std::string &folderPath);
 
     Options _options;

@@ -570,7 +570,11 @@ OpenedFile::WriteAccess PosixOpenedFile::writeAccess()
     const auto code = [](int error) {
         return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
     };
-    return {code(writeRefusal(_folder.get(), _name)), code(folderWriteRefusal(_folder.get()))};
+    // The same question makeBackup() asks before it makes anything.
+    struct stat existing {};
+    const bool backupNameTaken =
+        ::fstatat(_folder.get(), backupPathFor(_name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    return {code(writeRefusal(_folder.get(), _name)), code(folderWriteRefusal(_folder.get())), backupNameTaken};
 }
 
 void PosixOpenedFile::tell(const std::string &path, const NoteList &notes) const

@@ -4,6 +4,7 @@
 
 #include "disk/file_calls.h"
 #include "disk/folder_walk.h"
+#include "disk/own_refusal.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
 
@@ -27,6 +28,12 @@ namespace {
 constexpr std::string_view kHeader = "x3f-timefix run record 1\n";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kRecordMode = 0600;
+// Bits by which anyone but the user may change a record, or the folders that
+// keep them: another user who may write there may put in a record of their
+// own making, which an undo would follow. Such a record or folder is
+// refused, as ssh refuses a key others may write, not quietly made private:
+// what was put in while it was open would then pass for the user's own.
+constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
 // A record of 50 000 files is a few megabytes; anything far larger is not ours.
 constexpr off_t kLargestRecord = off_t(64) << 20;
 constexpr int kMaxNameAttempts = 100;
@@ -97,8 +104,13 @@ UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::er
         error = lastError();
         return {};
     }
-    if (!isOwnFolder(folder.get())) {
+    struct stat info {};
+    if (!isOwnFolder(folder.get()) || ::fstat(folder.get(), &info) != 0) {
         error = std::make_error_code(std::errc::permission_denied);
+        return {};
+    }
+    if ((info.st_mode & kWritableByOthers) != 0) {
+        error = OwnRefusal::RunsFolderOpenToOthers;
         return {};
     }
     return folder;
@@ -177,8 +189,8 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
     if (!program)
         return {};
     UniqueFd runs = openOwnFolder(program.get(), "runs", create, error);
-    // Made by an earlier version or by hand with looser bits: the records
-    // name the user's files and where they went.
+    // Made by hand with looser bits, others may read but not write: the
+    // records name the user's files and where they went.
     if (runs && ::fchmod(runs.get(), kPrivateFolderMode) != 0) {
         error = lastError();
         return {};
@@ -516,6 +528,10 @@ UniqueFd openRunRecord(int runsFolder, const std::string &id, bool forUndo, std:
         error = std::make_error_code(std::errc::permission_denied);
         return {};
     }
+    if ((info.st_mode & kWritableByOthers) != 0) {
+        error = OwnRefusal::RecordOpenToOthers;
+        return {};
+    }
     if (info.st_size > kLargestRecord) {
         error = std::make_error_code(std::errc::file_too_large);
         return {};
@@ -568,11 +584,16 @@ std::vector<std::string> runIdsIn(int runsFolder)
     return ids;
 }
 
+std::vector<std::string> runIds(std::error_code &error)
+{
+    const UniqueFd runs = openRunsFolder(false, error);
+    return runs ? runIdsIn(runs.get()) : std::vector<std::string>{};
+}
+
 std::vector<std::string> runIds()
 {
     std::error_code error;
-    const UniqueFd runs = openRunsFolder(false, error);
-    return runs ? runIdsIn(runs.get()) : std::vector<std::string>{};
+    return runIds(error);
 }
 
 bool entryIsUndoable(const RunEntry &entry, const UndoProgress &progress)

@@ -71,7 +71,8 @@ struct RunRecordContents {
 std::optional<std::string> runsFolderPath();
 
 // Opens the runs folder without following a link below the state folder,
-// making what is missing (0700); a folder of another user is refused.
+// making what is missing (0700); a folder of another user, or one another
+// user may write (OwnRefusal::RunsFolderOpenToOthers), is refused.
 UniqueFd openRunsFolder(bool create, std::error_code &error);
 
 // The record of one run, written as the run corrects its files. The file is
@@ -126,12 +127,16 @@ private:
     std::error_code _error;
 };
 
-// The records there are, newest first.
+// The records there are, newest first. `error` says why there are none
+// when the folder that keeps them cannot be opened (no_such_file_or_directory
+// when there is none yet), or is refused (OwnRefusal).
 std::vector<std::string> runIds();
+std::vector<std::string> runIds(std::error_code &error);
 std::vector<std::string> runIdsIn(int runsFolder);
 
 // Opens a record in the open runs folder: read-only, or for an undo to
-// append its progress to. Only a regular file of the user's, not a link.
+// append its progress to. Only a regular file of the user's, not a link,
+// that no one else may write (OwnRefusal::RecordOpenToOthers).
 UniqueFd openRunRecord(int runsFolder, const std::string &id, bool forUndo, std::error_code &error);
 std::optional<RunRecordContents> readOpenRunRecord(int fd, const std::string &id, std::error_code &error);
 

@@ -15,9 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace x3f::disk {
 
@@ -78,6 +81,51 @@ std::optional<bool> holdsDigits(int folder, const std::string &name, const struc
             return false;
     }
     return true;
+}
+
+// Up to `size` bytes at `offset`, fewer only at the end of the file;
+// nullopt, errno set, when the read fails.
+std::optional<std::size_t> readAt(int fd, unsigned char *into, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into + done, size - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+// Whether two open files hold the same bytes but for the `skipped` bytes
+// at `offset`; nullopt when one cannot be read to its end. Read in pieces,
+// so that a photo of any size needs no more than two of them in memory.
+std::optional<bool> sameButFor(int a, int b, std::uint64_t offset, std::uint64_t skipped)
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::vector<unsigned char> left(kPiece), right(kPiece);
+    for (off_t at = 0;;) {
+        const std::optional<std::size_t> readA = readAt(a, left.data(), kPiece, at);
+        const std::optional<std::size_t> readB = readAt(b, right.data(), kPiece, at);
+        if (!readA || !readB)
+            return std::nullopt;
+        if (*readA != *readB)
+            return false;
+        if (*readA == 0)
+            return true;
+        // The skipped bytes of this piece are taken as equal.
+        const std::uint64_t begin = std::max<std::uint64_t>(offset, std::uint64_t(at));
+        const std::uint64_t end = std::min<std::uint64_t>(offset + skipped, std::uint64_t(at) + *readA);
+        for (std::uint64_t position = begin; position < end; ++position)
+            right[std::size_t(position - std::uint64_t(at))] = left[std::size_t(position - std::uint64_t(at))];
+        if (std::memcmp(left.data(), right.data(), *readA) != 0)
+            return false;
+        at += off_t(*readA);
+    }
 }
 
 enum class Holds { Nothing, Corrected, Original, Other };
@@ -210,6 +258,8 @@ public:
         if (atPath.holds == Holds::Corrected && inTrash.holds == Holds::Original) {
             if (info != Info::Names)
                 return report(UndoOutcome::OriginalChanged);
+            if (const auto edited = checkNotEdited(atPath, inTrash))
+                return *edited;
             if (const auto failed = putBack(atPath))
                 return *failed;
         } else if (begun && atPath.holds == Holds::Nothing && inTrash.holds == Holds::Original) {
@@ -253,6 +303,36 @@ private:
         _step = which;
         if (_options.beforeStep)
             _options.beforeStep(which);
+    }
+
+    // The corrected file as the run made it is the original but for its
+    // ten TIME digits. One written to in place since, its size and its
+    // modification time put back (as an editor that keeps times does),
+    // matches the record's stamp, but not the original: it holds the
+    // user's edit, which an undo would swap out for the original, and is
+    // left. Read in full, both: a change time would tell a write only on
+    // file systems that keep one, and would take a change of mode or a
+    // new link for an edit. An edit made between this check and the
+    // exchange is not lost: it goes to the Trash as the corrected file.
+    std::optional<UndoFileReport> checkNotEdited(const Seen &atPath, const Seen &inTrash) const
+    {
+        constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const UniqueFd corrected(::openat(_folder.get(), _entry.name.c_str(), kOpen));
+        if (!corrected)
+            return failed();
+        const UniqueFd original(::openat(_files.get(), _entry.trashName.c_str(), kOpen));
+        if (!original)
+            return failed();
+        struct stat status {};
+        if (::fstat(corrected.get(), &status) != 0 || identityOf(status) != identityOf(atPath.status)
+            || ::fstat(original.get(), &status) != 0 || identityOf(status) != identityOf(inTrash.status))
+            return report(UndoOutcome::CorrectedFileChanged);
+        const auto same = sameButFor(corrected.get(), original.get(), _entry.digitsOffset, 2 * _entry.digits.size());
+        if (!same)
+            return failed();
+        if (!*same)
+            return report(UndoOutcome::EditedInPlace);
+        return std::nullopt;
     }
 
     bool correctedAside() const

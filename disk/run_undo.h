@@ -15,6 +15,7 @@ enum class UndoOutcome {
     Restored,             // the original is back at its path, the corrected file in the Trash
     AlreadyUndone,        // an earlier undo did it
     CorrectedFileChanged, // the path no longer holds the corrected file: edited, corrected again, moved, a link
+    EditedInPlace,        // the corrected file was written to since the run, its size and time put back
     OriginalGone,         // the original is no longer in the Trash: emptied
     RestoredByHand,       // the original is back at its path already, put there by someone else
     OriginalChanged,      // the Trash entry holds another file, or its .trashinfo names another path

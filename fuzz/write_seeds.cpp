@@ -45,6 +45,14 @@ std::vector<Seed> seeds()
     add("early-date", [](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; });
     add("unset-clock", [](X3FBuilder &b) { b.exifDate = "    :  :     :  :  "; });
     add("preview-last", [](X3FBuilder &b) { b.lastPart = x3f::testing::LastPart::Preview; });
+    add("ifd0-further-on", [](X3FBuilder &b) { b.ifd0Offset = 24; });
+    add("after-2106", [](X3FBuilder &b) { b.exifDate = "2150:01:01 00:00:00"; });
+    // A 4.x file: a 768-byte header and no PROP section.
+    add("quattro", [](X3FBuilder &b) {
+        b.fileVersion = 0x00040001;
+        b.withPropSection = false;
+        b.littleEndianExif = true;
+    });
     // The TIME value runs to the last byte, so its patch would not fit.
     add("time-at-end", [](X3FBuilder &b) {
         b.properties = {{u"CAMMANUF", u"SIGMA"}, {u"TIME", u"1199145600"}};

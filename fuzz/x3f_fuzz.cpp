@@ -7,6 +7,7 @@
 #include "core/file_image.h"
 #include "core/pauses.h"
 #include "core/property_list.h"
+#include "core/x3f_generation.h"
 #include "tests/support/reference_scan.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ void checkExifDate(const ExifDateTime &date)
             "Exif field of the wrong width");
     if (date.seconds == 0)
         return;
+    require(date.seconds <= latestStorableTime, "a date past what TIME holds was given");
     using namespace std::chrono;
     const sys_seconds moment{seconds{static_cast<long long>(date.seconds)}};
     require(static_cast<double>(moment.time_since_epoch().count()) == date.seconds, "seconds not whole");
@@ -189,6 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     PropertyList list;
     const CorrectionDecision decision = decideCorrection(image, list, pauses);
     checkPropertyList(image, list);
+    if (decision.cause.rule == FailureCause::Rule::NoTimeToCorrect) {
+        const auto version = headerVersion(image);
+        require(decision.result == ConversionResult::NoUsableExifDate && version && keepsNoTime(*version),
+                "a file of another generation was said to have no TIME to correct");
+    }
     if (decision.result == ConversionResult::Converted) {
         require(list.contains("TIME") && list.at("TIME") == decision.time, "decision holds another TIME record");
         checkPatch(image, decision);

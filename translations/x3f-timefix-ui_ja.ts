@@ -150,6 +150,10 @@
         <translation>修正できません: %1</translation>
     </message>
     <message>
+        <source>Nothing to correct: %1</source>
+        <translation>修正の対象なし: %1</translation>
+    </message>
+    <message>
         <source>Could not be corrected: the file %1</source>
         <translation>修正できませんでした: このファイル%1</translation>
     </message>

@@ -194,6 +194,26 @@
         <source>the folder is not writable</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Exif date is after 2106 and cannot be stored in TIME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -411,6 +431,10 @@ Exit status:
         <comment>a run of --list-runs</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -577,6 +601,10 @@ Exit status:
         <source>UndoFileUnfinished</source>
         <translation>was put back as it was, but the undo could not finish; undo the run again to finish it.</translation>
     </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>was changed since the run in place, its size and time kept, and is left as it is with the change; the file as it was before the run stays in the Trash.</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -635,6 +663,24 @@ Exit status:
     </message>
     <message>
         <source>%1, %2, %3, %4; stopped before %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with no TIME to correct</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>%n with no TIME to correct</numerusform>
+            <numerusform>%n with no TIME to correct</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5.</source>
+        <comment>summary</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5; stopped before %6.</source>
         <comment>summary</comment>
         <translation type="unfinished"></translation>
     </message>

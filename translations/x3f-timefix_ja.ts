@@ -194,6 +194,26 @@
         <source>the folder is not writable</source>
         <translation>フォルダーに書き込めません</translation>
     </message>
+    <message>
+        <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
+        <translation>このファイルには修正する TIME プロパティがありません。X3F 4.x のカメラのファイルにはもともとありません</translation>
+    </message>
+    <message>
+        <source>the Exif date is after 2106 and cannot be stored in TIME</source>
+        <translation>Exif の日時が 2106 年より後のため、TIME に記録できません</translation>
+    </message>
+    <message>
+        <source>other users than you may write to the record, so it is not trusted; it can be used again once only you may write to it</source>
+        <translation>あなた以外のユーザーもこの記録に書き込めるため、信頼できません。あなただけが書き込めるようにすると、また使えます</translation>
+    </message>
+    <message>
+        <source>other users than you may write to the folder that keeps the run records, so no record in it is trusted; they can be used again once only you may write to the folder</source>
+        <translation>あなた以外のユーザーも実行記録のフォルダーに書き込めるため、その中のどの記録も信頼できません。あなただけがフォルダーに書き込めるようにすると、また使えます</translation>
+    </message>
+    <message>
+        <source>its folder was replaced since the folder was listed</source>
+        <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -446,6 +466,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <comment>a run of --list-runs</comment>
         <translation>%1  記録を読み込めません (%2)</translation>
     </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation>実行記録のフォルダー %1 は使えません (%2)。使えるようになるまで、どの実行も元に戻せません。</translation>
+    </message>
 </context>
 <context>
     <name>DiskNoteText</name>
@@ -612,6 +636,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>UndoFileUnfinished</source>
         <translation>を元に戻しましたが、取り消しを最後まで終えられませんでした。もう一度取り消すと終わります。</translation>
     </message>
+    <message>
+        <source>UndoFileEditedInPlace</source>
+        <translation>は実行後に、大きさと時刻を保ったまま中身が書き換えられているため、変更を残してそのままにしました。実行前のファイルはゴミ箱に残っています。</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -666,6 +694,23 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
         <source>%1, %2, %3, %4; stopped before %5.</source>
         <comment>summary</comment>
         <translation>%1、%2、%3、%4。未処理 %5を残して停止しました。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with no TIME to correct</source>
+        <comment>summary</comment>
+        <translation>
+            <numerusform>修正する TIME なし %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4、%5。</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4, %5; stopped before %6.</source>
+        <comment>summary</comment>
+        <translation>%1、%2、%3、%4、%5。未処理 %6を残して停止しました。</translation>
     </message>
 </context>
 <context>

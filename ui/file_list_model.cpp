@@ -79,6 +79,8 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     }
     // Why, in words; else the result's own text, which follows a path.
     const QString cause = causeText(inspection.cause);
+    if (hasNoTimeToCorrect(inspection))
+        return tr("Nothing to correct: %1").arg(cause);
     if (inspection.result == ConversionResult::NoUsableExifDate)
         return cause.isEmpty() ? tr("No usable Exif date") : tr("No usable Exif date: %1").arg(cause);
     // A file that reads well but that the run could not write back.

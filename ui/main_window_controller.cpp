@@ -86,7 +86,7 @@ public:
         // A file that stays on the list says what became of it, in place
         // of what a look before the run expected.
         post([w = &_window, path, outcome] {
-            w->_runCounts.count(outcome.result);
+            w->_runCounts.count(outcome);
             if (!reactionTo(outcome.result).removeFromList)
                 w->_model->setRunOutcome(path, outcome);
         });
@@ -151,7 +151,8 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
                   [this](const std::string &path, disk::DiskNote note, const std::string &detail) {
                       _reports->diskNote(path, note, detail);
                   },
-              .record = &_record}),
+              .record = &_record,
+              .walked = &_walked}),
       _inspector(this, [this](const FileInspector::Found &found) { _model->setInspections(found); }),
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)

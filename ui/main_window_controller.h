@@ -4,6 +4,7 @@
 #include "batch/run_summary.h"
 #include "disk/posix_file_services.h"
 #include "disk/run_record.h"
+#include "disk/walked_folders.h"
 #include "ui/file_inspector.h"
 #include "ui/folder_walks.h"
 
@@ -150,6 +151,9 @@ private:
     FileListModel *_model = nullptr;
     // Each run's, for Edit ▸ Undo Last Run.
     disk::RunRecord _record;
+    // The folders the walks found the listed files in, for the run to open
+    // each in the folder it was found in; one entry per folder.
+    disk::WalkedFolders _walked;
     disk::PosixFileServices _files;
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;

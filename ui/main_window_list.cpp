@@ -129,6 +129,7 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
         updateActions();
         return;
     }
+    _walked.addAll(found.walked);
     if (atEnd) {
         _model->moveToEnd(found.paths);
         _inspector.inspect(found.paths);

@@ -1,6 +1,7 @@
 #include "ui/undo_last_run.h"
 
 #include "batch/undo_lines.h"
+#include "disk/own_refusal.h"
 #include "disk/run_undo.h"
 
 #include <QAction>
@@ -83,13 +84,25 @@ void UndoLastRun::lookForRun()
     if (_running || _worker.isWorking())
         return;
     std::string offered;
-    for (const std::string &id : disk::runIds()) {
-        if (const auto record = disk::findRun(id); record && disk::recordIsUndoable(*record)) {
+    std::error_code refused;
+    for (const std::string &id : disk::runIds(refused)) {
+        std::error_code unread;
+        if (const auto record = disk::findRun(id, unread); record && disk::recordIsUndoable(*record)) {
             offered = id;
             break;
         }
+        if (!refused)
+            refused = unread;
     }
     _offered = std::move(offered);
+    // A record, or the folder of records, refused by our own rule (others
+    // may write it) would leave the action off without a word: the log
+    // says why, once for each cause.
+    if (refused.category() != disk::ownRefusalCategory())
+        refused = {};
+    if (refused && refused != _toldRefusal)
+        _reports.logLine(undoEndMessage({disk::UndoRunStatus::Unreadable, refused, 0, 0, 0}));
+    _toldRefusal = refused;
     emit offerChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class QAction;
 class QMainWindow;
@@ -66,6 +67,7 @@ private:
     Reports _reports;
     QAction *_action = nullptr;
     std::string _offered; // the newest record that can still be undone
+    std::error_code _toldRefusal; // why a record was refused, once the log said it
     bool _running = false;
     std::unique_ptr<WorkerReports> _workerReports;
     // Last, so that it is stopped and joined while what it reports to is there.

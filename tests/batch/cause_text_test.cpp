@@ -109,6 +109,8 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
          "the section directory or the property list runs past the end of the file"},
         {FailureCause::refusedBy(Rule::NoProperties), "no property list"},
         {FailureCause::refusedBy(Rule::NoTimeProperty), "no TIME property"},
+        {FailureCause::refusedBy(Rule::NoTimeToCorrect),
+         "this file has no TIME property to correct; files of X3F 4.x cameras carry none"},
         {FailureCause::refusedBy(Rule::NoExifBlock), "no Exif block in the preview"},
         {FailureCause::refusedBy(Rule::NoExifPointer), "no Exif IFD pointer in the preview"},
         {FailureCause::refusedBy(Rule::ExifOutside), "the Exif block of the preview runs past the end of the file"},
@@ -116,6 +118,7 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::CameraClockUnset),
          "the camera's clock was not set: the Exif date is blank or zero"},
         {FailureCause::refusedBy(Rule::DateBefore2008), "the Exif date is before 2008"},
+        {FailureCause::refusedBy(Rule::DateAfter2106), "the Exif date is after 2106 and cannot be stored in TIME"},
         {FailureCause::refusedBy(Rule::DateWithoutDay), "the Exif date has no month or no day"},
         {FailureCause::refusedBy(Rule::ExifDateNotADate), "the Exif date is not a date"},
         {FailureCause::refusedBy(Rule::TimeValueNotTenDigits), "the TIME value is not ten characters"},
@@ -128,6 +131,7 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::NameNotText), "the name is not valid in the file system's encoding"},
         {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename),
          "another file was put at the path while it was treated"},
+        {FailureCause::refusedBy(Rule::FolderReplaced, Step::Open), "its folder was replaced since the folder was listed"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeText(c.cause).toStdString(), c.words) << c.words;
@@ -192,6 +196,10 @@ TEST_F(CauseTextTest, SpeaksJapanese)
         {outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
          "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした"},
         {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoExifBlock)), "プレビューに Exif ブロックがありません"},
+        {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoTimeToCorrect)),
+         "このファイルには修正する TIME プロパティがありません。X3F 4.x のカメラのファイルにはもともとありません"},
+        {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::DateAfter2106)),
+         "Exif の日時が 2106 年より後のため、TIME に記録できません"},
         {corrected("1199149999", 1199145600),
          "TIME 1199149999 (2008-01-01 01:13:19 UTC) を 1199145600 (2008-01-01 00:00:00 UTC) にしました"},
     };

@@ -1,12 +1,24 @@
 #include "batch/file_selection.h"
 
+#include "core/converter.h"
+#include "disk/posix_file_services.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/swapped_tree.h"
+#include "tests/support/x3f_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <atomic>
 #include <filesystem>
 
 namespace x3f {
@@ -38,6 +50,86 @@ TEST(FileSelection, AFolderSwappedForALinkWhileItIsWalkedBringsNoFileOfTheLinksI
     ASSERT_GT(swaps, 0) << "the other user never swapped the folder";
     EXPECT_GT(theirsSelected, 0);
     EXPECT_EQ(oursSelected, 0) << "a file behind a swapped-in link was selected";
+}
+
+// A tree of another user's, listed; they then rename its subfolder away and
+// put in its place a link to a folder of ours that holds a file of the same
+// name. The run opens the listed path again: it must find the folder the
+// walk entered there, or leave the file, and never correct ours.
+TEST(FileSelection, AWalkedFolderSwappedForALinkAfterTheWalkIsNotTreated)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.photos();
+    const fs::path ours = scratch.root() / "ours";
+    fs::create_directories(top / "sub");
+    fs::create_directories(ours);
+    const auto theirs = testing::X3FBuilder::needingCorrection();
+    auto oursBuilder = testing::X3FBuilder::needingCorrection();
+    oursBuilder.fillerSeed = 7;
+    theirs.write(top / "sub" / "A.X3F");
+    oursBuilder.write(ours / "A.X3F");
+    const auto oursBefore = testing::readBytes(ours / "A.X3F");
+    // As root, the tree and the link are another user's, whose links in
+    // their own folder are followed; as anyone else, the user's own.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
+        for (const fs::path &path : {top, top / "sub", top / "sub" / "A.X3F"})
+            ASSERT_EQ(::lchown(path.c_str(), testing::otherUser, testing::otherGroup), 0);
+    }
+
+    const FileSelection selection({top.string()});
+    const QString listed = QString::fromStdString((top / "sub" / "A.X3F").string());
+    ASSERT_EQ(selection.paths, QStringList{listed});
+    fs::rename(top / "sub", top / "was");
+    fs::create_directory_symlink(ours, top / "sub");
+    if (asRoot) {
+        ASSERT_EQ(::lchown((top / "sub").c_str(), testing::otherUser, testing::otherGroup), 0);
+    }
+
+    disk::PosixFileServices::Options options;
+    options.walked = &selection.walked;
+    disk::PosixFileServices files(options);
+    X3FDateConverter converter(files, Pauses::none());
+    PropertyList properties;
+    const std::atomic<bool> backup(true);
+    ConversionOutcome outcome;
+    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::NotReadable);
+    EXPECT_EQ(outcome.cause, FailureCause::refusedBy(FailureCause::Rule::FolderReplaced, FailureCause::Step::Open));
+    EXPECT_EQ(testing::readBytes(ours / "A.X3F"), oursBefore) << "a file behind the swapped-in link was corrected";
+
+    // Put back, the folder the walk entered is treated.
+    fs::remove(top / "sub");
+    fs::rename(top / "was", top / "sub");
+    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::Converted);
+}
+
+// The photo folder mounted again inside itself: each photo is reached by
+// two paths, as the same entry of the same folder, and is listed once. Two
+// names of one file (a hard link) are two entries, each listed.
+TEST(FileSelection, AFileReachedTwiceIsListedOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    ScratchHome scratch;
+    const fs::path top = scratch.photos();
+    fs::create_directories(top / "again");
+    std::fclose(std::fopen((top / "A.X3F").c_str(), "w"));
+    fs::create_hard_link(top / "A.X3F", top / "B.X3F");
+    if (::mount(top.c_str(), (top / "again").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{top / "again"};
+
+    for (const std::vector<std::string> &named :
+         {std::vector<std::string>{top.string()}, {top.string(), (top / "again").string()},
+          {(top / "A.X3F").string(), (top / "again" / "A.X3F").string(), (top / "again" / "B.X3F").string()}}) {
+        const FileSelection selection(named);
+        ASSERT_EQ(selection.paths.size(), 2) << selection.paths.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(selection.paths[0].section(QLatin1Char('/'), -1), selection.paths[1].section(QLatin1Char('/'), -1));
+    }
 }
 
 } // namespace

@@ -41,6 +41,7 @@ const FileCase fileCases[] = {
     {UndoOutcome::Restored, keys::UndoFileRestored, false},
     {UndoOutcome::AlreadyUndone, keys::UndoFileAlreadyUndone, false},
     {UndoOutcome::CorrectedFileChanged, keys::UndoFileChanged, true},
+    {UndoOutcome::EditedInPlace, keys::UndoFileEditedInPlace, true},
     {UndoOutcome::OriginalGone, keys::UndoOriginalGone, true},
     {UndoOutcome::RestoredByHand, keys::UndoRestoredByHand, true},
     {UndoOutcome::OriginalChanged, keys::UndoOriginalChanged, true},

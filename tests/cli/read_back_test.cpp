@@ -26,6 +26,7 @@ using testing::Outcome;
 using testing::ScratchHome;
 using testing::X3FBuilder;
 using testing::joined;
+using testing::messages;
 using testing::readBytes;
 using testing::runCli;
 
@@ -49,13 +50,25 @@ Reading exiftool(const QStringList &arguments, const fs::path &path)
             process.readAllStandardError()};
 }
 
+// What exiftool says on standard error but for its own slip on a 2.0
+// header, which has no extended part: it reads one with a length it never
+// set, and perl says so, whatever the file holds.
+QByteArray errorsBut2_0Slip(const QByteArray &err)
+{
+    QByteArray kept;
+    for (const QByteArray &line : err.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Use of uninitialized value $hdrLen in subtraction"))
+            kept += line + '\n';
+    return kept;
+}
+
 // Every tag exiftool finds, duplicates and unknown ones included, one
 // "[Group] Name : value" line each.
 std::vector<std::string> tagLines(const fs::path &path)
 {
     const Reading reading = exiftool({"-a", "-u", "-G1", "-s"}, path);
     EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
-    EXPECT_TRUE(reading.err.isEmpty()) << reading.err.toStdString();
+    EXPECT_TRUE(errorsBut2_0Slip(reading.err).isEmpty()) << reading.err.toStdString();
     std::vector<std::string> lines;
     for (const QByteArray &line : reading.out.split('\n'))
         if (!line.isEmpty())
@@ -227,6 +240,77 @@ TEST(ReadBack, CorrectedFileReadsAsTheOriginalWithTimeFromItsExifDate)
             EXPECT_EQ(preview(backup), previewBefore);
             EXPECT_EQ(readBytes(backup), original);
         }
+    }
+}
+
+// Each generation's file, in each byte order of its Exif block where it has
+// one, as exiftool reads it, and what a run makes of it: 2.3 and 3.0 files
+// corrected from their Exif date, the others left byte for byte as they
+// were, with their cause.
+TEST(ReadBack, EachGenerationReadsAsItsCamerasWriteItAndGetsItsOutcome)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
+    struct Case {
+        std::uint32_t version;
+        const char *shown; // FileVersion, as exiftool shows it
+        bool littleEndian;
+        const char *outcome; // the run's line for the file, after its path
+    };
+    const char *const corrected = " was corrected.";
+    const char *const noExif = " needs no correction, or has no usable Exif date. (no Exif block in the preview)";
+    const char *const noTime = " needs no correction, or has no usable Exif date. (this file has no TIME property "
+                               "to correct; files of X3F 4.x cameras carry none)";
+    const Case cases[] = {
+        {0x00020000, "2.0", false, noExif},  {0x00020002, "2.2", false, noExif},
+        {0x00020003, "2.3", false, corrected}, {0x00020003, "2.3", true, corrected},
+        {0x00030000, "3.0", false, corrected}, {0x00030000, "3.0", true, corrected},
+        {0x00040001, "4.1", false, noTime},    {0x00040001, "4.1", true, noTime},
+        {0x00040002, "4.2", false, noTime},    {0x00040002, "4.2", true, noTime},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + (c.littleEndian ? ", II" : ", MM"));
+        const X3FBuilder builder = X3FBuilder::ofGeneration(c.version, c.littleEndian);
+        const bool hasExif = !builder.rgbPreview;
+        const bool correctable = c.outcome == corrected;
+        ScratchHome scratch;
+        const fs::path photo = scratch.photos() / "IMG01234.X3F";
+        const std::uint64_t timeAt = builder.write(photo).timeValueOffset;
+        const std::vector<std::uint8_t> original = readBytes(photo);
+        const std::vector<std::string> before = tagLines(photo);
+        ASSERT_EQ(valueOf(before, "[File] FileType"), "X3F");
+        ASSERT_EQ(valueOf(before, "[SigmaRaw] FileVersion"), c.shown);
+        ASSERT_TRUE(warnings(before).empty()) << joined(warnings(before));
+        ASSERT_EQ(valueOf(before, "[IFD0] Model"), hasExif ? builder.cameraModel : "(no [IFD0] Model)");
+        if (hasExif) {
+            ASSERT_EQ(valueOf(before, "[File] ExifByteOrder"),
+                      c.littleEndian ? "Little-endian (Intel, II)" : "Big-endian (Motorola, MM)");
+            ASSERT_EQ(valueOf(before, "[ExifIFD] CreateDate"), "2008:01:01 00:00:00");
+        }
+        ASSERT_EQ(rawTime(photo), c.version >> 16 < 4 ? "1199149999 in (22 bytes)" : "(no TIME property)");
+
+        const Outcome run = runCli(scratch, {QString::fromStdString(photo.string())});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> lines = messages(run.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), photo.string() + c.outcome), lines.end()) << joined(lines);
+
+        const std::vector<std::string> after = tagLines(photo);
+        EXPECT_EQ(changedTags(before, after), "");
+        if (!correctable) {
+            EXPECT_EQ(readBytes(photo), original);
+            EXPECT_FALSE(fs::exists(scratch.photos() / "IMG01234.old"));
+            EXPECT_TRUE(ScratchHome::entries(scratch.trashFiles()).empty());
+            continue;
+        }
+        EXPECT_EQ(valueOf(after, "[SigmaRaw] DateTimeOriginal"), "2008:01:01 00:00:00");
+        EXPECT_EQ(valueOf(after, "[SigmaRaw] DateTimeOriginal"), valueOf(after, "[ExifIFD] CreateDate"));
+        EXPECT_EQ(rawTime(photo), "1199145600 in (22 bytes)");
+        const std::vector<std::uint8_t> now = readBytes(photo);
+        ASSERT_EQ(now.size(), original.size());
+        for (std::uint64_t i = 0; i < now.size(); ++i)
+            if (i < timeAt || i >= timeAt + 22)
+                ASSERT_EQ(now[i], original[i]) << "byte " << i << "; the TIME value at " << timeAt;
+        EXPECT_EQ(readBytes(scratch.photos() / "IMG01234.old"), original);
     }
 }
 

@@ -221,6 +221,11 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
              fs::permissions(record, fs::perms::none);
          },
          true, "permission denied"},
+        {"one others may write",
+         [](const fs::path &record) { fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write
+                                                                  | fs::perms::group_write | fs::perms::others_write); },
+         false, "other users than you may write to the record, so it is not trusted; it can be used again once only "
+                "you may write to it"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,6 +253,30 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
         EXPECT_EQ(listed.exitCode, 0) << listed.err;
         EXPECT_EQ(listed.out, id + "  the record cannot be read (" + c.cause + ")\n");
         EXPECT_NE(testing::readBytes(photos / "good.X3F"), original);
+    }
+}
+
+// A folder of records others may write could hold one of theirs: like a
+// record open to others, it is refused and said why, never made private and
+// used, and every run's file is left as the run left it.
+TEST_F(CliUndoTest, AFolderOfRecordsOthersMayWriteIsRefusedWithItsCause)
+{
+    correct();
+    for (const fs::perms loose : {fs::perms::group_write, fs::perms::others_write}) {
+        fs::permissions(scratch.runsFolder(), fs::perms::owner_all | loose);
+        const std::string refusal = "The folder of the run records, " + scratch.runsFolder().string()
+            + ", cannot be used (other users than you may write to the folder that keeps the run records, so no "
+              "record in it is trusted; they can be used again once only you may write to the folder); no run can "
+              "be undone until it can be.";
+        const Outcome undone = runCli(scratch, {QStringLiteral("--undo")});
+        EXPECT_EQ(undone.exitCode, 1) << undone.err;
+        EXPECT_EQ(messages(undone.err), std::vector<std::string>{refusal}) << undone.err;
+        const Outcome listed = runCli(scratch, {QStringLiteral("--list-runs")});
+        EXPECT_EQ(listed.exitCode, 1);
+        EXPECT_EQ(listed.out, "");
+        EXPECT_EQ(listed.err, refusal + "\n");
+        EXPECT_NE(testing::readBytes(photos / "good.X3F"), original);
+        EXPECT_EQ(fs::status(scratch.runsFolder()).permissions() & loose, loose) << "made private behind the user's back";
     }
 }
 

@@ -149,12 +149,18 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
         // is written through a link.
         {"dangling link at the backup path kept", R::Converted, needsCorrection(), {}, true, F::Corrected,
          B::EarlierLink, true, EarlierEntry::DanglingLink},
-        // The ten digits hold no later moment than 2106-02-07 06:28:15.
-        {"date one second after the largest value", R::Converted,
-         changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:16"; }), {}, true, F::Corrected,
+        // The ten digits hold no later moment than 2106-02-07 06:28:15: a
+        // later date is no TIME, and the file is left as it is.
+        {"date at the largest value", R::Converted,
+         changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:15"; }), {}, true, F::Corrected,
          B::CopyOfOriginal, true, EarlierEntry::None, true, R::NotReadable, "4294967295"},
-        {"date in 2200", R::Converted, changed([](X3FBuilder &b) { b.exifDate = "2200:01:01 00:00:00"; }), {}, true,
-         F::Corrected, B::CopyOfOriginal, true, EarlierEntry::None, true, R::NotReadable, "4294967295"},
+        {"date one second after the largest value", R::NoUsableExifDate,
+         changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:16"; }), {}, true, F::Unchanged, B::None, false},
+        {"date in 2200", R::NoUsableExifDate, changed([](X3FBuilder &b) { b.exifDate = "2200:01:01 00:00:00"; }), {},
+         true, F::Unchanged, B::None, false},
+        // A whole X3F 4.x file has no TIME, and so nothing to correct.
+        {"X3F 4.1 file", R::NoUsableExifDate, X3FBuilder::ofGeneration(0x00040001), {}, true, F::Unchanged, B::None,
+         false},
         {"already correct", R::AlreadyCorrect, X3FBuilder::withTime(u"1199145600"), {}, true, F::Unchanged, B::None,
          false},
         {"date before 2008", R::NoUsableExifDate,
@@ -648,6 +654,7 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
         R expected;
         FailureCause cause;
         bool read;
+        bool backupNameTaken = false;
     };
     const auto folder = [](Step step, int error) {
         return FailureCause{step, std::error_code(error, std::generic_category()), Rule::FolderNotWritable};
@@ -667,11 +674,23 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
          EACCES, false, R::TimeValueMalformed, FailureCause::refusedBy(Rule::TimeValueNotTenDigits), true},
         {"folder, already right", X3FBuilder::withTime(u"1199145600"), Operation::FolderWriteAccess, EACCES, true,
          R::AlreadyCorrect, {}, true},
+        // The run leaves an entry at the backup's name alone and writes
+        // nothing for the backup: the corrected copy is the first write.
+        {"folder, backup on, backup name taken", needsCorrection(), Operation::FolderWriteAccess, EACCES, true,
+         R::WriteFailed, folder(Step::TemporaryFile, EACCES), true, true},
+        {"folder, backup on, backup name taken, nine-digit TIME", X3FBuilder::withTime(u"123456789"),
+         Operation::FolderWriteAccess, EACCES, true, R::TimeValueMalformed,
+         FailureCause::refusedBy(Rule::TimeValueNotTenDigits), true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Conversion conversion(c.builder);
         conversion.writeOriginal();
+        std::set<std::string> names{fileName};
+        if (c.backupNameTaken) {
+            testing::writeBytes(conversion.backup, earlierBackup);
+            names.insert(backupName);
+        }
         conversion.files.fail(c.fault, {}, c.error);
         X3FDateConverter converter(conversion.files, Pauses::none());
         const Inspection inspection =
@@ -683,7 +702,10 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
                                       Operation::MoveToTrash, Operation::Commit})
             EXPECT_EQ(conversion.files.calls(write), 0);
         EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
-        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), std::set<std::string>{fileName});
+        EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), names);
+        if (c.backupNameTaken) {
+            EXPECT_EQ(testing::readBytes(conversion.backup), earlierBackup);
+        }
     }
 }
 
@@ -777,7 +799,10 @@ TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
         {"camera clock never set", date("0000:00:00 00:00:00"), R::NoUsableExifDate, rule(Rule::CameraClockUnset)},
         {"blank date", date("    :  :     :  :  "), R::NoUsableExifDate, rule(Rule::CameraClockUnset)},
         {"date before 2008", date("2007:12:31 23:59:59"), R::NoUsableExifDate, rule(Rule::DateBefore2008)},
+        {"date after 2106", date("2150:01:01 00:00:00"), R::NoUsableExifDate, rule(Rule::DateAfter2106)},
         {"day 0", date("2008:01:00 00:00:00"), R::NoUsableExifDate, rule(Rule::DateWithoutDay)},
+        {"X3F 4.2 file", X3FBuilder::ofGeneration(0x00040002, true), R::NoUsableExifDate,
+         rule(Rule::NoTimeToCorrect)},
         {"date that does not exist", date("2008:02:30 00:00:00"), R::ExifDateInvalid, rule(Rule::ExifDateNotADate)},
         {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), R::TimeValueMalformed,
          rule(Rule::TimeValueNotTenDigits), true, true},

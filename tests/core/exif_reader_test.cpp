@@ -75,10 +75,16 @@ TEST(ExifReader, StructuralFaultsGiveTheirCodes)
         {"no preview", with([](X3FBuilder &b) { b.withPreview = false; }), ConversionResult::NoUsableExifDate},
         {"no Exif pointer", with([](X3FBuilder &b) { b.withExifPointer = false; }), ConversionResult::NoExifPointer},
         {"no DateTimeDigitized", with([](X3FBuilder &b) { b.exifDate.reset(); }), ConversionResult::NoUsableExifDate},
-        // Counts and offsets read big-endian from a little-endian block: IFD0
-        // claims 512 entries, none tagged 87 69, and runs off the end.
-        {"little-endian block", with([](X3FBuilder &b) { b.littleEndianExif = true; }),
+        {"little-endian, no Exif pointer", with([](X3FBuilder &b) {
+             b.littleEndianExif = true;
+             b.withExifPointer = false;
+         }),
          ConversionResult::NoExifPointer},
+        {"little-endian, no DateTimeDigitized", with([](X3FBuilder &b) {
+             b.littleEndianExif = true;
+             b.exifDate.reset();
+         }),
+         ConversionResult::NoUsableExifDate},
     };
     for (const auto &c : cases) {
         const ExifReading reading = readExifDateTime(FileImage(c.builder.build().bytes), Pauses::none());
@@ -108,12 +114,20 @@ TEST(ExifReader, SaysWhichRuleRefusedTheDate)
     std::fill_n(zeroPointer.begin() + static_cast<std::ptrdiff_t>(pointerValue), 4, 0);
     std::vector<std::uint8_t> farPointer = file.bytes;
     std::fill_n(farPointer.begin() + static_cast<std::ptrdiff_t>(pointerValue), 4, 0x7F);
+    // IFD0's offset in the TIFF header made to point past the end, and as
+    // far as 32 bits go.
+    const auto ifd0At = [&](std::uint8_t byte) {
+        std::vector<std::uint8_t> bytes = file.bytes;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(file.layout.tiffOffset + 4), 4, byte);
+        return bytes;
+    };
     const Case cases[] = {
         {"no preview", with([](X3FBuilder &b) { b.withPreview = false; }), Rule::NoExifBlock},
         {"no Exif pointer", with([](X3FBuilder &b) { b.withExifPointer = false; }), Rule::NoExifPointer},
         {"Exif pointer 0", zeroPointer, Rule::NoExifPointer},
         {"Exif pointer past the end", farPointer, Rule::ExifOutside},
-        {"little-endian block", with([](X3FBuilder &b) { b.littleEndianExif = true; }), Rule::ExifOutside},
+        {"IFD0 past the end", ifd0At(0x7F), Rule::ExifOutside},
+        {"IFD0 at the last 32-bit offset", ifd0At(0xFF), Rule::ExifOutside},
         {"no DateTimeDigitized", with([](X3FBuilder &b) { b.exifDate.reset(); }), Rule::NoDateTimeDigitized},
         {"zeros", with([](X3FBuilder &b) { b.exifDate = "0000:00:00 00:00:00"; }), Rule::CameraClockUnset},
         {"blank", with([](X3FBuilder &b) { b.exifDate = "    :  :     :  :  "; }), Rule::CameraClockUnset},
@@ -121,6 +135,7 @@ TEST(ExifReader, SaysWhichRuleRefusedTheDate)
          Rule::DateBefore2008},
         {"2007", with([](X3FBuilder &b) { b.exifDate = "2007:12:31 23:59:59"; }), Rule::DateBefore2008},
         {"month 0", with([](X3FBuilder &b) { b.exifDate = "2008:00:01 00:00:00"; }), Rule::DateWithoutDay},
+        {"after 2106", with([](X3FBuilder &b) { b.exifDate = "2150:06:01 12:00:00"; }), Rule::DateAfter2106},
     };
     for (const auto &c : cases) {
         Rule why = Rule::None;
@@ -132,6 +147,42 @@ TEST(ExifReader, SaysWhichRuleRefusedTheDate)
     Rule why = Rule::None;
     EXPECT_TRUE(std::holds_alternative<ExifDateTime>(readExifDateTime(FileImage(file.bytes), Pauses::none(), &why)));
     EXPECT_EQ(why, Rule::None);
+}
+
+// The TIFF header says the byte order and where IFD0 is; both orders give
+// the same date from the same entries, pausing after the same misses.
+TEST(ExifReader, ReadsEitherByteOrderFromTheIfd0ItsHeaderNames)
+{
+    struct Case {
+        const char *name;
+        bool littleEndian;
+        std::uint32_t ifd0Offset;
+        bool cameraLike;
+        std::uint64_t pauses;
+    };
+    const Case cases[] = {
+        {"big-endian", false, 8, false, 2},
+        {"little-endian", true, 8, false, 2},
+        {"big-endian, IFD0 further on", false, 40, false, 2},
+        {"little-endian, IFD0 further on", true, 4096, false, 2},
+        // IFD0: nine entries before the pointer; Exif IFD: six before the date.
+        {"little-endian camera block", true, 8, true, 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        X3FBuilder builder;
+        builder.cameraLike = c.cameraLike;
+        builder.littleEndianExif = c.littleEndian;
+        builder.ifd0Offset = c.ifd0Offset;
+        builder.exifDate = "2009:06:15 13:45:30";
+        const testing::X3FFile file = builder.build();
+        ASSERT_EQ(file.layout.ifd0Offset, file.layout.tiffOffset + c.ifd0Offset);
+        std::uint64_t pauses = 0;
+        const ExifReading reading = readExifDateTime(FileImage(file.bytes), Pauses::counting(pauses));
+        ASSERT_TRUE(std::holds_alternative<ExifDateTime>(reading));
+        EXPECT_EQ(std::get<ExifDateTime>(reading).seconds, 1245073530.0);
+        EXPECT_EQ(pauses, c.pauses);
+    }
 }
 
 TEST(ExifReader, ExifPointerOfZeroGives503)
@@ -169,6 +220,11 @@ TEST(ExifDate, EligibilityAndStrictConversion)
         {"2008:02:29 00:00:00", 1204243200}, // leap year
         {"2008:12:31 23:59:59", 1230767999},
         {"2106:02:07 06:28:15", 4294967295.0},
+        // Later moments have no ten digits of TIME.
+        {"2106:02:07 06:28:16", std::nullopt},
+        {"2150:01:01 00:00:00", std::nullopt},
+        {"9999:12:31 23:59:59", std::nullopt},
+        {"2150:02:30 00:00:00", 0}, // no date, whatever the year
         // Eligible (no upper bounds there) but not a date: seconds 0.
         {"2008:13:01 00:00:00", 0},
         {"2009:02:29 00:00:00", 0},
@@ -178,6 +234,7 @@ TEST(ExifDate, EligibilityAndStrictConversion)
         {"2008:01:01 24:00:00", 0},
         {"2008:01:01 00:60:00", 0},
         {"2008:01:01 00:00:60", 0},
+        {"2016:12:31 23:59:60", 0}, // a leap second, which seconds since 1970 do not count
         {"2008:+1:01 00:00:00", 0},
         {"2008:01:1x 00:00:00", 0},
         {"2008:01:01  1:00:00", 0},

@@ -25,7 +25,7 @@ using testing::ScratchHome;
 std::map<std::string, WalkedKind> walked(const fs::path &top)
 {
     std::map<std::string, WalkedKind> seen;
-    disk::walkFolder(top.string(), [&](const std::string &path, const std::string &, WalkedKind kind) {
+    disk::walkFolder(top.string(), [&](const std::string &path, const std::string &, WalkedKind kind, const disk::WalkedFolder &) {
         seen[path] = kind;
         return kind == WalkedKind::Folder;
     });
@@ -70,7 +70,7 @@ TEST(FolderWalk, TellsEachEntryByWhatItIsAndEntersOnlyRealFolders)
     // A folder the visitor declines is not entered, and one that does not
     // exist is said to be unreadable.
     std::map<std::string, WalkedKind> declined;
-    disk::walkFolder(top.string(), [&](const std::string &path, const std::string &, WalkedKind kind) {
+    disk::walkFolder(top.string(), [&](const std::string &path, const std::string &, WalkedKind kind, const disk::WalkedFolder &) {
         declined[path] = kind;
         return false;
     });

@@ -1,5 +1,7 @@
 #include "disk/run_record.h"
 
+#include "disk/own_refusal.h"
+
 #include "tests/support/scratch_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using x3f::disk::FileStamp;
 using x3f::disk::parseRunRecord;
 using x3f::disk::RunEntry;
 using x3f::disk::RunRecord;
+using x3f::disk::UniqueFd;
 using x3f::testing::ScratchHome;
 
 std::string readFile(const fs::path &path)
@@ -269,14 +272,61 @@ TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
     }
 }
 
-TEST(RunRecordWriting, AFolderOfLooseModeIsMadePrivate)
+TEST(RunRecordWriting, AFolderOthersMayReadIsMadePrivate)
 {
     ScratchHome home;
     fs::create_directories(home.runsFolder());
-    fs::permissions(home.runsFolder(), fs::perms::all);
+    fs::permissions(home.runsFolder(), fs::perms(0755));
     RunRecord record;
     ASSERT_TRUE(record.add(sampleEntry()));
     EXPECT_EQ(modeOf(home.runsFolder()), 0700u);
+}
+
+// Others who may write there may have put in a record of their making: the
+// folder is refused as it is, with the cause, not made private to pass
+// what they put in for the user's own. The same for a record open to them.
+TEST(RunRecordWriting, AFolderOrARecordOthersMayWriteIsRefused)
+{
+    using x3f::disk::OwnRefusal;
+    for (const char *folder : {"x3f-timefix", "x3f-timefix/runs"}) {
+        for (const mode_t mode : {0777, 0770, 0702}) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(mode));
+            ScratchHome home;
+            fs::create_directories(home.runsFolder());
+            RunRecord first;
+            ASSERT_TRUE(first.add(sampleEntry()));
+            first.end();
+            ASSERT_EQ(::chmod((home.stateHome() / folder).c_str(), mode), 0);
+
+            RunRecord record;
+            EXPECT_FALSE(record.add(sampleEntry()));
+            EXPECT_EQ(record.error(), OwnRefusal::RunsFolderOpenToOthers);
+            std::error_code error;
+            EXPECT_TRUE(x3f::disk::runIds(error).empty());
+            EXPECT_EQ(error, OwnRefusal::RunsFolderOpenToOthers);
+            EXPECT_EQ(modeOf(home.stateHome() / folder), mode);
+            EXPECT_EQ(ScratchHome::entries(home.runsFolder()).size(), 1u);
+        }
+    }
+    for (const mode_t mode : {0666, 0620, 0602}) {
+        SCOPED_TRACE(mode);
+        ScratchHome home;
+        RunRecord written;
+        ASSERT_TRUE(written.add(sampleEntry()));
+        written.end();
+        const std::string id = written.id();
+        ASSERT_EQ(::chmod((home.runsFolder() / id).c_str(), mode), 0);
+        std::error_code error;
+        const UniqueFd runs = x3f::disk::openRunsFolder(false, error);
+        ASSERT_TRUE(runs);
+        for (const bool forUndo : {false, true}) {
+            error = {};
+            EXPECT_FALSE(x3f::disk::openRunRecord(runs.get(), id, forUndo, error));
+            EXPECT_EQ(error, OwnRefusal::RecordOpenToOthers);
+        }
+        EXPECT_FALSE(x3f::disk::readRunRecord(runs.get(), id, error));
+        EXPECT_EQ(error, OwnRefusal::RecordOpenToOthers);
+    }
 }
 
 TEST(RunRecordWriting, TwoRunsStartedTogetherGetARecordEach)

@@ -235,6 +235,19 @@ TEST(Undo, AFileThatChangedSinceTheRunIsLeftAloneWithTheReason)
         {"edited after the run",
          [](const ScratchHome &home, const fs::path &) { std::ofstream(home.photos() / "A.X3F", std::ios::app) << "x"; },
          UndoOutcome::CorrectedFileChanged},
+        {"edited in place, its size and time put back",
+         [](const ScratchHome &home, const fs::path &) {
+             const fs::path path = home.photos() / "A.X3F";
+             struct stat before {};
+             ASSERT_EQ(::stat(path.c_str(), &before), 0);
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "!", 1, before.st_size - 1), 1);
+             ::close(fd);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         UndoOutcome::EditedInPlace},
         {"corrected again (another file at the path)",
          [](const ScratchHome &home, const fs::path &) {
              const fs::path path = home.photos() / "A.X3F";

@@ -149,7 +149,7 @@ std::pair<std::vector<IfdEntry>, std::vector<IfdEntry>> exifEntries(const X3FBui
     }
     const std::string shot = b.exifDate.value_or("2008:01:01 00:00:00");
     ifd0 = {v.ascii(0x010F, "SIGMA"),
-            v.ascii(0x0110, "SIGMA SD14"),
+            v.ascii(0x0110, b.cameraModel),
             v.shortValue(0x0112, 1),      // Orientation: as shot
             v.rational(0x011A, 72, 1),    // XResolution
             v.rational(0x011B, 72, 1),    // YResolution
@@ -205,13 +205,14 @@ void writePreview(Writer &w, const X3FBuilder &b, X3FLayout &layout)
     const IfdValues v{b.littleEndianExif};
     w.ascii(b.littleEndianExif ? "II" : "MM");
     t.u16(42);
-    t.u32(8);
+    t.u32(b.ifd0Offset);
+    w.zeros(b.ifd0Offset - 8);
 
     auto [ifd0, exif] = exifEntries(b, v);
     // The Exif IFD follows IFD0 and its values.
     for (IfdEntry &e : ifd0)
         if (e.tag == exifPointerTag)
-            e.value = v.u32(8 + ifdSize(ifd0));
+            e.value = v.u32(b.ifd0Offset + ifdSize(ifd0));
     layout.ifd0Offset = w.size();
     writeIfd(t, ifd0);
     layout.exifIfdOffset = w.size();
@@ -236,19 +237,42 @@ void writeUnits(Writer &w, const std::u16string &s)
 
 // The header's size for a version: 2.0 ends after the rotation; 2.1 and 2.2
 // add the white balance label, 2.3 the scene capture type after it; from 2.1
-// on, 32 extended data types and their 32 values follow.
+// on, the extended data types and their values follow, 32 of each up to 2.3
+// and 64 in 3.0. A 4.x header is another one, of 768 bytes.
 std::size_t headerSize(std::uint32_t version)
 {
     const std::uint32_t major = version >> 16, minor = version & 0xFFFF;
+    if (major >= 4)
+        return 768;
     if (major < 2 || (major == 2 && minor == 0))
         return 40;
-    return (major == 2 && minor <= 2 ? 72 : 104) + 32 + 32 * 4;
+    const std::size_t extended = major >= 3 ? 64 : 32;
+    return (major == 2 && minor <= 2 ? 72 : 104) + extended + extended * 4;
+}
+
+// The 4.x header: the version, and the raw image's size and rotation at
+// offset 40; of the rest little is known but some random characters at 32,
+// and cameras write zeros.
+void writeQuattroHeader(Writer &w, const X3FBuilder &b)
+{
+    w.zeros(24);
+    for (std::uint8_t i = 0; i < 4; ++i)
+        w.u8(std::uint8_t('A' + (b.fillerSeed + i) % 26));
+    w.zeros(4);
+    w.le32(5424); // columns and rows of the raw image, before rotation
+    w.le32(3616);
+    w.le32(0); // rotation
+    w.zeros(768 - w.size());
 }
 
 void writeHeader(Writer &w, const X3FBuilder &b)
 {
     w.ascii("FOVb");
     w.le32(b.fileVersion);
+    if (b.fileVersion >> 16 >= 4) {
+        writeQuattroHeader(w, b);
+        return;
+    }
     for (std::uint8_t i = 0; i < 16; ++i) // unique identifier
         w.u8(std::uint8_t((b.fillerSeed * 37u + i * 11u) & 0x7F));
     w.le32(0);    // mark bits
@@ -266,9 +290,10 @@ void writeHeader(Writer &w, const X3FBuilder &b)
     if (size > 72 + 160)
         label("Standard"); // scene capture type
     // Extended data: the ten adjustments a camera records, each 0.0.
-    for (std::uint8_t type = 1; type <= 32; ++type)
+    const std::uint8_t extended = b.fileVersion >> 16 >= 3 ? 64 : 32;
+    for (std::uint8_t type = 1; type <= extended; ++type)
         w.u8(type <= 10 ? type : 0);
-    w.zeros(32 * 4);
+    w.zeros(extended * 4u);
 }
 
 void padToWord(Writer &w)
@@ -330,6 +355,28 @@ X3FBuilder X3FBuilder::fromCamera()
     return builder;
 }
 
+X3FBuilder X3FBuilder::ofGeneration(std::uint32_t version, bool littleEndianExif)
+{
+    X3FBuilder builder = fromCamera();
+    builder.fileVersion = version;
+    builder.littleEndianExif = littleEndianExif;
+    builder.rawDataBytes = 64u << 10;
+    for (const X3FGeneration &generation : x3fGenerations)
+        if (generation.version == version)
+            builder.cameraModel = generation.model;
+    const std::u16string model(builder.cameraModel.begin(), builder.cameraModel.end());
+    for (auto &[name, value] : builder.properties) {
+        if (name == u"CAMMODEL")
+            value = model;
+        if (name == u"CAMNAME")
+            value = model.substr(model.find(u' ') + 1);
+    }
+    const std::uint32_t major = version >> 16, minor = version & 0xFFFF;
+    builder.rgbPreview = major == 2 && minor <= 2;
+    builder.withPropSection = major < 4;
+    return builder;
+}
+
 X3FFile X3FBuilder::build() const
 {
     Writer w;
@@ -355,10 +402,13 @@ X3FFile X3FBuilder::build() const
         preview.offset = w.size();
         w.ascii("SECi");
         w.le32(0x00020000);
-        w.le32(2);  // processed for preview
-        w.le32(18); // JPEG
+        w.le32(2);                  // processed for preview
+        w.le32(rgbPreview ? 3 : 18); // uncompressed 8-bit RGB, or JPEG
         w.le32(8); w.le32(8); w.le32(8 * 3); // columns, rows, bytes per row
-        writePreview(w, *this, layout);
+        if (rgbPreview)
+            writeFiller(w, 8 * 8 * 3, fillerSeed + 2);
+        else
+            writePreview(w, *this, layout);
         finish(preview, endsFile);
     };
 
@@ -422,7 +472,7 @@ X3FFile X3FBuilder::build() const
         writeCameraSections();
     else if (rawDataAfterPreview)
         writeFiller(w, rawDataBytes, fillerSeed);
-    if (lastPart != LastPart::PropertySection)
+    if (withPropSection && lastPart != LastPart::PropertySection)
         writePropertySection(false);
 
     // Section directory, then the pointer to it. The section offsets are
@@ -438,7 +488,7 @@ X3FFile X3FBuilder::build() const
         entries.push_back({&raw, 0});
         entries.push_back({&camf, 0});
     }
-    if (withPropEntry)
+    if (withPropSection && withPropEntry)
         entries.push_back({&prop, 0});
     w.le32(std::uint32_t(entries.size()));
     for (auto &[entry, at] : entries) {
@@ -450,7 +500,7 @@ X3FFile X3FBuilder::build() const
 
     if (withPreview && lastPart == LastPart::Preview)
         writeImageSection(true);
-    if (lastPart == LastPart::PropertySection)
+    if (withPropSection && lastPart == LastPart::PropertySection)
         writePropertySection(true);
 
     for (const auto &[entry, at] : entries) {

@@ -44,9 +44,18 @@ struct X3FBuilder {
     // DateTimeDigitized; nullopt leaves the entry out of the Exif IFD.
     std::optional<std::string> exifDate = std::string("2008:01:01 00:00:00");
     bool withPreview = true;
+    // The preview as an uncompressed 8-bit RGB thumbnail, no JPEG and so no
+    // Exif block, as the SD9 and SD10 write it.
+    bool rgbPreview = false;
     bool withExifPointer = true;
     bool littleEndianExif = false;
+    // Where the TIFF header puts IFD0, from the start of the TIFF structure:
+    // 8, as cameras write it, or further on, zeros between.
+    std::uint32_t ifd0Offset = 8;
     bool withPropEntry = true;
+    // Off, neither the PROP section nor its entry is written, as in the
+    // files of the X3F 4.x cameras.
+    bool withPropSection = true;
     std::uint32_t rawDataBytes = 256;  // filler standing in for the raw image data
     std::uint32_t fillerSeed = 1;
     // The raw data after the preview, as a camera writes it, so that the
@@ -59,8 +68,11 @@ struct X3FBuilder {
     bool terminateLastValue = true;
     // The version the header declares, and so its size: 40 bytes for 2.0, 232
     // for 2.1 and 2.2 (white balance label and extended data), 264 for 2.3
-    // (the scene capture type as well).
+    // (the scene capture type as well), 424 for 3.0 (64 extended data types
+    // and values), 768 for 4.x.
     std::uint32_t fileVersion = 0x00020002;
+    // The model that a camera-like file's Exif block names.
+    std::string cameraModel = "SIGMA SD14";
     // Everything a camera writes around the parts the product reads: the raw
     // data in an image section of its own after the preview, a CAMF section,
     // all four in the directory in the order of their data, and an Exif
@@ -80,6 +92,22 @@ struct X3FBuilder {
     // A camera-like file (see cameraLike) with a camera's properties and 2 MiB
     // of raw data, whose TIME of 1199149999 a run corrects to correctedDigits.
     static X3FBuilder fromCamera();
+    // A camera-like file of the generation whose header declares `version`
+    // (see x3fGenerations), laid out as its cameras write it, with a TIME of
+    // 1199149999 where the generation keeps one and 64 KiB of raw data.
+    static X3FBuilder ofGeneration(std::uint32_t version, bool littleEndianExif = false);
+};
+
+// The header versions of the X3F generations, each with a camera that
+// writes it: 2.0 and 2.2 keep a TIME but have no Exif preview, 2.3 and 3.0
+// keep both, and 4.x keep no properties at all.
+struct X3FGeneration {
+    std::uint32_t version;
+    const char *model; // as the camera names itself
+};
+inline constexpr X3FGeneration x3fGenerations[] = {
+    {0x00020000, "SIGMA SD9"},        {0x00020002, "SIGMA SD10"},     {0x00020003, "SIGMA DP2"},
+    {0x00030000, "SIGMA DP2 Merrill"}, {0x00040001, "SIGMA dp2 Quattro"}, {0x00040002, "SIGMA sd Quattro"},
 };
 
 // The TIME digits a correction writes into a builder's file: its Exif date,

@@ -72,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "—", "—",
                    QStringLiteral("Cannot be read: no PROP entry in the section directory")},
+        StatusCase{"DateAfter2106",
+                   [](const std::string &path) {
+                       X3FBuilder builder;
+                       builder.exifDate = "2150:01:01 00:00:00";
+                       builder.write(path);
+                   },
+                   "2008-01-01 00:00:00 UTC", "—",
+                   QStringLiteral("No usable Exif date: the Exif date is after 2106 and cannot be stored in TIME")},
+        StatusCase{"QuattroFile",
+                   [](const std::string &path) { X3FBuilder::ofGeneration(0x00040001, true).write(path); }, "—", "—",
+                   QStringLiteral("Nothing to correct: this file has no TIME property to correct; files of X3F 4.x "
+                                  "cameras carry none")},
         StatusCase{"Missing", [](const std::string &) {}, "—", "—",
                    QStringLiteral("Cannot be read: no such file or directory while opening the file")}),
     [](const auto &tested) { return std::string(tested.param.name); });

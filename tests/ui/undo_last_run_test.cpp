@@ -1,6 +1,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/undo_lines.h"
+#include "disk/own_refusal.h"
 #include "disk/run_record.h"
 #include "disk/run_undo.h"
 #include "tests/support/x3f_fixture.h"
@@ -220,6 +221,24 @@ TEST_F(UndoLastRunTest, IsOffOnceTheTrashNoLongerHoldsTheOriginals)
     EXPECT_EQ(window->findChild<QMessageBox *>(QStringLiteral("undoConfirmation")), nullptr);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(logMessages(*c.logTextView), before);
+}
+
+TEST_F(UndoLastRunTest, ARecordOthersMayWriteIsNotUndoneAndTheLogSaysWhy)
+{
+    runOver({{QStringLiteral("a.X3F"), true}});
+    ASSERT_TRUE(undo->isEnabled());
+    const fs::path runs = fs::path(std::getenv("XDG_STATE_HOME")) / "x3f-timefix" / "runs";
+    for (const auto &entry : fs::directory_iterator(runs))
+        fs::permissions(entry.path(), fs::perms::others_write, fs::perm_options::add);
+    const QString said = undoEndMessage({disk::UndoRunStatus::Unreadable, disk::OwnRefusal::RecordOpenToOthers, 0, 0, 0});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        undo->trigger();
+        QTest::qWait(50);
+        EXPECT_EQ(window->findChild<QMessageBox *>(QStringLiteral("undoConfirmation")), nullptr);
+        EXPECT_FALSE(undo->isEnabled());
+    }
+    EXPECT_EQ(logMessages(*c.logTextView).count(said), 1) << said.toStdString();
+    EXPECT_NE(readBytes(encoded(photo(QStringLiteral("a.X3F")))), originals[QStringLiteral("a.X3F")]);
 }
 
 // The records outlive the window: a new start offers the newest run that

@@ -1,0 +1,49 @@
+#include "core/x3f_generation.h"
+
+#include <algorithm>
+#include <array>
+
+namespace x3f {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> fileSignature{'F', 'O', 'V', 'b'};
+constexpr std::uint64_t versionOffset = 4;
+
+constexpr std::uint64_t entryCountOffset = 8;
+constexpr std::uint64_t firstEntryOffset = 12;
+constexpr std::uint64_t entrySize = 12;
+
+} // namespace
+
+std::optional<X3FVersion> headerVersion(const FileImage &image)
+{
+    const auto signature = image.block(0, fileSignature.size());
+    if (!signature || !std::equal(signature->begin(), signature->end(), fileSignature.begin()))
+        return std::nullopt;
+    const auto version = image.readU32LE(versionOffset);
+    if (!version)
+        return std::nullopt;
+    return X3FVersion{std::uint16_t(*version >> 16), std::uint16_t(*version & 0xFFFF)};
+}
+
+bool sectionDirectoryIsWhole(const FileImage &image, std::uint64_t directory)
+{
+    const auto count = image.readU32LE(directory + entryCountOffset);
+    // An empty directory lists nothing a camera writes.
+    if (!count || *count == 0)
+        return false;
+    const std::uint64_t entries = directory + firstEntryOffset;
+    if (!image.hasBytes(entries, entrySize * *count))
+        return false;
+    for (std::uint64_t k = 0; k < *count; ++k) {
+        const std::uint64_t entry = entries + entrySize * k;
+        const std::uint32_t offset = *image.readU32LE(entry);
+        const std::uint32_t length = *image.readU32LE(entry + 4);
+        if (!image.hasBytes(offset, length))
+            return false;
+    }
+    return true;
+}
+
+} // namespace x3f
