@@ -335,10 +335,17 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     const std::string device = attachLoop(disk.disk());
     if (device.empty())
         GTEST_SKIP() << "cannot attach a loop device to a file over FUSE here";
+    // Whatever stops the test, the volume goes before the loop device, and
+    // the loop device before the disk it stands on.
     struct Detach {
         std::string device;
-        ~Detach() { quietly("losetup -d " + device); }
-    } detach{device};
+        fs::path top;
+        ~Detach()
+        {
+            ::umount2(top.c_str(), MNT_DETACH);
+            quietly("losetup -d " + device);
+        }
+    } detach{device, layout.top};
     const auto mount = [&] {
         if (system.checkedAtBoot)
             quietly("e2fsck -fy " + device);

@@ -4,6 +4,7 @@
 #include <linux/fuse.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,8 +67,17 @@ RecordedDisk::RecordedDisk(const std::filesystem::path &at, const std::filesyste
 
 RecordedDisk::~RecordedDisk()
 {
-    if (_served)
+    if (_served) {
+        // A loop device still open on the disk would keep the connection,
+        // and the server, alive: it is cut off, so that the server ends.
+        struct stat mounted {};
+        const bool known = ::stat(_at.c_str(), &mounted) == 0;
         ::umount2(_at.c_str(), MNT_DETACH);
+        if (known) {
+            std::ofstream abort("/sys/fs/fuse/connections/" + std::to_string(minor(mounted.st_dev)) + "/abort");
+            abort << "1";
+        }
+    }
     if (_server.joinable())
         _server.join();
     if (_device >= 0)
