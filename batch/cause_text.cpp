@@ -106,6 +106,10 @@ public:
             return tr("its folder was replaced since the folder was listed");
         case Rule::CopyReplaced:
             return tr("another file was put in place of a copy this program made");
+        case Rule::TrashOfAnotherUser:
+            return tr("the Trash on this disk is not used: its folder belongs to another user");
+        case Rule::TrashNotAFolder:
+            return tr("the Trash on this disk is not used: its folder is a link, or not a folder");
         case Rule::FolderNotWritable:
             return tr("the folder is not writable");
         case Rule::EmptyFile:

@@ -44,6 +44,10 @@ public:
             return tr("%1 was corrected, but its folder could not be synced: the change may not survive a power "
                       "cut.")
                 .arg(path);
+        case DiskNote::BackupMayNotSurvivePowerCut:
+            return tr("%1 was kept as the backup, but its folder could not be synced: it may not survive a power "
+                      "cut.")
+                .arg(path);
         }
         return path;
     }

@@ -34,6 +34,8 @@ struct FailureCause {
         PathReplaced,      // the path no longer names the file that was opened
         FolderReplaced,    // the folder a folder walk found the file in is no longer at its path
         CopyReplaced,      // another file took the place of a copy this program made, under its hidden name
+        TrashOfAnotherUser, // a folder of the Trash for the file's disk belongs to another user
+        TrashNotAFolder,    // a folder of that Trash is a link, or no folder at all
         FolderNotWritable, // no file may be made in the file's folder (a prediction: nothing was tried)
         // What the content checks found. The first four say why a file has
         // no section directory (result 500), in words a user can act on.

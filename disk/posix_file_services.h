@@ -32,6 +32,7 @@ enum class DiskNote {
     ReplacedByAnotherFile,  // another file took the corrected copy's place at the path; the file as it
                             // was is in the Trash, at the path the detail gives
     MayNotSurvivePowerCut,  // corrected, but the folder could not be synced: the change may not be on disk yet
+    BackupMayNotSurvivePowerCut, // a backup kept without a correction, but its folder could not be synced
 };
 
 // Told on the thread that treats the file. `path` is the file the note is

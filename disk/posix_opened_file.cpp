@@ -64,10 +64,8 @@ PosixOpenedFile::~PosixOpenedFile()
         // commit syncs the folder, and with it that name; a backup that
         // stays without a correction (a step before the Trash failed, or
         // the run ended) is synced here, before its file's treatment ends.
-        if (_backup) {
-            syncBackup();
-            ::fsync(_folder.get());
-        }
+        if (_backup && syncBackup() && _backup)
+            syncBackupName();
     }
     // Destroyed without keep(), the entry puts the file back; it works
     // in the folder, so it goes before the folder's descriptor.
@@ -370,7 +368,7 @@ Result<void> PosixOpenedFile::commit()
     // corrected file is still in place and the original in the Trash,
     // so keeping the entry is the only way that loses nothing. The user
     // is told that the change may not be on disk yet.
-    const bool synced = syncFolder(_folder.get());
+    const bool synced = syncFolder(_folder.get()).ok();
     _trash->keep();
     _committed = true;
     _temporary.reset();
@@ -384,11 +382,19 @@ Result<void> PosixOpenedFile::commit()
 
 std::string PosixOpenedFile::keepBackup()
 {
-    if (!_backup || !syncBackup())
+    if (!_backup || !syncBackup() || !_backup)
         return {};
-    // A backup put in place by this call takes its name in the folder now.
-    ::fsync(_folder.get());
-    return _backup ? pathOf(_backupName) : std::string();
+    syncBackupName();
+    return pathOf(_backupName);
+}
+
+// A backup put in place without a correction takes its name in the folder
+// now: no commit of the folder follows. The backup is whole on disk already,
+// so a failed sync leaves it standing, and says that its name may not.
+void PosixOpenedFile::syncBackupName()
+{
+    if (!syncFolder(_folder.get()))
+        tell(pathOf(_backupName), {{DiskNote::BackupMayNotSurvivePowerCut, std::string()}});
 }
 
 std::string PosixOpenedFile::pathOf(const std::string &name) const

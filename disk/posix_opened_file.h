@@ -62,6 +62,7 @@ private:
     // to stop.
     bool syncMade(std::optional<Made> &made);
     static void waitForWriteback(std::optional<Made> &made);
+    void syncBackupName();
     bool syncBackup();
     bool syncTemporary();
     bool syncFailed(FailureCause cause);

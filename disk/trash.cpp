@@ -39,13 +39,10 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMo
         return fail(FailureCause::at(Step::TrashEntry, EINVAL));
 
     // 1. The Trash for the file's device, with the folders it was missing.
-    //    A Trash refused as unsafe fails no call, and so says no more than
-    //    that the move failed.
     Made madeFolders;
-    errno = 0;
-    const auto trash = chooseTrash(file, madeFolders);
+    const Result<Trash> trash = chooseTrash(file, madeFolders);
     if (!trash)
-        return fail(failedAt(Step::TrashEntry));
+        return fail(trash.cause());
     const auto info = trashInfoText(trash->pathOfFileInfo);
     if (!info)
         return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});

@@ -19,13 +19,19 @@ namespace x3f::disk {
 
 namespace {
 
-std::optional<Trash> openTrashFolders(int trashFolder, std::string path, std::string pathOfFile, Made &made)
+using Step = FailureCause::Step;
+
+Result<Trash> openTrashFolders(int trashFolder, std::string path, std::string pathOfFile, Made &made)
 {
     Trash trash;
-    trash.files = openOwnFolder(trashFolder, "files", made);
-    trash.info = trash.files ? openOwnFolder(trashFolder, "info", made) : nullptr;
-    if (!trash.info)
-        return std::nullopt;
+    Result<SharedFd> files = openOwnFolder(trashFolder, "files", made);
+    if (!files)
+        return files.cause();
+    Result<SharedFd> info = openOwnFolder(trashFolder, "info", made);
+    if (!info)
+        return info.cause();
+    trash.files = std::move(*files);
+    trash.info = std::move(*info);
     trash.path = std::move(path);
     trash.pathOfFileInfo = std::move(pathOfFile);
     return trash;
@@ -38,11 +44,11 @@ struct Place {
     std::optional<std::uint64_t> mount;
 };
 
-std::optional<Place> placeOf(int folder, const char *name = "", int flags = AT_EMPTY_PATH)
+Result<Place> placeOf(int folder, const char *name = "", int flags = AT_EMPTY_PATH)
 {
     struct statx info {};
     if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, STATX_INO | STATX_MNT_ID, &info) != 0)
-        return std::nullopt;
+        return failedAt(Step::TrashEntry);
     Place place;
     place.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
     if (info.stx_mask & STATX_MNT_ID)
@@ -89,56 +95,62 @@ std::optional<std::string> homeTrashPath()
     return dataHome ? std::optional(*dataHome + "/Trash") : std::nullopt;
 }
 
-enum class HomeTrash { Chosen, OnOtherDevice, Unusable };
-
 // The home Trash serves the files on its own device and mount. On that device
 // it is the only Trash: when it is unusable the move fails rather than
-// dropping the file into a shared folder of the same volume.
-HomeTrash openHomeTrash(const FileLocation &file, const Place &fileFolder, std::optional<Trash> &trash,
-                        Made &made)
+// dropping the file into a shared folder of the same volume. Nothing when
+// it is on another device, or there is no home to have one in.
+Result<std::optional<Trash>> openHomeTrash(const FileLocation &file, const Place &fileFolder, Made &made)
 {
     const auto path = homeTrashPath();
     if (!path)
-        return HomeTrash::OnOtherDevice;
+        return std::optional<Trash>();
     const auto components = componentsOf(*path);
 
     // Follow the user's own path as far as it exists; the folders above the
     // Trash may well be links (a home on another disk).
     UniqueFd deepest(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!deepest)
-        return HomeTrash::Unusable;
+        return failedAt(Step::TrashEntry);
     std::size_t existing = 0;
     for (; existing + 1 < components.size(); ++existing) {
         UniqueFd next(::openat(deepest.get(), components[existing].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next) {
             if (errno == ENOENT)
                 break;
-            return HomeTrash::Unusable;
+            return failedAt(Step::TrashEntry);
         }
         deepest = std::move(next);
     }
     std::optional<Place> trashPlace;
     if (existing + 1 == components.size()) {
-        trashPlace = placeOf(deepest.get(), components.back().c_str(), AT_SYMLINK_NOFOLLOW);
-        if (!trashPlace && errno != ENOENT)
-            return HomeTrash::Unusable;
+        Result<Place> place = placeOf(deepest.get(), components.back().c_str(), AT_SYMLINK_NOFOLLOW);
+        if (place)
+            trashPlace = *place;
+        else if (place.cause().error != std::errc::no_such_file_or_directory)
+            return place.cause();
     }
-    if (!trashPlace)
-        trashPlace = placeOf(deepest.get());
-    if (!trashPlace)
-        return HomeTrash::Unusable;
+    if (!trashPlace) {
+        Result<Place> place = placeOf(deepest.get());
+        if (!place)
+            return place.cause();
+        trashPlace = *place;
+    }
     if (trashPlace->identity.device != file.device || !onSameMount(*trashPlace, fileFolder))
-        return HomeTrash::OnOtherDevice;
+        return std::optional<Trash>();
 
     // Make what is missing of the data folder, then the Trash, 0700 each.
     SharedFd folder = share(std::move(deepest));
     for (std::size_t i = existing; i < components.size(); ++i) {
-        folder = openOwnFolder(folder->get(), components[i], made);
-        if (!folder)
-            return HomeTrash::Unusable;
+        Result<SharedFd> next = openOwnFolder(folder->get(), components[i], made);
+        if (!next)
+            return next.cause();
+        folder = std::move(*next);
     }
-    trash = openTrashFolders(folder->get(), joined(components, 0, components.size(), true), file.absolutePath, made);
-    return trash ? HomeTrash::Chosen : HomeTrash::Unusable;
+    Result<Trash> trash =
+        openTrashFolders(folder->get(), joined(components, 0, components.size(), true), file.absolutePath, made);
+    if (!trash)
+        return trash.cause();
+    return std::optional<Trash>(std::move(*trash));
 }
 
 // The top folder of the file's mount, and the file's path relative to it.
@@ -151,28 +163,30 @@ struct Topdir {
 // Walks up from the file's folder through "..", as long as the parent is on
 // the same mount. The walk is bounded by the depth of the file's path, and
 // each step up drops one component of it.
-std::optional<Topdir> findTopdir(const FileLocation &file, const Place &fileFolder)
+Result<Topdir> findTopdir(const FileLocation &file, const Place &fileFolder)
 {
     const auto components = componentsOf(file.absolutePath);
     if (components.empty() || components.back() != file.name)
-        return std::nullopt;
+        return FailureCause::at(Step::TrashEntry, EINVAL);
     const std::size_t folderDepth = components.size() - 1;
 
     UniqueFd current(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
     if (!current)
-        return std::nullopt;
+        return failedAt(Step::TrashEntry);
     Place currentPlace = fileFolder;
     std::size_t levelsUp = 0;
     while (levelsUp < folderDepth) {
         UniqueFd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent)
-            return std::nullopt;
-        const auto parentPlace = placeOf(parent.get());
+            return failedAt(Step::TrashEntry);
+        const Result<Place> parentPlace = placeOf(parent.get());
         if (!parentPlace)
-            return std::nullopt;
+            return parentPlace.cause();
         const bool isRoot = parentPlace->identity == currentPlace.identity;
+        // The path names more folders than there are above the file's:
+        // they are no longer where the path says.
         if (isRoot)
-            return std::nullopt; // the path names more folders than there are
+            return FailureCause::at(Step::TrashEntry, ENOENT);
         if (!onSameMount(*parentPlace, currentPlace))
             break;
         current = std::move(parent);
@@ -197,63 +211,68 @@ std::string inTopdir(const std::string &topdir, const std::string &name)
 // with the sticky bit will do, since without it any user could rename the
 // others' folders away and put their own in their place; and only one of
 // root's or the user's, since the sticky bit leaves its owner free to do so.
-std::optional<Trash> openSharedTopdirTrash(const Topdir &topdir, Made &made)
+// A shared Trash that is missing or not safe is no failure of the move: the
+// user's own one on the volume comes next.
+Result<Trash> openSharedTopdirTrash(const Topdir &topdir, Made &made)
 {
+    using Rule = FailureCause::Rule;
     // O_PATH: the users need not be allowed to list it.
     UniqueFd shared = openFolderNoFollow(topdir.folder.get(), ".Trash", O_PATH);
+    if (!shared)
+        return errno == ENOTDIR ? FailureCause::refusedBy(Rule::TrashNotAFolder, Step::TrashEntry)
+                                : failedAt(Step::TrashEntry);
     struct stat info {};
-    if (!shared || ::fstat(shared.get(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX)
-        || (info.st_uid != 0 && info.st_uid != ::geteuid()))
-        return std::nullopt;
+    if (::fstat(shared.get(), &info) != 0)
+        return failedAt(Step::TrashEntry);
+    if (!S_ISDIR(info.st_mode) || !(info.st_mode & S_ISVTX) || (info.st_uid != 0 && info.st_uid != ::geteuid()))
+        return FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry);
     const std::string uid = std::to_string(::geteuid());
-    const SharedFd own = openOwnFolder(shared.get(), uid, made);
+    const Result<SharedFd> own = openOwnFolder(shared.get(), uid, made);
     if (!own)
-        return std::nullopt;
-    return openTrashFolders(own->get(), inTopdir(topdir.path, ".Trash/" + uid), topdir.pathOfFile, made);
+        return own.cause();
+    return openTrashFolders((*own)->get(), inTopdir(topdir.path, ".Trash/" + uid), topdir.pathOfFile, made);
 }
 
 // $topdir/.Trash-$uid: the user's own Trash on the volume. One that another
 // user made (or a link to elsewhere) would hand them the file.
-std::optional<Trash> openOwnTopdirTrash(const Topdir &topdir, Made &made)
+Result<Trash> openOwnTopdirTrash(const Topdir &topdir, Made &made)
 {
     const std::string name = ".Trash-" + std::to_string(::geteuid());
-    const SharedFd own = openOwnFolder(topdir.folder.get(), name, made);
+    const Result<SharedFd> own = openOwnFolder(topdir.folder.get(), name, made);
     if (!own)
-        return std::nullopt;
-    return openTrashFolders(own->get(), inTopdir(topdir.path, name), topdir.pathOfFile, made);
+        return own.cause();
+    return openTrashFolders((*own)->get(), inTopdir(topdir.path, name), topdir.pathOfFile, made);
 }
 
 } // namespace
 
-std::optional<Trash> chooseTrash(const FileLocation &file, Made &made)
+Result<Trash> chooseTrash(const FileLocation &file, Made &made)
 {
-    const auto fileFolder = placeOf(file.folder);
+    const Result<Place> fileFolder = placeOf(file.folder);
     if (!fileFolder)
-        return std::nullopt;
+        return fileFolder.cause();
 
-    std::optional<Trash> trash;
-    switch (openHomeTrash(file, *fileFolder, trash, made)) {
-    case HomeTrash::Chosen:
-        return trash;
-    case HomeTrash::Unusable:
-        return std::nullopt;
-    case HomeTrash::OnOtherDevice:
-        break;
-    }
+    Result<std::optional<Trash>> home = openHomeTrash(file, *fileFolder, made);
+    if (!home)
+        return home.cause();
+    if (*home)
+        return std::move(**home);
 
-    const auto topdir = findTopdir(file, *fileFolder);
+    const Result<Topdir> topdir = findTopdir(file, *fileFolder);
     if (!topdir)
-        return std::nullopt;
+        return topdir.cause();
     // Each candidate removes what it made when it turns out unusable.
+    FailureCause refusal;
     for (auto *candidate : {&openSharedTopdirTrash, &openOwnTopdirTrash}) {
         Made attempt;
-        trash = candidate(*topdir, attempt);
+        Result<Trash> trash = candidate(*topdir, attempt);
         if (trash) {
             made.absorb(attempt);
             return trash;
         }
+        refusal = trash.cause();
     }
-    return std::nullopt;
+    return refusal;
 }
 
 } // namespace x3f::disk

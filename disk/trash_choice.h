@@ -3,7 +3,6 @@
 #include "disk/trash.h"
 #include "disk/trash_folders.h"
 
-#include <optional>
 #include <string>
 
 namespace x3f::disk {
@@ -19,7 +18,8 @@ struct Trash {
 // The Trash for the file's device and mount: the home Trash where it is on
 // them, else $topdir/.Trash/$uid or $topdir/.Trash-$uid, whichever is safe to
 // use first. The folders it had to make are in `made`, to be removed again
-// unless the entry is made.
-std::optional<Trash> chooseTrash(const FileLocation &file, Made &made);
+// unless the entry is made. When none will do, the cause is the last
+// candidate's: the Trash the user's own files on that disk go to.
+Result<Trash> chooseTrash(const FileLocation &file, Made &made);
 
 } // namespace x3f::disk

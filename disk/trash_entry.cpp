@@ -206,11 +206,11 @@ Result<void> Entry::syncInfo()
     if (_infoFile && (::fsync(_infoFile.get()) != 0 || !_infoFile.close()))
         return failedAt(Step::Sync);
     for (const SharedFd &folder : _grown) {
-        if (!syncFolderOf(folder->get()))
-            return failedAt(Step::FolderSync);
+        if (const Result<void> synced = syncFolderOf(folder->get()); !synced)
+            return synced.cause().during(Step::FolderSync);
     }
-    if (!syncFolder(_info->get()))
-        return failedAt(Step::FolderSync);
+    if (const Result<void> synced = syncFolder(_info->get()); !synced)
+        return synced.cause().during(Step::FolderSync);
     _infoSynced = true;
     return {};
 }
@@ -250,15 +250,19 @@ Result<void> Entry::sync(Durability durability)
                     != 0
                 || !_infoFile.close()))
             return failedAt(FailureCause::Step::Sync);
-        if (!syncFolder(_info->get()))
-            return failedAt(FailureCause::Step::FolderSync);
+        if (const Result<void> synced = syncFolder(_info->get()); !synced)
+            return synced.cause().during(FailureCause::Step::FolderSync);
         _infoSynced = _synced = true;
         return {};
     }
     if (const Result<void> info = syncInfo(); !info)
         return info;
-    if (!syncFolder(_files->get()) || (_kind == Kind::Moved && !syncFolderOf(_sourceFolder.get())))
-        return failedAt(FailureCause::Step::FolderSync);
+    if (const Result<void> synced = syncFolder(_files->get()); !synced)
+        return synced.cause().during(FailureCause::Step::FolderSync);
+    if (_kind == Kind::Moved) {
+        if (const Result<void> synced = syncFolderOf(_sourceFolder.get()); !synced)
+            return synced.cause().during(FailureCause::Step::FolderSync);
+    }
     _synced = true;
     return {};
 }

@@ -55,13 +55,16 @@ UniqueFd openFolderNoFollow(int parent, const std::string &name, int access)
     return UniqueFd(::openat(parent, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-SharedFd openOwnFolder(int parent, const std::string &name, Made &made)
+Result<SharedFd> openOwnFolder(int parent, const std::string &name, Made &made)
 {
+    using Step = FailureCause::Step;
+    using Rule = FailureCause::Rule;
     if (::mkdirat(parent, name.c_str(), kPrivateFolderMode) == 0) {
         const int parentCopy = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
         if (parentCopy < 0) {
+            const FailureCause cause = failedAt(Step::TrashEntry);
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-            return nullptr;
+            return cause;
         }
         const SharedFd holder = share(UniqueFd(parentCopy));
         made.add([holder, name] {
@@ -71,24 +74,37 @@ SharedFd openOwnFolder(int parent, const std::string &name, Made &made)
         // The new folder must survive a power cut with the entry put in it.
         made.grew(holder);
     } else if (errno != EEXIST) {
-        return nullptr;
+        return failedAt(Step::TrashEntry);
     }
+    // A link is not followed: with O_DIRECTORY, the kernel answers ENOTDIR
+    // for it as for a file.
     UniqueFd folder = openFolderNoFollow(parent, name);
-    if (!folder || !isOwnFolder(folder.get()))
-        return nullptr;
+    if (!folder)
+        return errno == ENOTDIR ? FailureCause::refusedBy(Rule::TrashNotAFolder, Step::TrashEntry)
+                                : failedAt(Step::TrashEntry);
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0)
+        return failedAt(Step::TrashEntry);
+    if (info.st_uid != ::geteuid())
+        return FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry);
     return share(std::move(folder));
 }
 
-bool syncFolder(int fd)
+Result<void> syncFolder(int fd)
 {
-    return ::fsync(fd) == 0 || errno == EINVAL;
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return FailureCause::systemError(errno);
+    return {};
 }
 
-bool syncFolderOf(int folder)
+Result<void> syncFolderOf(int folder)
 {
     UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!readable)
-        return errno == EACCES;
+    if (!readable) {
+        if (errno == EACCES)
+            return {};
+        return FailureCause::systemError(errno);
+    }
     return syncFolder(readable.get());
 }
 

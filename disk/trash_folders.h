@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/result.h"
 #include "disk/unique_fd.h"
 
 #include <fcntl.h>
@@ -43,17 +44,20 @@ UniqueFd openFolderNoFollow(int parent, const std::string &name, int access = O_
 
 // Opens the user's own folder `name` in `parent`, making it (0700) when it is
 // missing; the undo step removes it again if it is still empty then. A folder
-// of another owner, or anything that is not a folder, is refused.
-SharedFd openOwnFolder(int parent, const std::string &name, Made &made);
+// of another owner (TrashOfAnotherUser), or a link or anything else that is
+// not a folder (TrashNotAFolder), is refused; a failed call is a TrashEntry
+// step's failure.
+Result<SharedFd> openOwnFolder(int parent, const std::string &name, Made &made);
 
 // Some file systems cannot sync a folder at all (EINVAL); that says nothing
-// about the entries in it.
-bool syncFolder(int fd);
+// about the entries in it. The cause names the system's error only; the
+// caller names the step.
+Result<void> syncFolder(int fd);
 
 // Syncs a folder held as O_PATH (as the caller may hold the file's, and as the
 // folders above a Trash are walked) through a readable descriptor of its own.
 // A folder the user may write but not read (a 1733 .Trash) cannot be synced
 // by them; the entry's own folders are synced all the same.
-bool syncFolderOf(int folder);
+Result<void> syncFolderOf(int folder);
 
 } // namespace x3f::disk

@@ -25,8 +25,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # Debian wants the changelogs, the manual pages and any longer document
 # compressed, without a time stamp in the gzip header, so that two builds
 # give the same bytes.
+# Ninja makes an output's folder by itself; Make, the default generator and
+# debhelper's, does not.
 function(x3f_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
       COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${source} ${output}
       DEPENDS ${source}
       VERBATIM)

@@ -195,6 +195,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the Trash on this disk is not used: its folder belongs to another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Trash on this disk is not used: its folder is a link, or not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
         <translation type="unfinished"></translation>
     </message>
@@ -480,6 +488,10 @@ Exit status:
     </message>
     <message>
         <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was kept as the backup, but its folder could not be synced: it may not survive a power cut.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -195,6 +195,14 @@
         <translation>フォルダーに書き込めません</translation>
     </message>
     <message>
+        <source>the Trash on this disk is not used: its folder belongs to another user</source>
+        <translation>このディスクのゴミ箱は使いません: そのフォルダーは他のユーザーのものです</translation>
+    </message>
+    <message>
+        <source>the Trash on this disk is not used: its folder is a link, or not a folder</source>
+        <translation>このディスクのゴミ箱は使いません: そのフォルダーはリンクであるか、フォルダーではありません</translation>
+    </message>
+    <message>
         <source>this file has no TIME property to correct; files of X3F 4.x cameras carry none</source>
         <translation>このファイルには修正する TIME プロパティがありません。X3F 4.x のカメラのファイルにはもともとありません</translation>
     </message>
@@ -516,6 +524,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>%1 was corrected, but its folder could not be synced: the change may not survive a power cut.</source>
         <translation>%1 は修正しましたが、フォルダーをディスクに書き込めませんでした。停電すると変更が失われるおそれがあります。</translation>
+    </message>
+    <message>
+        <source>%1 was kept as the backup, but its folder could not be synced: it may not survive a power cut.</source>
+        <translation>%1 をバックアップとして残しましたが、フォルダーをディスクに書き込めませんでした。停電すると失われるおそれがあります。</translation>
     </message>
 </context>
 <context>

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <ranges>
 #include <utility>
 
 namespace x3f {
@@ -165,9 +164,12 @@ int FileListModel::rowOf(const QString &path) const
     if (!_sorted)
         return static_cast<int>(_paths.indexOf(path));
     const QString key = pathOrderKey(path);
-    const auto rows = std::views::iota(0, rowCount());
-    return *std::ranges::partition_point(
-        rows, [&](int row) { return pathLess(_keys.at(row), _paths.at(row), key, path); });
+    // Over the paths themselves, each with its key beside it in _keys: the
+    // ranges algorithms over a row count are beyond clang 14.
+    const auto first = std::partition_point(_paths.cbegin(), _paths.cend(), [&](const QString &listed) {
+        return pathLess(_keys.at(&listed - _paths.constData()), listed, key, path);
+    });
+    return static_cast<int>(first - _paths.cbegin());
 }
 
 void FileListModel::removePathAt(int row)

@@ -131,6 +131,10 @@ TEST_F(CauseTextTest, SaysTheRuleThatRefusedTheFile)
         {FailureCause::refusedBy(Rule::NameNotText), "the name is not valid in the file system's encoding"},
         {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename),
          "another file was put at the path while it was treated"},
+        {FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry),
+         "the Trash on this disk is not used: its folder belongs to another user"},
+        {FailureCause::refusedBy(Rule::TrashNotAFolder, Step::TrashEntry),
+         "the Trash on this disk is not used: its folder is a link, or not a folder"},
         {FailureCause::refusedBy(Rule::FolderReplaced, Step::Open), "its folder was replaced since the folder was listed"},
     };
     for (const Case &c : cases)
@@ -196,6 +200,8 @@ TEST_F(CauseTextTest, SpeaksJapanese)
         {outcomeOf(R::NotReadable, FailureCause::at(Step::Open, ENOENT)),
          "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした"},
         {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoExifBlock)), "プレビューに Exif ブロックがありません"},
+        {outcomeOf(R::BackupOrTrashFailed, FailureCause::refusedBy(Rule::TrashOfAnotherUser, Step::TrashEntry)),
+         "このディスクのゴミ箱は使いません: そのフォルダーは他のユーザーのものです"},
         {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::NoTimeToCorrect)),
          "このファイルには修正する TIME プロパティがありません。X3F 4.x のカメラのファイルにはもともとありません"},
         {outcomeOf(R::NoUsableExifDate, FailureCause::refusedBy(Rule::DateAfter2106)),

@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                  " is not the corrected file: another file took its place before it was renamed there. The file "
                  "as it was is in the Trash: /home/u/.local/share/Trash/files/IMG\\n\\xe9.X3F"},
         NoteCase{"PowerCut", DiskNote::MayNotSurvivePowerCut, "",
-                 " was corrected, but its folder could not be synced: the change may not survive a power cut."}),
+                 " was corrected, but its folder could not be synced: the change may not survive a power cut."},
+        NoteCase{"BackupPowerCut", DiskNote::BackupMayNotSurvivePowerCut, "",
+                 " was kept as the backup, but its folder could not be synced: it may not survive a power cut."}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(DiskNoteTextTest, IsOneLineWithItsPathsEscaped)

@@ -198,6 +198,7 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
         const char *what;
         std::function<void(const fs::path &record)> make;
         bool asNobody; // root reads any file: a mode that forbids it needs another user
+        bool needsRoot; // a record given to another user, or read as one
         std::string cause;
     };
     const std::vector<Case> cases = {
@@ -207,12 +208,12 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
              fs::rename(record, kept);
              fs::create_symlink(kept, record);
          },
-         false, "Too many levels of symbolic links"},
+         false, false, "Too many levels of symbolic links"},
         {"another user's",
          [](const fs::path &record) { ASSERT_EQ(::chown(record.c_str(), testing::otherUser, testing::otherGroup), 0); },
-         false, "permission denied"},
+         false, true, "permission denied"},
         {"too large", [](const fs::path &record) { fs::resize_file(record, (std::uintmax_t(64) << 20) + 1); }, false,
-         "File too large"},
+         false, "File too large"},
         {"not readable by its owner",
          [this](const fs::path &record) {
              for (const auto &entry : fs::recursive_directory_iterator(scratch.root()))
@@ -220,17 +221,20 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
              ASSERT_EQ(::chown(scratch.root().c_str(), testing::otherUser, testing::otherGroup), 0);
              fs::permissions(record, fs::perms::none);
          },
-         true, "permission denied"},
+         true, true, "permission denied"},
         {"one others may write",
          [](const fs::path &record) { fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write
                                                                   | fs::perms::group_write | fs::perms::others_write); },
-         false, "other users than you may write to the record, so it is not trusted; it can be used again once only "
+         false, false, "other users than you may write to the record, so it is not trusted; it can be used again once only "
                 "you may write to it"},
     };
+    std::string needingRoot;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.asNobody && ::geteuid() != 0)
-            continue; // running as another user needs root
+        if (c.needsRoot && ::geteuid() != 0) {
+            needingRoot += needingRoot.empty() ? c.what : std::string(", ") + c.what;
+            continue;
+        }
         startAfresh();
         SetUp();
         correct();
@@ -254,6 +258,9 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
         EXPECT_EQ(listed.out, id + "  the record cannot be read (" + c.cause + ")\n");
         EXPECT_NE(testing::readBytes(photos / "good.X3F"), original);
     }
+    // The others were checked; a failure among them still fails the test.
+    if (!needingRoot.empty())
+        GTEST_SKIP() << "giving a record to another user, or reading as one, needs root: " << needingRoot;
 }
 
 // A folder of records others may write could hold one of theirs: like a

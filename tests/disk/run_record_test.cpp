@@ -257,6 +257,8 @@ TEST(RunRecordWriting, ALinkInPlaceOfTheProgramsFoldersIsNotWrittenThrough)
 
 TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
     // Made by someone else before the user's first run (a home shared for a
     // while, a state folder on a shared volume): its owner could read every
     // record and swap in their own.

@@ -4,6 +4,7 @@
 // A sync added there, or one lost here, fails.
 
 #include "scratch_volume.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 
@@ -295,6 +296,53 @@ TEST(SyncCalls, AFailedCommitIsToldAndUndoesTheCorrection)
     EXPECT_EQ(ScratchHome::entries(top / "DCIM"), (std::set<std::string>{"IMG0001.X3F", "IMG0001.old"}));
     EXPECT_TRUE(ScratchHome::entries(infoFolder).empty());
     EXPECT_TRUE(ScratchHome::entries(infoFolder + "/../files").empty());
+}
+
+// A Trash that is another user's stops the correction with its own words,
+// and the backup stays; its folder's sync failing (strace makes it fail) is
+// said too, since the backup's name may then not survive a power cut.
+TEST(SyncCalls, AKeptBackupWhoseFolderCannotBeSyncedIsSaid)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.root() / "volume";
+    const ScratchVolume volume = ScratchVolume::tmpfs(top, "size=8m,mode=0755");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.error();
+    const fs::path photo = top / "DCIM/IMG0001.X3F";
+    fs::create_directories(photo.parent_path());
+    const testing::X3FFile original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(photo, original.bytes);
+    const fs::path foreignTrash = top / (".Trash-" + std::to_string(::geteuid()));
+    fs::create_directory(foreignTrash);
+    ASSERT_EQ(::chown(foreignTrash.c_str(), testing::otherUser, testing::otherGroup), 0);
+    const fs::path log = scratch.root() / "log";
+    // The backup's own sync, then its folder's.
+    const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
+                               {"-e", "inject=fsync:error=EIO:when=2"});
+    if (cannotTrace(status, log))
+        GTEST_SKIP() << "strace cannot run here: " << textOf(log);
+    std::vector<std::string> syncs;
+    for (const std::string &line : linesOf(scratch.root() / "trace"))
+        if (line.find(" fsync(") != std::string::npos)
+            syncs.push_back(line);
+    ASSERT_GE(syncs.size(), 2u);
+    ASSERT_NE(syncs[1].find("<" + (top / "DCIM").string() + ">"), std::string::npos) << syncs[1];
+    ASSERT_NE(syncs[1].find("(INJECTED)"), std::string::npos) << syncs[1];
+
+    EXPECT_EQ(status, 1) << textOf(log);
+    const std::string said = textOf(log);
+    EXPECT_NE(said.find(photo.string()
+                        + " could not be backed up or moved to the Trash. (the Trash on this disk is not used: its "
+                          "folder belongs to another user; the backup IMG0001.old was kept)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find((top / "DCIM/IMG0001.old").string()
+                        + " was kept as the backup, but its folder could not be synced: it may not survive a power "
+                          "cut."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(testing::readBytes(photo) == original.bytes);
+    EXPECT_TRUE(testing::readBytes(top / "DCIM/IMG0001.old") == original.bytes);
 }
 
 } // namespace

@@ -35,6 +35,8 @@ struct TopdirCase {
     std::function<void(const fs::path &volume)> prepare;
     const char *chosen;     // the Trash used, relative to the volume; nullptr: none may be
     const char *untouched;  // a folder the move must not write into
+    // Why none may be: the rule's own words, never an error no call made.
+    x3f::FailureCause::Rule refusal = x3f::FailureCause::Rule::None;
 };
 
 void PrintTo(const TopdirCase &row, std::ostream *out)
@@ -53,7 +55,8 @@ TEST_P(TopdirTrash, UsesOnlyATrashThatIsSafe)
     topdirCase.prepare(volume);
     const OpenedLocation file(original);
 
-    const auto entry = moveToTrash(file.get());
+    x3f::FailureCause why;
+    const auto entry = moveToTrash(file.get(), {}, &why);
 
     auto resolve = [](std::string text) {
         if (const auto at = text.find("UID"); at != std::string::npos)
@@ -67,6 +70,7 @@ TEST_P(TopdirTrash, UsesOnlyATrashThatIsSafe)
         EXPECT_EQ(inodeOf(original), file.get().inode);
         EXPECT_EQ(readFile(original), "raw bytes");
         EXPECT_TRUE(trashInfosUnder(volume).empty());
+        EXPECT_EQ(why, x3f::FailureCause::refusedBy(topdirCase.refusal, x3f::FailureCause::Step::TrashEntry));
         return;
     }
     ASSERT_NE(entry, nullptr);
@@ -92,12 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
         TopdirCase{"NothingThereYet", [](const fs::path &) {}, ".Trash-UID", "elsewhere"},
         TopdirCase{"ForeignOwnTrash",
                    [](const fs::path &volume) { makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser); },
-                   nullptr, ".Trash-UID"},
+                   nullptr, ".Trash-UID", x3f::FailureCause::Rule::TrashOfAnotherUser},
+        // The shared Trash is no Trash of the user's without its sticky bit;
+        // the user's own one says why it was refused.
+        TopdirCase{"ForeignOwnTrashBesideASharedOneWithoutStickyBit",
+                   [](const fs::path &volume) {
+                       makeFolder(volume / ".Trash", 0777, 0);
+                       makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser);
+                   },
+                   nullptr, ".Trash-UID", x3f::FailureCause::Rule::TrashOfAnotherUser},
         TopdirCase{"OwnTrashLinksElsewhere",
                    [](const fs::path &volume) {
                        fs::create_directory_symlink(volume / "elsewhere", volume / (".Trash-" + uidText()));
                    },
-                   nullptr, "elsewhere"},
+                   nullptr, "elsewhere", x3f::FailureCause::Rule::TrashNotAFolder},
         TopdirCase{"StickySharedTrash", [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, 0); },
                    ".Trash/UID", "elsewhere"},
         // Its owner could rename the user's folder in it away, and put one

@@ -93,6 +93,8 @@ TEST_P(TrashLeftovers, TakesBackOnlyWhatAnInterruptedCorrectionLeft)
     const Left left{resolved, fs::path(resolved) / photoName, trash / "files", trash / "info"};
     writeFile(left.photo, "raw bytes");
     c.leave(left);
+    if (IsSkipped())
+        return;
 
     const int folder = ::open(left.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
@@ -200,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnotherUsersTrashInfo",
              [](const Left &l) {
                  writeFile(l.info / infoName, infoFor(l.photo));
+                 if (::geteuid() != 0)
+                     GTEST_SKIP() << "giving a file to another user needs root";
                  ASSERT_EQ(::chown((l.info / infoName).c_str(), testing::otherUser, testing::otherGroup), 0);
              },
              true, {}, {infoName}}),

@@ -425,6 +425,7 @@ struct CauseLanguage {
     const char *gone;
     const char *noExif;
     const char *alreadyRight;
+    const char *noTime;
 };
 
 void PrintTo(const CauseLanguage &tested, std::ostream *out)
@@ -441,14 +442,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ": no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
                       ": the disk is read-only while opening the file",
                       ": no such file or directory while opening the file", ": no Exif block in the preview",
-                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date",
+                      ": this file has no TIME property to correct; files of X3F 4.x cameras carry none"},
         CauseLanguage{"Japanese", QLocale::Japanese,
                       ": 修正したコピーの書き込み中に、ディスクの空き容量がなくなりました。バックアップ IMG0001.old "
                       "は残してあります",
                       ": ファイルを開く処理中に、ディスクが読み取り専用でした",
                       ": ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
                       ": プレビューに Exif ブロックがありません",
-                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです"}),
+                      ": TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです",
+                      ": このファイルには修正する TIME プロパティがありません。X3F 4.x "
+                      "のカメラのファイルにはもともとありません"}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 // Whether `lines` stand in `log` one right after the other.
@@ -499,8 +503,10 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     noPreview.write(native(noExif));
     const QString same = photo(QStringLiteral("same.X3F"));
     X3FBuilder().write(native(same));
+    const QString quattro = photo(QStringLiteral("quattro.X3F"));
+    X3FBuilder::ofGeneration(0x00040001).write(native(quattro));
 
-    window->openPanelDidEnd(QDialog::Accepted, {onFullDisk, onReadOnlyDisk, gone, noExif, same});
+    window->openPanelDidEnd(QDialog::Accepted, {onFullDisk, onReadOnlyDisk, gone, noExif, same, quattro});
     ASSERT_TRUE(QFile::remove(gone));
     c.changeButton->click();
     ASSERT_TRUE(waitUntil([&] { return c.addButton->isEnabled() && !window->isConvThreadWorking(); }));
@@ -522,9 +528,11 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     const QStringList goneFile = lines(gone, {keys::FileX3F_CANNOT_READ, keys::FileCancel}, p.gone);
     const QStringList noExifFile = lines(noExif, {keys::FileNotNecessary, keys::FileCancel}, p.noExif);
     const QStringList sameFile = lines(same, {keys::FileNotNecessary, keys::FileCancel}, p.alreadyRight);
+    const QStringList quattroFile = lines(quattro, {keys::FileNotNecessary, keys::FileCancel}, p.noTime);
     // The file without a usable date is counted apart from the one already
-    // right: it may want the photographer's attention.
-    const QString summary = runSummary({.alreadyRight = 1, .noExifDate = 1, .failed = 3});
+    // right: it may want the photographer's attention; and the one with no
+    // TIME apart from both.
+    const QString summary = runSummary({.alreadyRight = 1, .noExifDate = 1, .failed = 3, .noTimeToCorrect = 1});
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(log.last(), summary);
     EXPECT_TRUE(inARow(log, fullDisk)) << log.join(QLatin1Char('\n')).toStdString();
@@ -532,6 +540,7 @@ TEST_P(CausesInTheLogTest, EachFileEndsWithWhatBecameOfIt)
     EXPECT_TRUE(inARow(log, goneFile)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, noExifFile)) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inARow(log, sameFile)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inARow(log, quattroFile)) << log.join(QLatin1Char('\n')).toStdString();
 
     // The files are as they were, and the backup the log speaks of is there.
     EXPECT_TRUE(QFile::exists(full + QStringLiteral("/IMG0001.old")));
