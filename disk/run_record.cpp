@@ -1,12 +1,11 @@
 #include "disk/run_record.h"
 
-#include "disk/trash_folders.h"
-
 #include "disk/file_calls.h"
 #include "disk/folder_walk.h"
 #include "disk/own_refusal.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
+#include "disk/trash_folders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -370,7 +370,9 @@ private:
     // that says so is true.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
     {
-        bool resumed = false;
+        // An earlier undo of this file began, and may have left part of the
+        // corrected file's entry.
+        const bool resumed = _progress.begun;
         if (!_progress.begun) {
             step(UndoStep::NoteBegun);
             if (!appendUndoBegun(_record, _index))
@@ -378,9 +380,6 @@ private:
             _progress.begun = true;
         } else if (_progress.correctedName.empty()) {
             findCorrectedAside(atPath.status);
-            resumed = true;
-        } else {
-            resumed = true;
         }
         // Made by this call: destroyed unkept, it is undone.
         std::unique_ptr<TrashEntry> own;

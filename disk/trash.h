@@ -65,10 +65,10 @@ public:
 // TrashEntry::sync(). Where the file system has no hard links the file is
 // renamed into files/NAME instead, which empties its path: `beforeMoving`
 // is called first, with the entry as it is to be (false stops the move),
-// and the .trashinfo is synced
-// before the rename and the folders after it. nullptr when any step failed;
-// nothing it made remains then, and `why`, when given, says which step
-// failed and why (a `beforeMoving` that said no is the caller's to tell).
+// and the .trashinfo is synced before the rename and the folders after it.
+// nullptr when any step failed; nothing it made remains then, and `why`,
+// when given, says which step failed and why (a `beforeMoving` that said no
+// is the caller's to tell).
 // Never loops without bound and never blocks.
 using BeforeMoving = std::function<bool(const TrashEntry &entry)>;
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMoving &beforeMoving = {},
