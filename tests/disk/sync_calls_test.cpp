@@ -316,18 +316,19 @@ TEST(SyncCalls, AKeptBackupWhoseFolderCannotBeSyncedIsSaid)
     fs::create_directory(foreignTrash);
     ASSERT_EQ(::chown(foreignTrash.c_str(), testing::otherUser, testing::otherGroup), 0);
     const fs::path log = scratch.root() / "log";
-    // The backup's own sync, then its folder's.
+    // The backup's own sync, the corrected copy's and their folder's before
+    // the Trash is tried, then the kept backup's folder's.
     const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
-                               {"-e", "inject=fsync:error=EIO:when=2"});
+                               {"-e", "inject=fsync:error=EIO:when=4"});
     if (cannotTrace(status, log))
         GTEST_SKIP() << "strace cannot run here: " << textOf(log);
     std::vector<std::string> syncs;
     for (const std::string &line : linesOf(scratch.root() / "trace"))
         if (line.find(" fsync(") != std::string::npos)
             syncs.push_back(line);
-    ASSERT_GE(syncs.size(), 2u);
-    ASSERT_NE(syncs[1].find("<" + (top / "DCIM").string() + ">"), std::string::npos) << syncs[1];
-    ASSERT_NE(syncs[1].find("(INJECTED)"), std::string::npos) << syncs[1];
+    ASSERT_GE(syncs.size(), 4u);
+    ASSERT_NE(syncs[3].find("<" + (top / "DCIM").string() + ">"), std::string::npos) << syncs[3];
+    ASSERT_NE(syncs[3].find("(INJECTED)"), std::string::npos) << syncs[3];
 
     EXPECT_EQ(status, 1) << textOf(log);
     const std::string said = textOf(log);
