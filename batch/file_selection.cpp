@@ -30,7 +30,31 @@ bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
 
 } // namespace
 
+FileSelection::FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing,
+                             const Watch &watch)
+    : _watch(&watch)
+{
+    select(arguments, beforeListing);
+}
+
+bool FileSelection::entering(const std::string &folder, const QStringList &found,
+                             const BeforeListing &beforeListing) const
+{
+    if (_watch && _watch->stopRequested && _watch->stopRequested())
+        return false;
+    if (beforeListing)
+        beforeListing(folder);
+    if (_watch && _watch->listing)
+        _watch->listing(folder, found.size());
+    return true;
+}
+
 FileSelection::FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing)
+{
+    select(arguments, beforeListing);
+}
+
+void FileSelection::select(const std::vector<std::string> &arguments, const BeforeListing &beforeListing)
 {
     QStringList found;
     for (const std::string &argument : arguments) {
@@ -117,8 +141,8 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
         unreadable.push_back(folder);
         return;
     }
-    if (beforeListing)
-        beforeListing(folder);
+    if (!entering(folder, found, beforeListing))
+        return;
     // Each folder is entered through its parent's descriptor, never through
     // a link: one swapped in for a folder while the tree is walked would
     // bring another user's files into the run under names that are not
@@ -131,11 +155,8 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
             return false;
         switch (kind) {
         case disk::WalkedKind::Folder:
-            if (!tooLongToOpen(path)) {
-                if (beforeListing)
-                    beforeListing(path);
-                return true;
-            }
+            if (!tooLongToOpen(path))
+                return entering(path, found, beforeListing);
             unreadable.push_back(path);
             return false;
         case disk::WalkedKind::Unreadable:

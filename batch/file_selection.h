@@ -25,7 +25,16 @@ public:
     // (disk::settleFolder), so that a photo it put back is listed too.
     using BeforeListing = std::function<void(const std::string &folder)>;
 
+    // What a walk in the background tells as it goes, and whether it is to
+    // stop: a stopped walk enters no further folder, and what it found is
+    // not all there is.
+    struct Watch {
+        std::function<void(const std::string &folder, qsizetype found)> listing;
+        std::function<bool()> stopRequested;
+    };
+
     explicit FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing = {});
+    FileSelection(const std::vector<std::string> &arguments, const BeforeListing &beforeListing, const Watch &watch);
 
     // For the run: absolute, sorted, each once, and each folder entry once
     // however many paths reach it (a bind mount of a folder inside itself).
@@ -43,12 +52,16 @@ private:
         std::string name;
     };
 
+    void select(const std::vector<std::string> &arguments, const BeforeListing &beforeListing);
+    // Says the folder and the count found so far; false when to stop.
+    bool entering(const std::string &folder, const QStringList &found, const BeforeListing &beforeListing) const;
     void addFile(const std::string &path, QStringList &found);
     void addText(const std::string &path, QStringList &found, const std::optional<Entry> &entry);
     void walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing);
     QStringList onePathPerEntry(const QStringList &sorted) const;
 
     QHash<QString, Entry> _entries; // of the paths found, where known
+    const Watch *_watch = nullptr;
 };
 
 } // namespace x3f

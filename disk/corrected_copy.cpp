@@ -2,8 +2,10 @@
 
 #include "disk/file_calls.h"
 #include "disk/file_copy.h"
+#include "disk/retry_after_signal.h"
 
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -26,24 +28,27 @@ std::chrono::nanoseconds sinceEpoch(const timespec &time)
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-bool writeAllAt(int fd, const std::uint8_t *bytes, std::size_t size, off_t at)
+Result<void> writeAllAt(int fd, const std::uint8_t *bytes, std::size_t size, off_t at)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, std::min(size, largestCall), at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
+        const ssize_t written = retryAfterSignal(::pwrite, fd, bytes, std::min(size, largestCall), at);
+        if (written < 0)
+            return FailureCause::systemError(errno);
+        // A write that takes nothing sets no errno: the disk has no room.
+        if (written == 0)
+            return FailureCause::systemError(ENOSPC);
         bytes += written;
         size -= std::size_t(written);
         at += written;
     }
-    return true;
+    return {};
 }
 
-bool writeInFull(int out, std::span<const std::uint8_t> bytes)
+Result<void> writeInFull(int out, std::span<const std::uint8_t> bytes)
 {
-    return ::ftruncate(out, 0) == 0 && writeAllAt(out, bytes.data(), bytes.size(), 0);
+    if (::ftruncate(out, 0) != 0)
+        return FailureCause::systemError(errno);
+    return writeAllAt(out, bytes.data(), bytes.size(), 0);
 }
 
 // The size and change time are what they were at the stamp. A write through
@@ -67,9 +72,8 @@ bool holdsExactly(int out, std::span<const std::uint8_t> bytes)
     constexpr std::size_t chunk = std::size_t(1) << 20;
     std::vector<std::uint8_t> buffer(std::min(bytes.size(), chunk));
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pread(out, buffer.data(), std::min(bytes.size() - done, buffer.size()), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n =
+            retryAfterSignal(::pread, out, buffer.data(), std::min(bytes.size() - done, buffer.size()), off_t(done));
         if (n <= 0 || std::memcmp(buffer.data(), bytes.data() + done, std::size_t(n)) != 0)
             return false;
         done += std::size_t(n);
@@ -83,9 +87,8 @@ bool holdsExactly(int out, std::span<const std::uint8_t> bytes)
 // in full, front to back.
 bool writesInPlaceSafely(int out)
 {
-    constexpr unsigned long fuseMagic = 0x65735546;
     struct statfs volume {};
-    return ::fstatfs(out, &volume) == 0 && static_cast<unsigned long>(volume.f_type) != fuseMagic;
+    return ::fstatfs(out, &volume) == 0 && static_cast<unsigned long>(volume.f_type) != FUSE_SUPER_MAGIC;
 }
 
 // XFS reserves room for a write into a shared extent a whole copy-on-write
@@ -98,9 +101,8 @@ class OneBlockCopyOnWrite {
 public:
     explicit OneBlockCopyOnWrite(int out) : _out(out)
     {
-        constexpr unsigned long xfsMagic = 0x58465342;
         struct statfs volume {};
-        if (::fstatfs(out, &volume) != 0 || static_cast<unsigned long>(volume.f_type) != xfsMagic
+        if (::fstatfs(out, &volume) != 0 || static_cast<unsigned long>(volume.f_type) != XFS_SUPER_MAGIC
             || ::ioctl(out, FS_IOC_FSGETXATTR, &_before) != 0)
             return;
         fsxattr narrow = _before;
@@ -138,14 +140,13 @@ bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::ui
 
 std::optional<ReadStamp> stampBeforeReading(int fd)
 {
-    constexpr unsigned long tmpfsMagic = 0x01021994, ext4Magic = 0xEF53, xfsMagic = 0x58465342,
-                            btrfsMagic = 0x9123683E;
     struct statfs volume {};
     struct stat status {};
     if (::fstatfs(fd, &volume) != 0 || ::fstat(fd, &status) != 0)
         return std::nullopt;
     const auto type = static_cast<unsigned long>(volume.f_type);
-    const bool localDisk = type == tmpfsMagic || type == ext4Magic || type == xfsMagic || type == btrfsMagic;
+    const bool localDisk =
+        type == TMPFS_MAGIC || type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC;
     // Whole seconds (one in a billion fine times is too, and is taken for
     // coarse) may be all the file system keeps.
     const bool fineTimes = status.st_ctim.tv_nsec != 0;
@@ -177,18 +178,20 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
     return ReadStamp{status.st_size, status.st_ctim, sinceEpoch(status.st_ctim) + unsettled <= sinceEpoch(now)};
 }
 
-bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                      ChangedRange changed)
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out,
+                              std::span<const std::uint8_t> bytes, ChangedRange changed)
 {
     OneBlockCopyOnWrite narrowed(out);
+    // Any failure here is mended by the write in full below, which then
+    // says the failure that counts.
     const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
         && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
-        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset));
+        && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset)).ok();
     narrowed.restore();
     if (copied && unchangedSince(in, *stamp)) {
         try {
             if (stamp->settled || holdsExactly(out, bytes))
-                return true;
+                return {};
         } catch (const std::bad_alloc &) {
             // Not compared: written in full below.
         }

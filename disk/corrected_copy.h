@@ -57,8 +57,9 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
 // by its size and change time when the stamp is settled, otherwise by
 // comparing the copy with `bytes`. In every other case, when the kernel
 // cannot copy, and on a FUSE file system, `bytes` are written in full.
-// False when the file could not be written.
-bool writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, std::span<const std::uint8_t> bytes,
-                      ChangedRange changed);
+// Fails with the system's error when the file could not be written; the
+// caller names the step.
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out,
+                              std::span<const std::uint8_t> bytes, ChangedRange changed);
 
 } // namespace x3f::disk

@@ -1,5 +1,6 @@
 #include "disk/durability.h"
 
+#include "disk/retry_after_signal.h"
 #include "disk/unique_fd.h"
 
 #include <dirent.h>
@@ -29,9 +30,7 @@ std::string readSmallFile(const std::string &path)
         return {};
     std::array<char, 4096> chunk{};
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::read, fd.get(), chunk.data(), chunk.size());
         if (n < 0)
             return {};
         if (n == 0)

@@ -13,6 +13,12 @@
 
 namespace x3f::disk {
 
+bool isSingleComponent(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
 std::optional<Identity> identityAt(int folder, const std::string &name)
 {
     struct stat status {};

@@ -50,6 +50,11 @@ private:
     int _saved;
 };
 
+// Whether `name` names one entry of a folder: not empty, not "." or "..",
+// without a slash, and without a NUL byte, which would end it early at the
+// system call (a percent-encoded name read back may decode to one).
+bool isSingleComponent(std::string_view name);
+
 // The entry `name` in `folder` itself, a symbolic link not followed.
 std::optional<Identity> identityAt(int folder, const std::string &name);
 

@@ -1,6 +1,7 @@
 #include "disk/file_copy.h"
 
 #include "disk/file_calls.h"
+#include "disk/retry_after_signal.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -35,10 +36,8 @@ Copied copyInKernel(std::size_t size, KernelCopy call)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = call(std::min(size - done, largestCall));
+        const ssize_t n = retryAfterSignal(call, std::min(size - done, largestCall));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             return done == 0 && notOfferedHere(errno) ? Copied::NotOffered : Copied::Failed;
         }
         if (n == 0) {

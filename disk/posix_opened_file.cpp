@@ -6,6 +6,7 @@
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
+#include "disk/volume_identity.h"
 #include "disk/whole_read.h"
 
 #include <fcntl.h>
@@ -149,8 +150,9 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // The kernel copies the file, which must then still be as it was read
     // (nothing of it differs from `bytes`); a write since the read that
     // reached the copy sends it back to `bytes`, written in full.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0})) {
-        why = failedAt(Step::BackupCopy);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0});
+        !written) {
+        why = written.cause().during(Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -180,8 +182,8 @@ Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> b
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (!writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed)) {
-        const FailureCause cause = failedAt(Step::TemporaryFile);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed); !written) {
+        const FailureCause cause = written.cause().during(Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);
@@ -323,6 +325,7 @@ bool PosixOpenedFile::writeRecordEntry(const TrashEntry &trash, bool moved)
         entry.backupName = _backupName;
         entry.backup = stampOf(status);
     }
+    entry.volume = volumeIdentityOf(_folder.get());
     // The Trash as the kernel names its folder, every link resolved, so that
     // the undo can open it without following one.
     const auto trashFolder = folderPathOf(trash.filesFolder());

@@ -5,6 +5,7 @@
 #include "disk/own_refusal.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
+#include "disk/retry_after_signal.h"
 #include "disk/trash_folders.h"
 
 #include <fcntl.h>
@@ -35,7 +36,9 @@ constexpr mode_t kRecordMode = 0600;
 constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
 // A record of 50 000 files is a few megabytes; anything far larger is not ours.
 constexpr off_t kLargestRecord = off_t(64) << 20;
-constexpr int kMaxNameAttempts = 100;
+// Runs started in the same instant take the next names; so many at once
+// are no runs of the user's.
+constexpr int recordNameAttempts = 100;
 
 std::error_code lastError()
 {
@@ -85,6 +88,164 @@ std::optional<FileStamp> stampFrom(const std::vector<std::string_view> &fields, 
     return FileStamp{dev_t(*device), ino_t(*inode), *size, *seconds, *nanoseconds};
 }
 
+// One parser for each line of an entry, with the checks its value needs
+// where the undo uses it: false for a line that is not whole or not good.
+// A name read back is checked as one that came from the system would be:
+// %00 decodes to a NUL byte, which would cut it short at the system call.
+using Fields = std::vector<std::string_view>;
+
+bool isAbsolutePath(const std::string &path)
+{
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
+bool readGiven(const Fields &fields, RunEntry &entry)
+{
+    auto value = fields.size() == 2 ? percentDecoded(fields[1]) : std::nullopt;
+    if (!value)
+        return false;
+    entry.givenPath = std::move(*value);
+    return true;
+}
+
+bool readFolder(const Fields &fields, RunEntry &entry)
+{
+    auto value = fields.size() == 7 ? percentDecoded(fields[1]) : std::nullopt;
+    const auto stamp = stampFrom(fields, 2);
+    if (!value || !isAbsolutePath(*value) || !stamp)
+        return false;
+    entry.folder = std::move(*value);
+    entry.folderStamp = *stamp;
+    return true;
+}
+
+bool readName(const Fields &fields, RunEntry &entry)
+{
+    auto value = fields.size() == 2 ? percentDecoded(fields[1]) : std::nullopt;
+    if (!value || !isSingleComponent(*value))
+        return false;
+    entry.name = std::move(*value);
+    return true;
+}
+
+bool readTrash(const Fields &fields, RunEntry &entry)
+{
+    if (fields.size() != 4 || (fields[3] != "moved" && fields[3] != "linked"))
+        return false;
+    auto folder = percentDecoded(fields[1]);
+    auto name = percentDecoded(fields[2]);
+    if (!folder || !isAbsolutePath(*folder) || !name || !isSingleComponent(*name))
+        return false;
+    entry.trashFolder = std::move(*folder);
+    entry.trashName = std::move(*name);
+    entry.moved = fields[3] == "moved";
+    return true;
+}
+
+bool readOriginal(const Fields &fields, RunEntry &entry)
+{
+    const auto stamp = stampFrom(fields, 1);
+    if (stamp)
+        entry.original = *stamp;
+    return stamp.has_value();
+}
+
+bool readCorrected(const Fields &fields, RunEntry &entry)
+{
+    const auto stamp = stampFrom(fields, 1);
+    if (stamp)
+        entry.corrected = *stamp;
+    return stamp.has_value();
+}
+
+bool readTime(const Fields &fields, RunEntry &entry)
+{
+    if (fields.size() != 3)
+        return false;
+    auto digits = percentDecoded(fields[1]);
+    const auto offset = numberOf<std::uint64_t>(fields[2]);
+    if (!digits || digits->size() != 10 || !offset)
+        return false;
+    entry.digits = std::move(*digits);
+    entry.digitsOffset = *offset;
+    return true;
+}
+
+bool readBackup(const Fields &fields, RunEntry &entry)
+{
+    auto name = fields.size() == 7 ? percentDecoded(fields[1]) : std::nullopt;
+    const auto stamp = stampFrom(fields, 2);
+    if (!name || !isSingleComponent(*name) || !stamp)
+        return false;
+    entry.backupName = std::move(*name);
+    entry.backup = *stamp;
+    return true;
+}
+
+bool readVolume(const Fields &fields, RunEntry &entry)
+{
+    auto volume = fields.size() == 2 ? percentDecoded(fields[1]) : std::nullopt;
+    if (!volume || volume->empty())
+        return false;
+    entry.volume = std::move(*volume);
+    return true;
+}
+
+struct EntryLine {
+    std::string_view key;
+    unsigned bit; // 0: the entry may go without it
+    bool (*read)(const Fields &, RunEntry &);
+};
+
+// The lines of an entry, as formatRunEntry() writes them.
+constexpr EntryLine entryLines[] = {
+    {"given", 0x01, readGiven},       {"folder", 0x02, readFolder},  {"name", 0x04, readName},
+    {"trash", 0x08, readTrash},       {"original", 0x10, readOriginal}, {"corrected", 0x20, readCorrected},
+    {"time", 0x40, readTime},         {"backup", 0, readBackup},     {"volume", 0, readVolume},
+};
+constexpr unsigned everyEntryLine = 0x7F;
+
+// Reads one line of an entry into it, and notes it in `seen`. False for a
+// damaged line, or a key no entry has.
+bool readEntryLine(const Fields &fields, RunEntry &entry, unsigned &seen)
+{
+    for (const EntryLine &line : entryLines) {
+        if (line.key != fields[0])
+            continue;
+        if (!line.read(fields, entry))
+            return false;
+        seen |= line.bit;
+        return true;
+    }
+    return false;
+}
+
+// An undo's step for the entry of that index, noted as the undo went.
+using ProgressStep = std::pair<std::size_t, std::function<void(UndoProgress &)>>;
+
+bool isProgressKey(std::string_view key)
+{
+    return key == "undo-begun" || key == "undo-aside" || key == "undone";
+}
+
+std::optional<ProgressStep> readProgressStep(const Fields &fields)
+{
+    const std::string_view key = fields[0];
+    const auto index = fields.size() >= 2 ? numberOf<std::size_t>(fields[1]) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    if (key == "undo-begun" && fields.size() == 2)
+        return ProgressStep{*index, [](UndoProgress &p) { p.begun = true; }};
+    if (key == "undone" && fields.size() == 2)
+        return ProgressStep{*index, [](UndoProgress &p) { p.done = true; }};
+    if (key == "undo-aside" && fields.size() == 3) {
+        auto name = percentDecoded(fields[2]);
+        if (name && isSingleComponent(*name))
+            return ProgressStep{*index, [name = std::move(*name)](UndoProgress &p) { p.correctedName = name; }};
+    }
+    return std::nullopt;
+}
+
 // The user's own folder `name` in `parent`, made 0700 when missing; never
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
@@ -95,9 +256,10 @@ UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::er
         return {};
     }
     // A folder's name reaches the disk with its parent: without it, the
-    // records made in it after a power cut are in lost+found.
+    // records made in it after a power cut are in lost+found. One that
+    // cannot be synced leaves the records no worse off than before.
     if (made)
-        syncFolderOf(parent);
+        static_cast<void>(syncFolderOf(parent));
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         error = lastError();
@@ -173,7 +335,7 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
         UniqueFd next(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT && create) {
             if (::mkdirat(current.get(), component.c_str(), kPrivateFolderMode) == 0)
-                syncFolderOf(current.get());
+                static_cast<void>(syncFolderOf(current.get()));
             else if (errno != EEXIST)
                 break;
             next = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -255,7 +417,7 @@ bool RunRecord::open()
         return false;
     }
     const std::string base = runIdFor(_started);
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= recordNameAttempts; ++attempt) {
         std::string id = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         UniqueFd file(::openat(runs.get(), id.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                kRecordMode));
@@ -366,6 +528,10 @@ std::string formatRunEntry(const RunEntry &entry)
     text += "time " + percentEncoded(entry.digits) + ' ' + std::to_string(entry.digitsOffset) + '\n';
     if (!entry.backupName.empty())
         text += "backup " + percentEncoded(entry.backupName) + ' ' + stampText(entry.backup) + '\n';
+    // Left out where the file system tells none, as records made before
+    // it was kept are read: the devices must then match.
+    if (!entry.volume.empty())
+        text += "volume " + percentEncoded(entry.volume) + '\n';
     text += "end\n";
     return text;
 }
@@ -397,110 +563,32 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
         return record;
 
     std::optional<RunEntry> entry;
-    // Which fields the entry has had: all but the backup are needed.
-    unsigned seen = 0;
-    constexpr unsigned kAllFields = 0x7F;
-    std::vector<std::pair<std::size_t, std::function<void(UndoProgress &)>>> steps;
+    unsigned seen = 0; // the entry's lines read so far, as entryLines' bits
+    std::vector<ProgressStep> steps;
     std::string_view rest(text);
     rest.remove_prefix(kHeader.size());
     while (!rest.empty()) {
         const auto newline = rest.find('\n');
         if (newline == std::string_view::npos)
             break; // a line the run did not finish writing
-        const std::string_view line = rest.substr(0, newline);
+        const Fields fields = fieldsOf(rest.substr(0, newline));
         rest.remove_prefix(newline + 1);
-        const auto fields = fieldsOf(line);
         if (fields.empty())
             continue;
         const std::string_view key = fields[0];
         if (key == "entry") {
             entry.emplace();
             seen = 0;
-            continue;
-        }
-        if (key == "end") {
-            if (entry && seen == kAllFields)
+        } else if (key == "end") {
+            if (entry && seen == everyEntryLine)
                 record.entries.push_back(std::move(*entry));
             entry.reset();
-            continue;
-        }
-        if (key == "undo-begun" || key == "undo-aside" || key == "undone") {
-            const auto index = fields.size() >= 2 ? numberOf<std::size_t>(fields[1]) : std::nullopt;
-            if (!index)
-                continue;
-            if (key == "undo-begun" && fields.size() == 2)
-                steps.emplace_back(*index, [](UndoProgress &p) { p.begun = true; });
-            else if (key == "undone" && fields.size() == 2)
-                steps.emplace_back(*index, [](UndoProgress &p) { p.done = true; });
-            else if (key == "undo-aside" && fields.size() == 3) {
-                if (auto name = percentDecoded(fields[2]))
-                    steps.emplace_back(*index, [name = *name](UndoProgress &p) { p.correctedName = name; });
-            }
-            continue;
-        }
-        if (!entry)
-            continue;
-        bool good = false;
-        if (key == "given" && fields.size() == 2) {
-            auto value = percentDecoded(fields[1]);
-            good = value.has_value();
-            entry->givenPath = value.value_or("");
-            seen |= good ? 0x01u : 0u;
-        } else if (key == "folder" && fields.size() == 7) {
-            auto value = percentDecoded(fields[1]);
-            auto stamp = stampFrom(fields, 2);
-            good = value && !value->empty() && value->front() == '/' && stamp;
-            if (good) {
-                entry->folder = *value;
-                entry->folderStamp = *stamp;
-                seen |= 0x02u;
-            }
-        } else if (key == "name" && fields.size() == 2) {
-            auto value = percentDecoded(fields[1]);
-            good = value && !value->empty() && value->find('/') == std::string::npos && *value != "." && *value != "..";
-            if (good) {
-                entry->name = *value;
-                seen |= 0x04u;
-            }
-        } else if (key == "trash" && fields.size() == 4) {
-            auto folder = percentDecoded(fields[1]);
-            auto name = percentDecoded(fields[2]);
-            good = folder && !folder->empty() && folder->front() == '/' && name && !name->empty()
-                && name->find('/') == std::string::npos && *name != "." && *name != ".."
-                && (fields[3] == "moved" || fields[3] == "linked");
-            if (good) {
-                entry->trashFolder = *folder;
-                entry->trashName = *name;
-                entry->moved = fields[3] == "moved";
-                seen |= 0x08u;
-            }
-        } else if ((key == "original" || key == "corrected") && fields.size() == 6) {
-            auto stamp = stampFrom(fields, 1);
-            good = stamp.has_value();
-            if (good) {
-                (key == "original" ? entry->original : entry->corrected) = *stamp;
-                seen |= key == "original" ? 0x10u : 0x20u;
-            }
-        } else if (key == "time" && fields.size() == 3) {
-            auto digits = percentDecoded(fields[1]);
-            auto offset = numberOf<std::uint64_t>(fields[2]);
-            good = digits && digits->size() == 10 && offset;
-            if (good) {
-                entry->digits = *digits;
-                entry->digitsOffset = *offset;
-                seen |= 0x40u;
-            }
-        } else if (key == "backup" && fields.size() == 7) {
-            auto name = percentDecoded(fields[1]);
-            auto stamp = stampFrom(fields, 2);
-            good = name && !name->empty() && name->find('/') == std::string::npos && stamp;
-            if (good) {
-                entry->backupName = *name;
-                entry->backup = *stamp;
-            }
-        }
-        if (!good)
+        } else if (isProgressKey(key)) {
+            if (auto step = readProgressStep(fields))
+                steps.push_back(std::move(*step));
+        } else if (entry && !readEntryLine(fields, *entry, seen)) {
             entry.reset(); // a damaged entry is not acted on
+        }
     }
     record.progress.resize(record.entries.size());
     for (auto &[index, apply] : steps) {
@@ -543,9 +631,7 @@ std::optional<RunRecordContents> readOpenRunRecord(int fd, const std::string &id
     std::string text;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(text.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, fd, buffer, sizeof buffer, off_t(text.size()));
         if (n < 0) {
             error = lastError();
             return std::nullopt;

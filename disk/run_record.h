@@ -45,6 +45,10 @@ struct RunEntry {
     std::uint64_t digitsOffset = 0; // where they stand, as ten UTF-16LE units
     std::string backupName;    // the .old this run made, in the folder; empty when none
     FileStamp backup;
+    // The file system the folder is on, as volumeIdentityOf() names it: the
+    // devices in the stamps above are those it had at the run, which a
+    // remount or a reboot may change. Empty where none was told.
+    std::string volume;
 
     std::string path() const;  // folder/name
 };

@@ -4,10 +4,13 @@
 #include "disk/folder_walk.h"
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
+#include "disk/retry_after_signal.h"
 #include "disk/trash.h"
+#include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
 #include "disk/trash_leftovers.h"
 #include "disk/unique_fd.h"
+#include "disk/volume_identity.h"
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
@@ -26,9 +29,6 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
-// A .trashinfo is a few hundred bytes; one far larger is not one of ours.
-constexpr off_t kLargestInfo = 64 * 1024;
 // FAT keeps modification times to two seconds.
 constexpr std::int64_t kCoarsestTime = 2;
 
@@ -89,9 +89,7 @@ std::optional<std::size_t> readAt(int fd, unsigned char *into, std::size_t size,
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, fd, into + done, size - done, offset + off_t(done));
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -181,13 +179,13 @@ enum class Info { Names, Missing, Wrong };
 
 Info readInfo(int infoFolder, const RunEntry &entry)
 {
-    const std::string name = entry.trashName + std::string(kInfoSuffix);
+    const std::string name = entry.trashName + std::string(infoSuffix);
     UniqueFd file(::openat(infoFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         return errno == ENOENT ? Info::Missing : Info::Wrong;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_size > kLargestInfo)
+        || status.st_size > largestTrashInfo)
         return Info::Wrong;
     std::string text(std::size_t(status.st_size), '\0');
     if (::pread(file.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
@@ -240,9 +238,8 @@ public:
             return report(UndoOutcome::AlreadyUndone);
         _folder = openResolvedFolder(_entry.folder);
         struct stat folder {};
-        if (!_folder || ::fstat(_folder.get(), &folder) != 0
-            || (!_entry.moved
-                && (folder.st_dev != _entry.folderStamp.device || folder.st_ino != _entry.folderStamp.inode)))
+        if (!_folder || ::fstat(_folder.get(), &folder) != 0 || !onTheVolumeTreated(folder)
+            || (!_entry.moved && folder.st_ino != _entry.folderStamp.inode))
             return report(UndoOutcome::FolderChanged);
         const UniqueFd trash = openResolvedFolder(_entry.trashFolder);
         _files = trash ? openOwnSubfolder(trash.get(), "files") : UniqueFd();
@@ -284,6 +281,25 @@ public:
     }
 
 private:
+    // Whether the folder is on the file system the run treated. Where the
+    // record names it, by what it keeps across mounts: its device number
+    // may have changed since (a reboot, another loop device), and the
+    // stamps' devices are then taken as today's; another volume mounted at
+    // the path is refused, even under the old number. Where it does not
+    // (a record of an earlier version, a file system that tells none), by
+    // the device, except where the original was moved rather than linked
+    // (FAT, whose files are told by their size, time and digits).
+    bool onTheVolumeTreated(const struct stat &folder)
+    {
+        if (_entry.volume.empty())
+            return _entry.moved || folder.st_dev == _entry.folderStamp.device;
+        if (volumeIdentityOf(_folder.get()) != _entry.volume)
+            return false;
+        for (FileStamp *stamp : {&_entry.folderStamp, &_entry.original, &_entry.corrected, &_entry.backup})
+            stamp->device = folder.st_dev;
+        return true;
+    }
+
     UndoFileReport report(UndoOutcome outcome) const { return {_entry.givenPath, outcome, {}, {}}; }
     // The step under way failed with `error`.
     UndoFileReport failed(std::error_code error) const
@@ -357,7 +373,7 @@ private:
             struct stat status {};
             if (::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
                 && identityOf(status) == identityOf(corrected)
-                && ::faccessat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                && ::faccessat(_info.get(), (name + std::string(infoSuffix)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
                 _progress.correctedName = name;
                 break;
             }
@@ -478,7 +494,7 @@ private:
         if (name.empty() || ::fstatat(_files.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
             || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
             return;
-        ::unlinkat(_info.get(), (name + std::string(kInfoSuffix)).c_str(), 0);
+        ::unlinkat(_info.get(), (name + std::string(infoSuffix)).c_str(), 0);
         syncFolder(_files.get());
         syncFolder(_info.get());
     }
@@ -504,7 +520,7 @@ private:
             step(UndoStep::DropCorrectedName);
             if (!unlinkIfOurs(_files.get(), _entry.trashName, identityOf(inTrash.status)))
                 return unfinished();
-            syncFolder(_files.get());
+            static_cast<void>(syncFolder(_files.get())); // the original is at its path either way
         }
         if (inTrash.holds == Holds::Corrected && correctedAside()) {
             step(UndoStep::DropCorrectedName);
@@ -522,7 +538,7 @@ private:
         }
         if (trashNameFree) {
             step(UndoStep::RemoveInfo);
-            const std::string info = _entry.trashName + std::string(kInfoSuffix);
+            const std::string info = _entry.trashName + std::string(infoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
                 return backupLeft ? *backupLeft : unfinished();
             syncFolder(_info.get());
@@ -535,7 +551,8 @@ private:
         return report(UndoOutcome::Restored);
     }
 
-    const RunEntry &_entry;
+    RunEntry _entry; // its devices made today's once the volume is known
+
     UndoProgress _progress;
     std::size_t _index;
     int _record;

@@ -10,20 +10,6 @@
 
 namespace x3f::disk {
 
-namespace {
-
-// Enough for any sane collision count; a Trash where all of them are taken is
-// refused rather than searched without end.
-constexpr int kMaxNameAttempts = 100;
-
-bool isSingleComponent(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
-} // namespace
-
 std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMoving &beforeMoving,
                                         FailureCause *why)
 {
@@ -48,7 +34,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMo
         return fail(FailureCause{Step::TrashInfo, {}, FailureCause::Rule::None});
     const std::size_t infoNameMax = longestNameIn(trash->info->get());
 
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= trashNameAttempts; ++attempt) {
         const auto name = entryName(file.name, attempt, infoNameMax);
         if (!name)
             return fail(FailureCause::at(Step::TrashInfo, ENAMETOOLONG));

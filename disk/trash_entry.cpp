@@ -47,9 +47,9 @@ bool hasNoHardLinks(int error)
 
 std::optional<std::string> entryName(const std::string &fileName, int attempt, std::size_t nameMax)
 {
-    if (nameMax <= kInfoSuffix.size())
+    if (nameMax <= infoSuffix.size())
         return std::nullopt;
-    const std::size_t budget = nameMax - kInfoSuffix.size();
+    const std::size_t budget = nameMax - infoSuffix.size();
     // Appended rather than "." + to_string(): GCC 12 warns falsely (-Wrestrict)
     // on operator+ with a temporary.
     std::string counter;
@@ -89,7 +89,7 @@ std::optional<std::string> trashInfoText(const std::string &pathOfFile)
 Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
                        std::unique_ptr<Entry> &entry)
 {
-    const std::string infoName = name + std::string(kInfoSuffix);
+    const std::string infoName = name + std::string(infoSuffix);
     UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
     if (!infoFile)
@@ -121,7 +121,7 @@ Entry::Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash
     , _files(trash.files)
     , _info(trash.info)
     , _name(std::move(name))
-    , _infoName(_name + std::string(kInfoSuffix))
+    , _infoName(_name + std::string(infoSuffix))
     , _pathInTrash(trash.path + "/files/" + _name)
     , _infoPath(trash.path + "/info/" + _infoName)
     , _infoIdentity(infoIdentity)

@@ -6,6 +6,8 @@
 #include "disk/trash_folders.h"
 #include "disk/unique_fd.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,7 +18,18 @@
 
 namespace x3f::disk {
 
-inline constexpr std::string_view kInfoSuffix = ".trashinfo";
+// What the Trash entries of this program are, for every file that makes,
+// finds or undoes one.
+//
+// An entry's .trashinfo is info/NAME with this suffix.
+inline constexpr std::string_view infoSuffix = ".trashinfo";
+// The names moveToTrash() tries in turn (entryName's attempts 1, 2, ...)
+// before it refuses a Trash where all of them are taken: enough for any
+// sane collision count, and past them no entry of ours can be.
+inline constexpr int trashNameAttempts = 100;
+// A .trashinfo of ours is one path and a date, a few hundred bytes; one far
+// larger is not ours.
+inline constexpr off_t largestTrashInfo = 64 * 1024;
 
 // NAME for the nth attempt: the file's name, then "stem.2.ext", "stem.3.ext",
 // each cut so that NAME.trashinfo fits in `nameMax` bytes. The cut keeps the

@@ -3,6 +3,7 @@
 #include "disk/file_calls.h"
 #include "disk/leftovers.h"
 #include "disk/percent_encoding.h"
+#include "disk/retry_after_signal.h"
 #include "disk/run_record.h"
 #include "disk/trash_choice.h"
 #include "disk/trash_entry.h"
@@ -18,11 +19,6 @@
 namespace x3f::disk {
 
 namespace {
-
-// Past what moveToTrash() tries, no entry of ours can be.
-constexpr int entryNameAttempts = 100;
-// A .trashinfo of ours holds one path; a larger one is not.
-constexpr std::size_t largestInfo = 64 * 1024;
 
 bool isAbsent(int folder, const std::string &name)
 {
@@ -42,7 +38,7 @@ std::optional<HeldInfo> holdInfo(int info, const std::string &name)
 {
     struct stat entry {};
     if (::fstatat(info, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)
-        || entry.st_uid != ::geteuid() || entry.st_size < 0 || std::size_t(entry.st_size) > largestInfo)
+        || entry.st_uid != ::geteuid() || entry.st_size < 0 || entry.st_size > largestTrashInfo)
         return std::nullopt;
     UniqueFd held(::openat(info, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
@@ -52,9 +48,7 @@ std::optional<HeldInfo> holdInfo(int info, const std::string &name)
     std::string text(std::size_t(opened.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::pread(held.get(), text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, held.get(), text.data() + done, text.size() - done, off_t(done));
         if (n <= 0)
             return std::nullopt;
         done += std::size_t(n);
@@ -111,11 +105,11 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
     const std::size_t nameMax = longestNameIn(info);
     const std::optional<Identity> atPath = identityAt(folder, name);
 
-    for (int attempt = 1; attempt <= entryNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= trashNameAttempts; ++attempt) {
         const auto entry = entryName(name, attempt, nameMax);
         if (!entry)
             break;
-        const std::string infoName = *entry + std::string(kInfoSuffix);
+        const std::string infoName = *entry + std::string(infoSuffix);
         const std::optional<Identity> inFiles = identityAt(files, *entry);
         const auto held = holdInfo(info, infoName);
         if (!held) {
@@ -152,9 +146,11 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
         if (settled)
             unlinkIfOurs(info, infoName, held->identity);
     }
-    syncFolder(files);
-    syncFolder(info);
-    syncFolderOf(folder);
+    // Nothing waits on these: what stays unsynced is settled again by the
+    // next run, whatever a power cut leaves of it.
+    static_cast<void>(syncFolder(files));
+    static_cast<void>(syncFolder(info));
+    static_cast<void>(syncFolderOf(folder));
 }
 
 } // namespace x3f::disk

@@ -1,6 +1,7 @@
 #include "disk/whole_read.h"
 
 #include "disk/file_calls.h"
+#include "disk/retry_after_signal.h"
 
 #include <unistd.h>
 
@@ -17,12 +18,9 @@ namespace {
 WholeRead readRange(int fd, std::uint8_t *into, std::size_t from, std::size_t to)
 {
     while (from < to) {
-        const ssize_t n = ::pread(fd, into + from, std::min(to - from, largestCall), off_t(from));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = retryAfterSignal(::pread, fd, into + from, std::min(to - from, largestCall), off_t(from));
+        if (n < 0)
             return {false, errno != 0 ? errno : EIO};
-        }
         if (n == 0)
             return {true, 0};
         from += std::size_t(n);

@@ -83,6 +83,70 @@
         <source>&amp;Stop</source>
         <translation>停止(&amp;S)</translation>
     </message>
+    <message>
+        <source>Files to correct</source>
+        <translation>修正するファイル</translation>
+    </message>
+    <message>
+        <source>The X3F files that Change treats, one a row: the file, its TIME now, its Exif date and what a run will do with it</source>
+        <translation>「変更」で処理する X3F ファイルのリストです。1 行に 1 ファイルで、ファイル、現在の TIME、Exif の日時、実行で行われる処理を示します</translation>
+    </message>
+    <message>
+        <source>Add…</source>
+        <translation>追加…</translation>
+    </message>
+    <message>
+        <source>Choose X3F files to add to the list</source>
+        <translation>リストに加える X3F ファイルを選びます</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Take the selected files off the list; the files themselves stay as they are</source>
+        <translation>選んだファイルをリストから外します。ファイル自体はそのまま残ります</translation>
+    </message>
+    <message>
+        <source>Make a backup</source>
+        <translation>バックアップを作成</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>変更</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>進行状況</translation>
+    </message>
+    <message>
+        <source>How much of the run, or of the undo, is done</source>
+        <translation>実行または取り消しがどこまで進んだか</translation>
+    </message>
+    <message>
+        <source>Activity &amp;log</source>
+        <translation>動作ログ(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Activity log</source>
+        <translation>動作ログ</translation>
+    </message>
+    <message>
+        <source>Every step of the runs, one line each with its time; the newest line is the last</source>
+        <translation>実行の各段階を、時刻を付けて 1 行ずつ記録します。最新の行が末尾です</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Close X3F Time Fix; a run in progress stops after the file it is treating</source>
+        <translation>X3F Time Fix を閉じます。実行中なら、処理中のファイルを終えてから止まります</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -246,6 +310,28 @@
     <message>
         <source>Stop and Quit</source>
         <translation>止めて終了</translation>
+    </message>
+    <message>
+        <source>Searching for X3F files… (Esc stops)</source>
+        <translation>X3F ファイルを探しています… (Esc で停止)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Searching %1 for X3F files: %n found so far… (Esc stops)</source>
+        <translation>
+            <numerusform>%1 で X3F ファイルを探しています: これまでに %n 件… (Esc で停止)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The search for X3F files was stopped; the files it had found were not added.</source>
+        <translation>X3F ファイルの検索を止めました。見つかっていたファイルは追加していません。</translation>
+    </message>
+    <message>
+        <source>Size grip</source>
+        <translation>サイズ変更グリップ</translation>
+    </message>
+    <message>
+        <source>Drag to resize the window</source>
+        <translation>ドラッグしてウィンドウの大きさを変えます</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "batch/cause_text.h"
 #include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
+#include "ui/window_accessibility.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -157,6 +159,7 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
       _reports(std::make_unique<WorkerReports>(*this)),
       _worker(_files, *_reports, timing)
 {
+    installWindowAccessibility();
     ui->setupUi(this);
     _title = windowTitle();
     setWindowIcon(QIcon(QStringLiteral(":/icons/x3f-timefix.svg")));
@@ -301,6 +304,23 @@ void MainWindowController::setUpActions()
     removeAction->setShortcutContext(Qt::WidgetShortcut);
     ui->filenameTableView->addAction(removeAction);
     connect(removeAction, &QAction::triggered, ui->removeButton, &QPushButton::click);
+    // Many laptops have no Menu key; Shift+F10 opens the row menu as it
+    // does, on the current row.
+    auto *menuAction = new QAction(ui->filenameTableView);
+    menuAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuAction->setShortcutContext(Qt::WidgetShortcut);
+    ui->filenameTableView->addAction(menuAction);
+    connect(menuAction, &QAction::triggered, this, [this] {
+        const MyScrollView &table = *ui->filenameTableView;
+        if (const QModelIndex current = table.currentIndex(); current.isValid())
+            filenameTableViewMenuRequested(table.visualRect(current).center());
+    });
+    // A screen reader lists the status bar's grip among the window's
+    // parts; its name says what it is.
+    if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
+        grip->setAccessibleName(tr("Size grip"));
+        grip->setAccessibleDescription(tr("Drag to resize the window"));
+    }
     // Escape anywhere in the window does what Stop does.
     auto *stopAction = new QAction(tr("Stop"), this);
     stopAction->setObjectName(QStringLiteral("stopAction"));
@@ -374,6 +394,31 @@ void MainWindowController::connectControls()
     _recheckTimer.setSingleShot(true);
     _recheckTimer.setInterval(300);
     connect(&_recheckTimer, &QTimer::timeout, this, &MainWindowController::recheckChangedFolders);
+    _walkProgressTimer.setInterval(200);
+    connect(&_walkProgressTimer, &QTimer::timeout, this, &MainWindowController::showWalkProgress);
+}
+
+void MainWindowController::walkStarted()
+{
+    showWalkProgress();
+    _walkProgressTimer.start();
+    updateActions();
+}
+
+void MainWindowController::showWalkProgress()
+{
+    if (!_folderWalks.busy()) {
+        _walkProgressTimer.stop();
+        ui->filenameTableView->setBusyText({});
+        return;
+    }
+    const FolderWalks::Progress progress = _folderWalks.progress();
+    const QString text = progress.folder.isEmpty()
+        ? tr("Searching for X3F files… (Esc stops)")
+        : tr("Searching %1 for X3F files: %n found so far… (Esc stops)", nullptr, int(progress.found))
+              .arg(shownPath(progress.folder));
+    statusBar()->showMessage(text);
+    ui->filenameTableView->setBusyText(text);
 }
 
 void MainWindowController::watchFoldersOf(const QStringList &paths)
@@ -393,13 +438,13 @@ void MainWindowController::folderChanged(const QString &folder)
     _changedFolders.insert(folder);
     // A run's own changes are told by its outcomes; the folders are looked
     // at once it is over.
-    if (!_worker.isConvThreadWorking())
+    if (!_runInProgress)
         _recheckTimer.start();
 }
 
 void MainWindowController::recheckChangedFolders()
 {
-    if (_changedFolders.isEmpty() || _worker.isConvThreadWorking())
+    if (_changedFolders.isEmpty() || _runInProgress)
         return;
     QStringList paths;
     for (const QString &path : std::as_const(_pathArray)) {
@@ -419,7 +464,7 @@ bool MainWindowController::event(QEvent *event)
 
 void MainWindowController::updateActions()
 {
-    const bool running = _worker.isConvThreadWorking();
+    const bool running = _runInProgress || _worker.isConvThreadWorking();
     const bool undoing = _undo->isWorking();
     // A run treats the files listed when it starts: while a folder is still
     // walked, its files are not all there yet.
@@ -433,12 +478,22 @@ void MainWindowController::updateActions()
     ui->clearListAction->setEnabled(!_pathArray.isEmpty());
     ui->backupCheckBox->setEnabled(true);
     _undo->action()->setEnabled(_undo->isOffered() && !treating);
-    ui->stopButton->setEnabled(treating && !_stopRequested);
-    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(treating && !_stopRequested);
+    // Stop ends a run or an undo, else a search of folders.
+    const bool stoppable = treating ? !_stopRequested : walking;
+    ui->stopButton->setEnabled(stoppable);
+    findChild<QAction *>(QStringLiteral("stopAction"))->setEnabled(stoppable);
 }
 
 void MainWindowController::stopButtonPushed()
 {
+    if (!isConvThreadWorking() && isWalkingFolders()) {
+        _folderWalks.cancel();
+        addLog(tr("The search for X3F files was stopped; the files it had found were not added."));
+        statusBar()->clearMessage();
+        showWalkProgress();
+        updateActions();
+        return;
+    }
     if (!isConvThreadWorking() || _stopRequested)
         return;
     _stopRequested = true;
@@ -487,6 +542,7 @@ void MainWindowController::changeButtonPushed()
         return;
     _changeOffered = false;
     _stopRequested = false;
+    _runInProgress = true;
     _record.begin();
     _undo->runStarted();
     _runCounts = {};
@@ -501,6 +557,7 @@ void MainWindowController::changeButtonPushed()
 void MainWindowController::runFinished()
 {
     _changeOffered = !_pathArray.isEmpty();
+    _runInProgress = false;
     setWindowTitle(_title);
     _inspector.setPaused(false);
     // Shown during the first run, the note has done its work: the user has
@@ -519,7 +576,7 @@ void MainWindowController::runFinished()
 
 bool MainWindowController::isConvThreadWorking() const
 {
-    return _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
+    return _runInProgress || _worker.isConvThreadWorking() || (_undo && _undo->isWorking());
 }
 
 void MainWindowController::setProgress(double progress)

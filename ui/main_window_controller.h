@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,8 @@ public:
     // Whether folders named by addFolders or Add Folder… are still being
     // walked.
     bool isWalkingFolders() const { return _folderWalks.busy(); }
+    // For the tests: folders searched as on a slow share.
+    void setFolderWalkPause(std::chrono::milliseconds pause) { _folderWalks.setPauseBeforeEachFolder(pause); }
     // The background look at the listed files, for the status column.
     const FileInspector &inspector() const { return _inspector; }
     // The user's selection stays on its path, or goes away with it; no
@@ -127,6 +130,10 @@ private:
     void watchFoldersOf(const QStringList &paths);
     void folderChanged(const QString &folder);
     void recheckChangedFolders();
+    // While folders are searched, the status bar and an empty list say
+    // where the search is and what it has found.
+    void showWalkProgress();
+    void walkStarted();
     void setUpUndo();
     bool windowShouldClose();
     // During a run, closing the window asks first whether to stop it.
@@ -163,6 +170,7 @@ private:
     // into a folder is many changes.
     QSet<QString> _changedFolders;
     QTimer _recheckTimer;
+    QTimer _walkProgressTimer;
     // While Remove takes rows away, the selection empties for a moment; the
     // Remove button must not be disabled then, which would hand the focus
     // on to the backup box.
@@ -173,6 +181,9 @@ private:
     // whenever rows are left, selected or not.
     bool _changeOffered = false;
     bool _removeOffered = false;
+    // From Change to the run's end as the window hears of it: the worker's
+    // own flag drops before its last reports are delivered.
+    bool _runInProgress = false;
     // Stop was pressed: the run ends after the file in hand.
     bool _stopRequested = false;
     // The user agreed to stop the run and close the window.

@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void MainWindowController::addFolders(const QStringList &names)
     if (isConvThreadWorking())
         return;
     _folderWalks.start(names, this, [this](const FileSelection &found) { foldersWalked(found, false); });
-    updateActions();
+    walkStarted();
 }
 
 void MainWindowController::addNamedPaths(const QStringList &names)
@@ -122,6 +123,10 @@ void MainWindowController::namesFromAnotherStart(const QStringList &names)
 
 void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
 {
+    // The last walk's end takes its line away.
+    showWalkProgress();
+    if (!isWalkingFolders())
+        statusBar()->clearMessage();
     // The run would not be able to open these by their names.
     for (const std::string &path : found.unreadable)
         addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
@@ -192,7 +197,7 @@ void MainWindowController::addFolderActionTriggered()
             return;
         // Like files chosen in the open dialog, the folder's go to the end.
         _folderWalks.start(chosen, this, [this](const FileSelection &found) { foldersWalked(found, true); });
-        updateActions();
+        walkStarted();
     });
 }
 

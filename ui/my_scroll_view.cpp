@@ -194,6 +194,14 @@ QString MyScrollView::placeholderText()
     return tr("Drop X3F files or folders here");
 }
 
+void MyScrollView::setBusyText(const QString &text)
+{
+    if (_busyText == text)
+        return;
+    _busyText = text;
+    viewport()->update();
+}
+
 void MyScrollView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
@@ -204,7 +212,8 @@ void MyScrollView::paintEvent(QPaintEvent *event)
     const QRect area = viewport()->rect();
     if (empty) {
         painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        painter.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, placeholderText());
+        painter.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                         _busyText.isEmpty() ? placeholderText() : _busyText);
     }
     if (_dropHighlighted) {
         // The highlight colour, as a frame and a light wash over the rows.

@@ -38,6 +38,10 @@ public:
     bool dropHighlighted() const { return _dropHighlighted; }
     // The text an empty list shows in its middle.
     static QString placeholderText();
+    // What an empty list shows instead while folders are searched; none
+    // when empty.
+    void setBusyText(const QString &text);
+    const QString &busyText() const { return _busyText; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -54,6 +58,7 @@ private:
     // Decided when the drag enters and kept while it moves.
     Qt::DropAction _enteredAnswer = Qt::IgnoreAction;
     bool _dropHighlighted = false;
+    QString _busyText;
 };
 
 // The local files a drag carries, in the drag's order; URLs of other kinds,

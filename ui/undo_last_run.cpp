@@ -81,7 +81,7 @@ void UndoLastRun::runFinished(const disk::RunRecord &record)
 void UndoLastRun::lookForRun()
 {
     // While a run or an undo goes on, its record is being written.
-    if (_running || _worker.isWorking())
+    if (_running || isWorking())
         return;
     std::string offered;
     std::error_code refused;
@@ -109,7 +109,7 @@ void UndoLastRun::lookForRun()
 void UndoLastRun::undoLastRunTriggered()
 {
     lookForRun();
-    if (_running || _worker.isWorking() || _offered.empty())
+    if (_running || isWorking() || _offered.empty())
         return;
     // Counted as the undo goes about it: a file whose original has left the
     // Trash, or that an earlier undo put back, is left alone, its .old too.
@@ -143,8 +143,9 @@ void UndoLastRun::undoLastRunTriggered()
 void UndoLastRun::start()
 {
     const auto record = disk::findRun(_offered);
-    if (_running || _worker.isWorking() || !record)
+    if (_running || isWorking() || !record)
         return;
+    _undoing = true;
     _worker.start(_offered, record->entries.size());
     emit undoStarted();
 }
@@ -152,6 +153,7 @@ void UndoLastRun::start()
 void UndoLastRun::finished()
 {
     _worker.wait();
+    _undoing = false;
     emit undoFinished();
     lookForRun();
 }

@@ -33,7 +33,8 @@ public:
     ~UndoLastRun() override;
 
     QAction *action() const { return _action; }
-    bool isWorking() const { return _worker.isWorking(); }
+    // From the start of an undo until its end is delivered.
+    bool isWorking() const { return _undoing || _worker.isWorking(); }
     // Whether a run is there to undo, as last looked at: at start, when the
     // Edit menu opens, after a run and after an undo.
     bool isOffered() const { return !_offered.empty(); }
@@ -69,6 +70,7 @@ private:
     std::string _offered; // the newest record that can still be undone
     std::error_code _toldRefusal; // why a record was refused, once the log said it
     bool _running = false;
+    bool _undoing = false;
     std::unique_ptr<WorkerReports> _workerReports;
     // Last, so that it is stopped and joined while what it reports to is there.
     UndoWorker _worker;

@@ -56,6 +56,7 @@ RunEntry sampleEntry(const std::string &name = "IMG0001.X3F")
     entry.digitsOffset = 812;
     entry.backupName = "IMG0001.old";
     entry.backup = {2049, 102, 4096, 1199149999, 123456789};
+    entry.volume = "ext4:3f1c0a9e5b7d2c41";
     return entry;
 }
 
@@ -74,6 +75,7 @@ void expectSameEntry(const RunEntry &a, const RunEntry &b)
     EXPECT_EQ(a.digitsOffset, b.digitsOffset);
     EXPECT_EQ(a.backupName, b.backupName);
     EXPECT_EQ(a.backup, b.backup);
+    EXPECT_EQ(a.volume, b.volume);
 }
 
 const std::string header = "x3f-timefix run record 1\n";
@@ -140,6 +142,13 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         {"a relative folder", replaced("folder /home", "folder home")},
         {"a name with a slash", replaced("name IMG0001.X3F", "name ../IMG0001.X3F")},
         {"a name that is ..", replaced("name IMG0001.X3F", "name ..")},
+        // %00 decodes to a NUL byte, which would end the name early at the
+        // system call: another file's name than the one recorded.
+        {"a name with a NUL byte", replaced("name IMG0001.X3F", "name IMG%000001.X3F")},
+        {"a Trash name with a NUL byte", replaced("Trash IMG0001.X3F", "Trash IMG%00.X3F")},
+        {"a backup name with a NUL byte", replaced("backup IMG0001.old", "backup IMG0001%00.old")},
+        {"a backup name that is .", replaced("backup IMG0001.old", "backup .")},
+        {"a folder with a NUL byte", replaced("folder /home/user/photos", "folder /home/user%00/photos")},
         {"a Trash name with a slash", replaced("Trash IMG0001.X3F", "Trash a/b")},
         {"an unknown kind", replaced(" linked", " copied")},
         {"a stamp short of a field", replaced("original 2049 100 4096 1199149999 123456789", "original 2049 100 4096 1199149999")},
@@ -148,6 +157,7 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
         {"a bad escape", replaced("given photos/", "given photos%G1/")},
         {"no corrected stamp", replaced("corrected 2049 101 4096 1700000000 5\n", "")},
         {"no Trash", replaced("trash /home/user/.local/share/Trash IMG0001.X3F linked\n", "")},
+        {"a volume of two fields", replaced("\nvolume ", "\nvolume  ")},
     };
     for (const Case &c : cases) {
         const auto record = parseRunRecord("id", header + c.text + formatRunEntry(sampleEntry("B.X3F")));
@@ -157,17 +167,31 @@ TEST(RunRecordFormat, ADamagedOrIncompleteEntryIsLeftOut)
     EXPECT_TRUE(parseRunRecord("id", "x3f-timefix run record 2\n" + good).entries.empty());
 }
 
+// Records written before the volume was kept have no line for it: their
+// entries are read, the volume unknown, for the undo to go by the device.
+TEST(RunRecordFormat, AnEntryWithoutItsVolumeIsReadAsOneOfAnEarlierVersion)
+{
+    RunEntry earlier = sampleEntry();
+    earlier.volume.clear();
+    const std::string text = formatRunEntry(earlier);
+    EXPECT_EQ(text.find("volume"), std::string::npos);
+    const auto record = parseRunRecord("id", header + text);
+    ASSERT_EQ(record.entries.size(), 1u);
+    expectSameEntry(record.entries[0], earlier);
+}
+
 TEST(RunRecordFormat, TheUndoStepsAreReadBackPerEntry)
 {
     std::string text = header + formatRunEntry(sampleEntry("A.X3F")) + formatRunEntry(sampleEntry("B.X3F"));
-    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundone 7\nundo-begun x\nundone 0";
+    text += "undo-begun 1\nundo-aside 1 B.2.X3F\nundone 1\nundo-begun 0\nundo-aside 0 A%00.2.X3F\nundone 7\n"
+            "undo-begun x\nundone 0";
     const auto record = parseRunRecord("id", text);
     ASSERT_EQ(record.progress.size(), 2u);
     EXPECT_TRUE(record.progress[1].begun);
     EXPECT_EQ(record.progress[1].correctedName, "B.2.X3F");
     EXPECT_TRUE(record.progress[1].done);
     EXPECT_TRUE(record.progress[0].begun);
-    EXPECT_EQ(record.progress[0].correctedName, "");
+    EXPECT_EQ(record.progress[0].correctedName, "") << "a name with a NUL byte was taken";
     EXPECT_FALSE(record.progress[0].done) << "a line without its end was taken";
 }
 

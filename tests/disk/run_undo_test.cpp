@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -603,6 +604,53 @@ TEST(Undo, TwoUndosOfTheSameRunAtOnceRestoreEachFileOnce)
     }
     EXPECT_EQ(exits.count(2), 0u);
     EXPECT_EQ(exits.count(3), 0u);
+    expectUndone(run.treated, trash);
+}
+
+// A disk that comes back under another device number, as after a reboot:
+// its files are put back. Another disk mounted at the same path, with the
+// same folders and files, is not the one the run treated, and is left.
+TEST(Undo, AVolumeOnAnotherDeviceIsKnownByWhatItKeepsAndAnotherVolumeAtThePathIsNot)
+{
+    ScratchHome home;
+    const fs::path image = home.root() / "disk.img";
+    const fs::path at = home.root() / "disk";
+    const fs::path trash = at / (".Trash-" + std::to_string(::geteuid()));
+    std::optional<ScratchVolume> volume(ScratchVolume::ext4Image(image, at));
+    if (!volume->mounted())
+        GTEST_SKIP() << volume->error();
+    fs::create_directories(at / "DCIM");
+    const RecordedRun run({at / "DCIM" / "A.X3F", at / "DCIM" / "B.X3F"});
+    ASSERT_FALSE(disk::findRun(run.id)->entries[0].volume.empty());
+
+    // The same files on another disk at the path: every file is left.
+    struct stat first {};
+    ASSERT_EQ(::stat(at.c_str(), &first), 0);
+    volume.reset();
+    {
+        const ScratchVolume other = ScratchVolume::ext4Image(home.root() / "other.img", at);
+        ASSERT_TRUE(other.mounted()) << other.error();
+        fs::create_directories(at / "DCIM");
+        for (const Treated &file : run.treated)
+            testing::writeBytes(file.path, std::vector<std::uint8_t>(file.corrected.begin(), file.corrected.end()));
+        const auto before = snapshot(at);
+        const Undone undone = undo(run.id);
+        EXPECT_EQ(undone.result.restored, 0u);
+        for (const Treated &file : run.treated)
+            EXPECT_EQ(undone.outcomes.at(file.path.string()), UndoOutcome::FolderChanged);
+        EXPECT_EQ(snapshot(at), before);
+    }
+
+    // The disk itself through another loop device: put back.
+    ASSERT_EQ(major(first.st_dev), 7u) << "not a loop device";
+    volume.emplace(ScratchVolume::imageAgain(image, at, "/dev/loop" + std::to_string(minor(first.st_dev))));
+    ASSERT_TRUE(volume->mounted()) << volume->error();
+    struct stat again {};
+    ASSERT_EQ(::stat(at.c_str(), &again), 0);
+    if (again.st_dev == first.st_dev)
+        GTEST_SKIP() << "the image came back on its own loop device";
+    const Undone undone = undo(run.id);
+    EXPECT_EQ(undone.result.restored, 2u);
     expectUndone(run.treated, trash);
 }
 

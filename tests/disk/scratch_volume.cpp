@@ -80,6 +80,31 @@ ScratchVolume ScratchVolume::ext4Image(const fs::path &image, const fs::path &at
     return volume;
 }
 
+ScratchVolume ScratchVolume::imageAgain(const fs::path &image, const fs::path &at, const std::string &avoid)
+{
+    ScratchVolume volume(at);
+    if (::geteuid() != 0) {
+        volume._error = "mounting an image needs root";
+        return volume;
+    }
+    // The device the image left is freed a moment after its unmount.
+    const fs::path hold = image.string() + ".hold";
+    bool held = runQuietly("truncate -s 1M " + quoted(hold));
+    for (int attempt = 0; held && attempt < 100; ++attempt) {
+        if (runQuietly("losetup " + quoted(fs::path(avoid)) + " " + quoted(hold)))
+            break;
+        ::usleep(20000);
+        held = attempt + 1 < 100;
+    }
+    volume._mounted = runQuietly("mount -o loop " + quoted(image) + " " + quoted(at));
+    if (held)
+        runQuietly("losetup -d " + quoted(fs::path(avoid)));
+    fs::remove(hold);
+    if (!volume._mounted)
+        volume._error = "cannot mount the image again here";
+    return volume;
+}
+
 ScratchVolume ScratchVolume::readOnlyBind(const fs::path &folder, const fs::path &at)
 {
     ScratchVolume volume(at);

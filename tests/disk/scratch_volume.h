@@ -26,6 +26,11 @@ public:
     // An ext4 file system made at `image` and mounted through a loop device:
     // a disk of its own, with its own $topdir Trash.
     static ScratchVolume ext4Image(const std::filesystem::path &image, const std::filesystem::path &at);
+    // An image made by ext4Image() or loopImage() mounted again at `at`,
+    // through another loop device than `avoid` ("/dev/loop3"), which is
+    // held meanwhile: a disk found in another order after a reboot.
+    static ScratchVolume imageAgain(const std::filesystem::path &image, const std::filesystem::path &at,
+                                    const std::string &avoid);
     // `folder` again at `at`, read-only: a volume the user cannot write,
     // whoever the user is, root included.
     static ScratchVolume readOnlyBind(const std::filesystem::path &folder, const std::filesystem::path &at);

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSysInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -267,6 +271,59 @@ TEST_F(WindowTest, CommandLineFoldersAddTheFilesUnderThem)
     EXPECT_EQ(window->pathArray(), (QStringList{photo("a.X3F"), photo("card/100SIGMA/SDIM0001.x3f"),
                                                 photo("card/100SIGMA/SDIM0002.X3F")}));
     EXPECT_TRUE(c.changeButton->isEnabled());
+}
+
+// A folder search on a slow share shows where it is and what it found,
+// holds Change until it ends, and Stop (Escape) ends it with nothing added.
+class SlowSearchTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Ends, SlowSearchTest, ::testing::Bool(),
+                         [](const auto &tested) { return tested.param ? "Stopped" : "Finished"; });
+
+TEST_P(SlowSearchTest, ShowsItselfHoldsChangeAndCanBeStopped)
+{
+    const bool stopped = GetParam();
+    for (const char *folder : {"card/100SIGMA", "card/101SIGMA", "card/102SIGMA"})
+        ASSERT_TRUE(QDir().mkpath(photo(QLatin1String(folder))));
+    for (const char *name : {"a.X3F", "card/100SIGMA/SDIM0001.X3F", "card/101SIGMA/SDIM0002.X3F"}) {
+        QFile file(photo(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->addFilePath(photo("a.X3F"));
+    ASSERT_TRUE(c.changeButton->isEnabled());
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("stopButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled());
+
+    window->setFolderWalkPause(std::chrono::milliseconds(400));
+    window->addFolders({photo("card")});
+    ASSERT_TRUE(window->isWalkingFolders());
+    EXPECT_FALSE(c.changeButton->isEnabled()) << "a run would miss the files still to be found";
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return window->statusBar()->currentMessage().contains(QStringLiteral("Searching ")); }))
+        << window->statusBar()->currentMessage().toStdString();
+    // Where the search is, and the count, as it goes.
+    EXPECT_TRUE(waitUntil([&] {
+        const QString said = window->statusBar()->currentMessage();
+        return said.contains(photo("card/10")) && said.contains(QStringLiteral(": 1 found so far"));
+    })) << window->statusBar()->currentMessage().toStdString();
+
+    if (stopped) {
+        QTest::keyClick(c.filenameTableView, Qt::Key_Escape);
+        EXPECT_FALSE(window->isWalkingFolders());
+        EXPECT_EQ(logMessages(*c.logTextView).last(),
+                  QStringLiteral("The search for X3F files was stopped; the files it had found were not added."));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
+    EXPECT_TRUE(c.changeButton->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(window->statusBar()->currentMessage().contains(QStringLiteral("Searching")));
+    // The stopped search's thread ends at its next folder, and adds nothing.
+    QTest::qWait(stopped ? 600 : 0);
+    const QStringList found{photo("a.X3F"), photo("card/100SIGMA/SDIM0001.X3F"), photo("card/101SIGMA/SDIM0002.X3F")};
+    EXPECT_EQ(window->pathArray(), stopped ? QStringList{photo("a.X3F")} : found);
 }
 
 } // namespace

@@ -366,8 +366,9 @@ TEST_F(MainWindowTest, TabWalksTheControlsAndTheArrowsWalkTheRows)
     QTest::keyClick(c.filenameTableView, Qt::Key_Up);
     EXPECT_EQ(selectedRow(), 0);
 
-    const QStringList readingOrder{"addButton",  "removeButton", "backupCheckBox",   "changeButton",
-                                   "logTextView", "quitButton",  "filenameTableView"};
+    // The first-run note is shown: Tab reaches its Got it.
+    const QStringList readingOrder{"addButton",   "removeButton", "backupCheckBox", "changeButton",
+                                   "logTextView", "quitButton",   "firstRunNote",   "filenameTableView"};
     const auto walk = [&](Qt::KeyboardModifiers modifiers) {
         QStringList visited;
         for (qsizetype i = 0; i < readingOrder.size(); ++i) {
@@ -1029,7 +1030,6 @@ TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
     EXPECT_TRUE(note->isVisible());
     for (const char *part : {"Trash", ".old", "restore"})
         EXPECT_TRUE(note->text().contains(QLatin1String(part))) << part;
-    EXPECT_EQ(note->focusPolicy(), Qt::NoFocus) << "Tab does not stop at the note";
     GetParam().meanwhile(*window, *note, c);
     buildWindow();
     window->show();

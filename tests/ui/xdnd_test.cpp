@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -319,6 +320,30 @@ TEST_P(RealDragTest, TheSourceIsToldCopyOrNothing)
     }
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isWalkingFolders(); }, 10000));
     EXPECT_EQ(window->pathArray(), expected);
+}
+
+// A card's folder dropped from another program, on a slow share: the
+// search shows itself and holds Change until it has found every file.
+TEST_F(RealDragTest, ADroppedFolderShowsItsSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow({}));
+    window->setFolderWalkPause(std::chrono::milliseconds(1500));
+    window->addFilePath(photo("a.x3f"));
+    auto *change = window->findChild<QPushButton *>(QStringLiteral("changeButton"));
+    ASSERT_TRUE(change->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(startSource({"Folder", "all", {"100SIGMA"}, {}, false, "copy", {}}));
+    ASSERT_NO_FATAL_FAILURE(dragOntoTheTable());
+    EXPECT_EQ(told(), QStringLiteral("copy"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->isWalkingFolders(); }, 10000));
+    EXPECT_FALSE(change->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return window->statusBar()->currentMessage().startsWith(QStringLiteral("Searching ") + photo("100SIGMA")); },
+        5000))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isWalkingFolders(); }, 10000));
+    EXPECT_TRUE(change->isEnabled());
+    EXPECT_EQ(window->pathArray(),
+              (QStringList{photo("100SIGMA/SDIM0001.X3F"), photo("100SIGMA/SDIM0002.X3F"), photo("a.x3f")}));
 }
 
 // Stop under a real X server: the key and the click go through the server
