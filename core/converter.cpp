@@ -76,8 +76,8 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
     // The Quattro cameras (X3F 4.x) write no PROP section, so no TIME: a
     // whole file of theirs has nothing to correct and is told so (301),
     // where a file of another generation without a TIME is damaged. One
-    // whose directory or sections run past its end is damaged whatever its
-    // version.
+    // whose directory or sections run past its end, or that does not end
+    // with the pointer to its directory, is damaged whatever its version.
     const auto keepsNoTimeToCorrect = [&] {
         const auto version = headerVersion(image);
         return version && keepsNoTime(*version) && sectionDirectoryIsWhole(image, *directory);

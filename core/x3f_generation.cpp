@@ -13,6 +13,7 @@ constexpr std::uint64_t versionOffset = 4;
 constexpr std::uint64_t entryCountOffset = 8;
 constexpr std::uint64_t firstEntryOffset = 12;
 constexpr std::uint64_t entrySize = 12;
+constexpr std::uint64_t directoryPointerSize = 4;
 
 } // namespace
 
@@ -29,6 +30,14 @@ std::optional<X3FVersion> headerVersion(const FileImage &image)
 
 bool sectionDirectoryIsWhole(const FileImage &image, std::uint64_t directory)
 {
+    // A camera ends the file with the directory's offset: a file cut short
+    // by as little as one byte, or with other bytes at its end, keeps its
+    // directory but loses that.
+    if (image.length() < directoryPointerSize)
+        return false;
+    const auto pointer = image.readU32LE(image.length() - directoryPointerSize);
+    if (!pointer || *pointer != directory)
+        return false;
     const auto count = image.readU32LE(directory + entryCountOffset);
     // An empty directory lists nothing a camera writes.
     if (!count || *count == 0)

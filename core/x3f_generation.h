@@ -23,10 +23,10 @@ std::optional<X3FVersion> headerVersion(const FileImage &image);
 constexpr bool keepsNoTime(X3FVersion version) { return version.major == 4; }
 
 // True when the section directory at `directory` ("SECd", its version and
-// its count of entries) has every entry it counts inside the image, and
-// every section those entries point to (offset and length) lies inside the
-// image as well: a directory a camera wrote whole, not one of a file cut
-// short or damaged.
+// its count of entries) is the one the image's last four bytes point to,
+// has every entry it counts inside the image, and every section those
+// entries point to (offset and length) lies inside the image as well: a
+// directory a camera wrote whole, not one of a file cut short or damaged.
 bool sectionDirectoryIsWhole(const FileImage &image, std::uint64_t directory);
 
 } // namespace x3f

@@ -87,24 +87,24 @@ Result<void> writeAll(int fd, const void *bytes, std::size_t size)
     return {};
 }
 
-bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
+Result<void> renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to)
 {
     if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return FailureCause::systemError(errno);
     // No such flag here (FUSE, NFS): a look, then a plain rename. An entry
     // made under `to` in the microseconds between the two is replaced; only
     // whoever may write the folder can make one, and nothing closer is
     // offered there.
     struct stat info {};
-    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
+    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return FailureCause::systemError(EEXIST);
     if (errno != ENOENT)
-        return false;
-    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+        return FailureCause::systemError(errno);
+    if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) != 0)
+        return FailureCause::systemError(errno);
+    return {};
 }
 
 Result<void> holdWhileInUse(int fd)

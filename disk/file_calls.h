@@ -37,19 +37,6 @@ inline FailureCause failedAt(FailureCause::Step step)
     return FailureCause::at(step, errno);
 }
 
-// Keeps errno as it is across a clean-up after a failed call, so that the
-// failure that is told is the one that happened.
-class KeptErrno {
-public:
-    KeptErrno() : _saved(errno) {}
-    ~KeptErrno() { errno = _saved; }
-    KeptErrno(const KeptErrno &) = delete;
-    KeptErrno &operator=(const KeptErrno &) = delete;
-
-private:
-    int _saved;
-};
-
 // Whether `name` names one entry of a folder: not empty, not "." or "..",
 // without a slash, and without a NUL byte, which would end it early at the
 // system call (a percent-encoded name read back may decode to one).
@@ -99,7 +86,8 @@ Result<void> writeAll(int fd, const void *bytes, std::size_t size);
 // Renames without ever replacing an entry. Where the file system cannot
 // promise that (FUSE file systems without rename2 say EINVAL), the target is
 // checked first; only a process racing us in that instant could slip in.
-// EEXIST when the target is taken.
-bool renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to);
+// Fails with the system's error, EEXIST when the target is taken; the
+// caller names the step.
+Result<void> renameNoReplace(int fromFolder, const std::string &from, int toFolder, const std::string &to);
 
 } // namespace x3f::disk

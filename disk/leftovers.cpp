@@ -84,8 +84,7 @@ void settleFolder(int folder, const std::string &folderPath)
 
 void settleFolder(const std::string &path)
 {
-    Refusal refusal = Refusal::None;
-    const auto where = resolve(path, refusal);
+    const Result<Resolved> where = resolve(path);
     if (!where)
         return;
     const std::string folderPath = where->folder == "/" ? "/" + where->name : where->folder + "/" + where->name;

@@ -30,18 +30,17 @@ constexpr int mostLinksFollowed = 40;
 
 } // namespace
 
-std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
+Result<Resolved> resolve(const std::string &path)
 {
-    refusal = Refusal::Unresolved;
-    if (path.empty()) {
-        errno = ENOENT;
-        return std::nullopt;
-    }
+    using Step = FailureCause::Step;
+    const auto failed = [](int error) { return FailureCause::at(Step::Open, error); };
+    if (path.empty())
+        return failed(ENOENT);
     std::string resolved;
     if (path.front() != '/') {
         char *cwd = ::getcwd(nullptr, 0);
         if (!cwd)
-            return std::nullopt;
+            return failed(errno);
         resolved = cwd;
         std::free(cwd);
         if (resolved == "/")
@@ -72,47 +71,36 @@ std::optional<Resolved> resolve(const std::string &path, Refusal &refusal)
             continue;
         }
         const std::string next = resolved + "/" + component;
-        if (next.size() >= PATH_MAX) {
-            errno = ENAMETOOLONG;
-            return std::nullopt;
-        }
+        if (next.size() >= PATH_MAX)
+            return failed(ENAMETOOLONG);
         struct stat entry {};
         if (::lstat(next.c_str(), &entry) != 0)
-            return std::nullopt;
+            return failed(errno);
         if (!S_ISLNK(entry.st_mode)) {
             resolved = next;
             continue;
         }
         struct stat folder {};
         if (::stat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0)
-            return std::nullopt;
-        if (!mayFollow(entry, folder)) {
-            refusal = Refusal::LinkOfAnotherUser;
-            return std::nullopt;
-        }
-        if (++links > mostLinksFollowed) {
-            errno = ELOOP;
-            return std::nullopt;
-        }
+            return failed(errno);
+        if (!mayFollow(entry, folder))
+            return FailureCause::refusedBy(FailureCause::Rule::LinkOfAnotherUser, Step::Open);
+        if (++links > mostLinksFollowed)
+            return failed(ELOOP);
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
         if (length < 0)
-            return std::nullopt;
-        if (length == 0 || std::size_t(length) >= target.size()) {
-            errno = length == 0 ? ENOENT : ENAMETOOLONG;
-            return std::nullopt;
-        }
+            return failed(errno);
+        if (length == 0 || std::size_t(length) >= target.size())
+            return failed(length == 0 ? ENOENT : ENAMETOOLONG);
         target.resize(std::size_t(length));
         if (target.front() == '/')
             resolved.clear();
         push(target);
     }
     const std::size_t slash = resolved.rfind('/');
-    if (slash == std::string::npos || slash + 1 == resolved.size()) {
-        errno = EISDIR; // the root, which is a folder
-        return std::nullopt;
-    }
-    refusal = Refusal::None;
+    if (slash == std::string::npos || slash + 1 == resolved.size())
+        return failed(EISDIR); // the root, which is a folder
     return Resolved{slash == 0 ? std::string("/") : resolved.substr(0, slash), resolved.substr(slash + 1)};
 }
 

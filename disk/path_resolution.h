@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/result.h"
 #include "disk/unique_fd.h"
 
 #include <optional>
@@ -15,12 +16,10 @@ struct Resolved {
     std::string name;
 };
 
-enum class Refusal { None, Unresolved, LinkOfAnotherUser };
-
 // The file a path names: every symbolic link resolved, one component at a
-// time, so the file is worked on in its own folder. `refusal` says why not
-// when nothing is returned, and, for Unresolved, errno says what failed.
-std::optional<Resolved> resolve(const std::string &path, Refusal &refusal);
+// time, so the file is worked on in its own folder. Fails as opening the
+// file: with the system's error, or refused by LinkOfAnotherUser.
+Result<Resolved> resolve(const std::string &path);
 
 // The folder that resolve() found, opened one component at a time without
 // following a link: resolve() has followed every link there was, so a link

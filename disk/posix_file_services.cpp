@@ -42,8 +42,15 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
     // be the one the walk entered, or another user who may rename entries
     // above it could have swapped in a link to a folder of the user's since.
     // The file is then taken from that descriptor, not by its path again.
-    Refusal refusal = Refusal::None;
     std::optional<Resolved> where;
+    FailureCause unresolved; // why the path could not be resolved
+    const auto resolveThePath = [&] {
+        Result<Resolved> resolved = resolve(path);
+        if (resolved)
+            where = std::move(*resolved);
+        else
+            unresolved = resolved.cause();
+    };
     UniqueFd folder;
     if (const auto walkedIn = _options.walked ? _options.walked->folderOf(path) : std::nullopt) {
         auto listed = openListedIn(path, *walkedIn, forWriting, why);
@@ -55,33 +62,26 @@ std::variant<std::unique_ptr<OpenedFile>, ConversionResult> PosixFileServices::o
         }
     }
     if (!folder)
-        where = resolve(path, refusal);
-    if (!folder && !where && forWriting && refusal == Refusal::Unresolved) {
+        resolveThePath();
+    if (!folder && !where && forWriting && unresolved.rule == Rule::None) {
         // A run ended between the two renames of a file system without hard
         // links left the path empty, and the file in the Trash: settling
         // its folder puts it back.
         const std::size_t slash = path.rfind('/');
-        std::optional<Resolved> parent;
         if (slash != std::string::npos) {
-            const KeptErrno kept; // the path's own failure is the one to tell
-            Refusal folderRefusal = Refusal::None;
-            parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash), folderRefusal);
-        }
-        if (parent) {
-            const std::string parentPath =
-                parent->folder == "/" ? "/" + parent->name : parent->folder + "/" + parent->name;
-            if (const UniqueFd opened = openResolvedFolder(parentPath))
-                settleOnce(opened.get(), parentPath);
-            where = resolve(path, refusal);
+            if (const Result<Resolved> parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash))) {
+                const std::string parentPath =
+                    parent->folder == "/" ? "/" + parent->name : parent->folder + "/" + parent->name;
+                if (const UniqueFd opened = openResolvedFolder(parentPath))
+                    settleOnce(opened.get(), parentPath);
+                resolveThePath();
+            }
         }
     }
     if (!where) {
-        const FailureCause cause = refusal == Refusal::LinkOfAnotherUser
-                                       ? FailureCause::refusedBy(Rule::LinkOfAnotherUser, Step::Open)
-                                       : failedAt(Step::Open);
-        if (refusal == Refusal::LinkOfAnotherUser && _options.observer)
+        if (unresolved.rule == Rule::LinkOfAnotherUser && _options.observer)
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
-        return refuse(cause);
+        return refuse(unresolved);
     }
     if (!folder) {
         folder = openResolvedFolder(where->folder);
@@ -130,15 +130,10 @@ std::optional<std::pair<Resolved, UniqueFd>> PosixFileServices::openListedIn(con
     using Step = FailureCause::Step;
     const std::size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
-    Refusal refusal = Refusal::None;
-    const auto parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash), refusal);
+    const Result<Resolved> parent = resolve(slash == 0 ? std::string("/") : path.substr(0, slash));
     if (!parent) {
-        if (refusal != Refusal::LinkOfAnotherUser) {
-            why = failedAt(Step::Open);
-            return std::nullopt;
-        }
-        why = FailureCause::refusedBy(FailureCause::Rule::LinkOfAnotherUser, Step::Open);
-        if (_options.observer)
+        why = parent.cause();
+        if (why.rule == FailureCause::Rule::LinkOfAnotherUser && _options.observer)
             _options.observer(path, DiskNote::LinkOfAnotherUser, {});
         return std::nullopt;
     }
@@ -180,8 +175,7 @@ void PosixFileServices::readAhead(const std::string &path)
 {
     // Only a regular file is opened, and never waited for; as for the read
     // itself, a link put in its place since is not followed.
-    Refusal refusal = Refusal::None;
-    const auto where = resolve(path, refusal);
+    const Result<Resolved> where = resolve(path);
     if (!where)
         return;
     const UniqueFd folder = openResolvedFolder(where->folder);

@@ -142,7 +142,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     // must not leave part of one there.
     auto made = createTemporary(_folder.get(), name);
     if (!made) {
-        why = failedAt(Step::BackupCopy);
+        why = made.cause().during(Step::BackupCopy);
         return Backup::Failed;
     }
     auto &[out, temporary, ours, held] = *made;
@@ -177,7 +177,7 @@ Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> b
         return FailureCause::at(Step::TemporaryFile, EINVAL);
     auto made = createTemporary(_folder.get(), _name);
     if (!made)
-        return failedAt(Step::TemporaryFile);
+        return made.cause().during(Step::TemporaryFile);
     auto &[out, name, ours, held] = *made;
 
     // The kernel copies the file and only the changed bytes come from
@@ -432,8 +432,8 @@ PosixOpenedFile::Replacement PosixOpenedFile::replace(bool linked, FailureCause 
         // Moved: the path must still be empty, and is filled only once.
         if (!nameIsAbsent(folder, _name))
             return refused(FailureCause::refusedBy(Rule::PathReplaced, Step::Rename));
-        if (!renameNoReplace(folder, copy, folder, _name))
-            return refused(failedAt(Step::Rename));
+        if (const Result<void> renamed = renameNoReplace(folder, copy, folder, _name); !renamed)
+            return refused(renamed.cause().during(Step::Rename));
         return identityAt(folder, _name) == ours ? Replacement::Done : Replacement::AnotherFileInPlace;
     }
     if (!pathStillNamesTheFile())
@@ -528,7 +528,8 @@ bool PosixOpenedFile::syncBackup()
         _backup.reset();
         return syncFailed(replaced);
     }
-    if (renameNoReplace(folder, _backup->name, folder, _backupName)) {
+    const Result<void> named = renameNoReplace(folder, _backup->name, folder, _backupName);
+    if (named) {
         if (identityAt(folder, _backupName) != _backup->identity) {
             _backup.reset();
             return syncFailed(replaced);
@@ -536,9 +537,9 @@ bool PosixOpenedFile::syncBackup()
         _backup->name = _backupName;
         return true;
     }
-    const bool taken = errno == EEXIST;
+    const bool taken = named.cause().error == std::errc::file_exists;
     if (!taken)
-        syncFailed(failedAt(FailureCause::Step::BackupCopy));
+        syncFailed(named.cause().during(FailureCause::Step::BackupCopy));
     _backup->held.reset();
     unlinkIfOurs(_folder.get(), _backup->name, _backup->identity);
     _backup.reset();

@@ -262,8 +262,9 @@ public:
         } else if (begun && atPath.holds == Holds::Nothing && inTrash.holds == Holds::Original) {
             // Killed while the corrected file was moved out (no hard links here).
             step(UndoStep::PutBack);
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
             syncFolder(_folder.get());
             syncFolder(_files.get());
         } else if (begun && atPath.holds == Holds::Original) {
@@ -450,8 +451,9 @@ private:
     {
         if (nameIsFree(_folder.get(), _entry.name)) {
             // The corrected file left its path for the Trash (no hard links).
-            if (!renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name))
-                return failed();
+            const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
+            if (!renamed)
+                return failed(renamed.cause().error);
         } else if (::renameat2(_folder.get(), _entry.name.c_str(), _files.get(), _entry.trashName.c_str(),
                                RENAME_EXCHANGE)
                    == 0) {

@@ -48,7 +48,7 @@ std::string temporaryName(int folder, const std::string &name)
 
 } // namespace
 
-std::optional<Temporary> createTemporary(int folder, const std::string &forName)
+Result<Temporary> createTemporary(int folder, const std::string &forName)
 {
     for (int attempt = 0; attempt < uniqueNameAttempts; ++attempt) {
         std::string name = temporaryName(folder, forName);
@@ -56,23 +56,24 @@ std::optional<Temporary> createTemporary(int folder, const std::string &forName)
         if (!out) {
             if (errno == EEXIST)
                 continue;
-            return std::nullopt;
+            return FailureCause::systemError(errno);
         }
         // Held from the start, so that no later run takes it for one an
         // interrupted run left.
         struct stat made {};
         UniqueFd held(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
-        if (!held || !holdWhileInUse(out.get()) || ::fstat(out.get(), &made) != 0) {
-            const KeptErrno kept;
+        Result<void> holding = held ? holdWhileInUse(out.get()) : FailureCause::systemError(errno);
+        if (holding && ::fstat(out.get(), &made) != 0)
+            holding = FailureCause::systemError(errno);
+        if (!holding) {
             out.reset();
             held.reset();
             ::unlinkat(folder, name.c_str(), 0); // just made with O_EXCL: ours
-            return std::nullopt;
+            return holding.cause();
         }
         return Temporary{std::move(out), std::move(name), identityOf(made), std::move(held)};
     }
-    errno = EEXIST;
-    return std::nullopt;
+    return FailureCause::systemError(EEXIST);
 }
 
 std::optional<std::string> madeFor(const std::string &hiddenName)

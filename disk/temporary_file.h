@@ -21,8 +21,9 @@ struct Temporary {
 // copy can be read back), as ".NAME.x3f-timefix-XXXXXX":
 // hidden from file managers and the folder walk. NAME is shortened (at a
 // character boundary) when the whole would exceed what the folder's file
-// system takes. nullopt when it could not be made; errno says why.
-std::optional<Temporary> createTemporary(int folder, const std::string &forName);
+// system takes. Fails with the system's error when it could not be made
+// (EEXIST when every name tried was taken); the caller names the step.
+Result<Temporary> createTemporary(int folder, const std::string &forName);
 
 // The NAME of a hidden name createTemporary() gives; nullopt for any other
 // name.

@@ -14,7 +14,7 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMo
                                         FailureCause *why)
 {
     using Step = FailureCause::Step;
-    // Told from errno, so taken right after the call that failed.
+    // Each cause is the one its step gave, taken when it failed.
     const auto fail = [why](FailureCause cause) -> std::unique_ptr<TrashEntry> {
         if (why)
             *why = cause;
@@ -42,11 +42,12 @@ std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMo
         // 2. Reserve the name: O_EXCL makes info/NAME.trashinfo ours alone.
         //    From here on, destroying the entry removes what it made.
         std::unique_ptr<Entry> entry;
-        const Attempt reserved = Entry::reserve(file, *trash, *name, entry);
+        FailureCause reserving;
+        const Attempt reserved = Entry::reserve(file, *trash, *name, entry, reserving);
         if (reserved == Attempt::NameTaken)
             continue;
         if (reserved == Attempt::Failed)
-            return fail(failedAt(Step::TrashInfo));
+            return fail(reserving);
         entry->grewIn(madeFolders.grown());
 
         // 3. Write it in full: a short or empty .trashinfo could not be

@@ -87,25 +87,33 @@ std::optional<std::string> trashInfoText(const std::string &pathOfFile)
 }
 
 Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::string &name,
-                       std::unique_ptr<Entry> &entry)
+                       std::unique_ptr<Entry> &entry, FailureCause &why)
 {
+    using Step = FailureCause::Step;
     const std::string infoName = name + std::string(infoSuffix);
     UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
-    if (!infoFile)
-        return errno == EEXIST ? Attempt::NameTaken : Attempt::Failed;
+    if (!infoFile) {
+        if (errno == EEXIST)
+            return Attempt::NameTaken;
+        why = failedAt(Step::TrashInfo);
+        return Attempt::Failed;
+    }
     // Held for as long as this run holds the entry: a run that finds it
     // meanwhile leaves it alone.
     struct stat infoStatus {};
-    if (!holdWhileInUse(infoFile.get()) || ::fstat(infoFile.get(), &infoStatus) != 0) {
-        const KeptErrno kept;
-        ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
-        return Attempt::Failed;
+    Result<void> held = holdWhileInUse(infoFile.get());
+    if (held && ::fstat(infoFile.get(), &infoStatus) != 0)
+        held = FailureCause::systemError(errno);
+    UniqueFd sourceFolder;
+    if (held) {
+        sourceFolder = UniqueFd(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
+        if (!sourceFolder)
+            held = FailureCause::systemError(errno);
     }
-    UniqueFd sourceFolder(::fcntl(file.folder, F_DUPFD_CLOEXEC, 0));
-    if (!sourceFolder) {
-        const KeptErrno kept;
-        ::unlinkat(trash.info->get(), infoName.c_str(), 0);
+    if (!held) {
+        why = held.cause().during(Step::TrashInfo);
+        ::unlinkat(trash.info->get(), infoName.c_str(), 0); // just made with O_EXCL: ours
         return Attempt::Failed;
     }
     entry = std::make_unique<Entry>(file, std::move(sourceFolder), trash, name, std::move(infoFile),
@@ -171,10 +179,10 @@ Attempt Entry::fileIn(const BeforeMoving &beforeMoving, FailureCause &why)
         why = FailureCause::refusedBy(FailureCause::Rule::PathReplaced, Step::TrashEntry);
         return Attempt::Failed;
     }
-    if (!renameNoReplace(_sourceFolder.get(), _sourceName, files, _name)) {
-        if (errno == EEXIST)
+    if (const Result<void> moved = renameNoReplace(_sourceFolder.get(), _sourceName, files, _name); !moved) {
+        if (moved.cause().error == std::errc::file_exists)
             return Attempt::NameTaken;
-        why = failedAt(Step::TrashEntry);
+        why = moved.cause().during(Step::TrashEntry);
         return Attempt::Failed;
     }
     _kind = Kind::Moved;
@@ -271,7 +279,7 @@ bool Entry::moveBack()
 {
     if (identityAt(_files->get(), _name) != _fileIdentity)
         return false;
-    return renameNoReplace(_files->get(), _name, _sourceFolder.get(), _sourceName);
+    return renameNoReplace(_files->get(), _name, _sourceFolder.get(), _sourceName).ok();
 }
 
 } // namespace x3f::disk

@@ -49,9 +49,9 @@ enum class Attempt { Done, NameTaken, Failed };
 class Entry final : public TrashEntry {
 public:
     // Reserves the name: O_EXCL makes info/NAME.trashinfo ours alone.
-    // Failed: errno says why.
+    // Failed: `why` says why.
     static Attempt reserve(const FileLocation &file, const Trash &trash, const std::string &name,
-                           std::unique_ptr<Entry> &entry);
+                           std::unique_ptr<Entry> &entry, FailureCause &why);
 
     Entry(const FileLocation &file, UniqueFd sourceFolder, const Trash &trash, std::string name, UniqueFd infoFile,
           Identity infoIdentity);

@@ -141,7 +141,7 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
                    && recordedAsMoved(folderPath, name, *entry, moved)) {
             // Moved in for a correction that never came: put back, so that
             // the photo is at its path again.
-            settled = renameNoReplace(files, *entry, folder, name);
+            settled = renameNoReplace(files, *entry, folder, name).ok();
         }
         if (settled)
             unlinkIfOurs(info, infoName, held->identity);

@@ -147,6 +147,10 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>The selected file&apos;s whole path and what a run will do with it</source>
+        <translation>選んだファイルの完全なパスと、実行で行われる処理</translation>
+    </message>
 </context>
 <context>
     <name>x3f::DisplayCheck</name>
@@ -332,6 +336,14 @@
     <message>
         <source>Drag to resize the window</source>
         <translation>ドラッグしてウィンドウの大きさを変えます</translation>
+    </message>
+    <message>
+        <source>Split between the list and the log</source>
+        <translation>リストとログの境界</translation>
+    </message>
+    <message>
+        <source>Up and Down give the list or the log more room</source>
+        <translation>上下の矢印キーで、リストかログを広げます</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSizeGrip>
+#include <QSplitterHandle>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -292,6 +293,9 @@ void MainWindowController::setUpTable()
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
     header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
     table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
+    // Room for a path and a status, so that the buttons below stay where
+    // they are as the selection moves; a longer path takes more.
+    ui->selectionDetails->setMinimumHeight(2 * ui->selectionDetails->fontMetrics().lineSpacing());
     table->horizontalHeader()->setSectionsClickable(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -315,6 +319,13 @@ void MainWindowController::setUpActions()
         if (const QModelIndex current = table.currentIndex(); current.isValid())
             filenameTableViewMenuRequested(table.visualRect(current).center());
     });
+    // The split between the list and the log moves with the arrow keys;
+    // Tab reaches it after the list's buttons, before the log.
+    QSplitterHandle *split = ui->listAndLogSplitter->handle(1);
+    split->setAccessibleName(tr("Split between the list and the log"));
+    split->setAccessibleDescription(tr("Up and Down give the list or the log more room"));
+    QWidget::setTabOrder(ui->stopButton, split);
+    QWidget::setTabOrder(split, ui->logTextView);
     // A screen reader lists the status bar's grip among the window's
     // parts; its name says what it is.
     if (auto *grip = statusBar()->findChild<QSizeGrip *>()) {
@@ -366,6 +377,13 @@ void MainWindowController::setInitialStates()
 
 void MainWindowController::connectControls()
 {
+    QItemSelectionModel *selection = ui->filenameTableView->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &MainWindowController::showSelectedDetails);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::dataChanged, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::modelReset, this, &MainWindowController::showSelectedDetails);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, &MainWindowController::showSelectedDetails);
     connect(ui->filenameTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindowController::filenameTableViewSelectChanged);
     connect(ui->addButton, &QPushButton::clicked, this, &MainWindowController::addButtonPushed);

@@ -114,6 +114,10 @@ private:
     void connectControls();
 
     void filenameTableViewSelectChanged();
+    // The selected row's whole path and status, which its cells may cut
+    // short, in the line under the table: a keyboard's user never sees the
+    // cells' tooltips.
+    void showSelectedDetails();
     void filenameTableViewMenuRequested(const QPoint &at);
     void openContainingFolder(const QString &path);
     void setUpFirstRunNote();

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
@@ -277,6 +278,30 @@ void MainWindowController::filenameTableViewSelectChanged()
         return;
     _removeOffered = ui->filenameTableView->selectionModel()->hasSelection();
     updateActions();
+}
+
+void MainWindowController::showSelectedDetails()
+{
+    const QItemSelectionModel &selection = *ui->filenameTableView->selectionModel();
+    int row = selection.currentIndex().row();
+    if (row < 0 || !selection.isRowSelected(row, {})) {
+        const QModelIndexList rows = selection.selectedRows();
+        row = rows.isEmpty() ? -1 : std::min_element(rows.cbegin(), rows.cend())->row();
+    }
+    QLabel &details = *ui->selectionDetails;
+    if (row < 0 || row >= _pathArray.size()) {
+        details.clear();
+        details.setAccessibleName(QString());
+        return;
+    }
+    const QString path = shownPath(_pathArray.at(row));
+    const QString status = _model->index(row, FileListModel::StatusColumn).data(Qt::ToolTipRole).toString();
+    details.setAccessibleName(path + QLatin1Char('\n') + status);
+    // A long path may break after any of its slashes, so that its file
+    // name is never cut off.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    details.setText(breakable + QLatin1Char('\n') + status);
 }
 
 void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)

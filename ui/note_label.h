@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 
 namespace x3f {
 
@@ -11,10 +12,25 @@ namespace x3f {
 class NoteLabel final : public QLabel {
     Q_OBJECT
 public:
+    struct Link {
+        QString href;
+        QString text;
+    };
+
     explicit NoteLabel(QWidget *parent = nullptr);
+
+    // The links in the text, in reading order.
+    QList<Link> links() const;
+    // The one among links() that the keyboard is on; -1 for none.
+    int focusedLink() const;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // A screen reader hears of the link that the focus moved to.
+    void tellFocusedLink();
 };
 
 } // namespace x3f

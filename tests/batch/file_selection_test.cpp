@@ -104,6 +104,39 @@ TEST(FileSelection, AWalkedFolderSwappedForALinkAfterTheWalkIsNotTreated)
     EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::Converted);
 }
 
+// The same, with the other user swapping the folder and the link all the
+// while: whenever the run comes to the listed file, it finds their folder
+// or leaves the file, and a file of ours of the same name is never
+// corrected.
+TEST(FileSelection, AWalkedFolderSwappedWhileTheRunGoesIsNeverTreatedAsOurs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running the swapper as another user needs root";
+    ScratchHome scratch;
+    testing::SwappedTree tree(scratch);
+    ASSERT_TRUE(tree.swapping());
+    testing::X3FBuilder::needingCorrection().write(tree.ours / "theirs.X3F");
+    const auto oursBefore = testing::readBytes(tree.ours / "theirs.X3F");
+    int treated = 0;
+    for (int walk = 0; walk < 2000 && treated < 200; ++walk) {
+        const FileSelection selection({tree.top.string()});
+        disk::PosixFileServices::Options options;
+        options.walked = &selection.walked;
+        disk::PosixFileServices files(options);
+        X3FDateConverter converter(files, Pauses::none());
+        for (const QString &path : selection.paths) {
+            PropertyList properties;
+            const std::atomic<bool> backup(false);
+            converter.convertX3FDate(path.toStdString(), properties, backup);
+            ++treated;
+        }
+        ASSERT_EQ(testing::readBytes(tree.ours / "theirs.X3F"), oursBefore)
+            << "a file behind the swapped-in link was corrected";
+    }
+    EXPECT_GT(tree.stop(), 0) << "the other user never swapped the folder";
+    EXPECT_GT(treated, 0);
+}
+
 // The photo folder mounted again inside itself: each photo is reached by
 // two paths, as the same entry of the same folder, and is listed once. Two
 // names of one file (a hard link) are two entries, each listed.

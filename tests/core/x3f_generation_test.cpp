@@ -93,6 +93,15 @@ TEST(X3FGeneration, OnlyAWholeFileOfTheQuattroCamerasHasNoTimeToCorrect)
     notX3F[3] = 'a';
     std::vector<std::uint8_t> cutInDirectory = quattro.bytes;
     cutInDirectory.resize(cutInDirectory.size() - 10);
+    // The file ends with the offset of its directory; cut in those four
+    // bytes, or with them naming another offset, it is not as written.
+    const auto cutBy = [&](std::size_t bytes) {
+        std::vector<std::uint8_t> cut = quattro.bytes;
+        cut.resize(cut.size() - bytes);
+        return cut;
+    };
+    std::vector<std::uint8_t> pointerElsewhere = quattro.bytes;
+    setLe32(pointerElsewhere, pointerElsewhere.size() - 4, std::uint32_t(quattro.layout.directoryOffset - 12));
     const auto withProperties = [](std::vector<std::pair<std::u16string, std::u16string>> properties) {
         return [properties](X3FBuilder &b) {
             b.withPropSection = true;
@@ -123,6 +132,9 @@ TEST(X3FGeneration, OnlyAWholeFileOfTheQuattroCamerasHasNoTimeToCorrect)
         {"4.1, raw data starting past the end", directoryChanged(rawEntry, length + 1), R::NoSectionDirectory,
          Rule::NoPropEntry},
         {"4.1, cut in the directory", cutInDirectory, R::NoSectionDirectory, Rule::NoPropEntry},
+        {"4.1, cut by its last byte", cutBy(1), R::NoSectionDirectory, Rule::NoPropEntry},
+        {"4.1, cut by its pointer to the directory", cutBy(4), R::NoSectionDirectory, Rule::NoPropEntry},
+        {"4.1, pointer to another offset", pointerElsewhere, R::NoSectionDirectory, Rule::NoPropEntry},
         {"4.1 without the X3F signature", notX3F, R::NoSectionDirectory, Rule::NoPropEntry},
         {"4.1, property section past the end", propertiesPastTheEnd, R::NoSectionDirectory,
          Rule::PropertiesOutside},

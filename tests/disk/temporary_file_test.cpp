@@ -46,7 +46,7 @@ TEST(TemporaryFile, ItsNameSaysWhichFileItWasMadeForAndNoOtherNameDoes)
     ASSERT_GE(folder, 0);
     for (const std::string forName : {"IMG0001.X3F", "IMG0001.old", "caf\xc3\xa9 .x3f-timefix-.X3F"}) {
         const auto made = disk::createTemporary(folder, forName);
-        ASSERT_TRUE(made.has_value()) << forName;
+        ASSERT_TRUE(made.ok()) << forName;
         EXPECT_EQ(disk::madeFor(made->name), forName) << made->name;
     }
     ::close(folder);

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QTranslator>
 
@@ -101,6 +103,12 @@ constexpr char quitName[] = "quitButton";
 constexpr char backupName[] = "backupCheckBox";
 constexpr char changeName[] = "changeButton";
 constexpr char stopName[] = "stopButton";
+constexpr char detailsName[] = "selectionDetails";
+
+QObject *splitHandle(MainWindowController &window)
+{
+    return window.findChild<QSplitter *>(QStringLiteral("listAndLogSplitter"))->handle(1);
+}
 
 QObject *sizeGrip(MainWindowController &window)
 {
@@ -157,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         NamedControl{"Quit", named<quitName>, QAccessible::Button, "Quit",
                      "Close X3F Time Fix; a run in progress stops after the file it is treating", "終了",
                      "X3F Time Fix を閉じます。実行中なら、処理中のファイルを終えてから止まります"},
+        NamedControl{"SelectionDetails", named<detailsName>, QAccessible::StaticText, "",
+                     "The selected file's whole path and what a run will do with it", "",
+                     "選んだファイルの完全なパスと、実行で行われる処理"},
+        NamedControl{"Split", splitHandle, QAccessible::Separator, "Split between the list and the log",
+                     "Up and Down give the list or the log more room", "リストとログの境界",
+                     "上下の矢印キーで、リストかログを広げます"},
         NamedControl{"SizeGrip", sizeGrip, QAccessible::Grip, "Size grip", "Drag to resize the window",
                      "サイズ変更グリップ", "ドラッグしてウィンドウの大きさを変えます"}),
     [](const auto &tested) { return std::string(tested.param.name); });
@@ -388,6 +402,126 @@ TEST_F(AccessibilityTest, RowsThatLeaveAreToldGone)
     window->findChild<QAction *>(QStringLiteral("clearListAction"))->trigger();
     EXPECT_EQ(goneFromTable(), 8) << "every cell, as the list is cleared";
     EXPECT_EQ(cells->rowCount(), 0);
+}
+
+// The cells cut a long path and a long status short; the line under the
+// table gives the selected row's whole, for a keyboard's user, who never
+// sees a tooltip, and it never widens the window.
+TEST_F(AccessibilityTest, TheSelectedRowsWholePathAndStatusAreShown)
+{
+    const QString deep = photo(QStringLiteral("a-folder-name-long-enough-to-be-cut-short-in-the-table/") +
+                               QStringLiteral("and-another-one-below-it/SDIM0001.X3F"));
+    window->setPathArray({photo("a.X3F"), deep});
+    showWindow();
+    const int width = window->width();
+    auto *details = window->findChild<QLabel *>(QStringLiteral("selectionDetails"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->text().isEmpty()) << "nothing selected";
+    selectRow(1);
+    QAccessibleInterface *status = accessible(c.filenameTableView)->tableInterface()->cellAt(1, 3);
+    ASSERT_TRUE(waitUntil([&] { return status->text(QAccessible::Name).startsWith(QLatin1String("Cannot be read")); }));
+    const QString whole = deep + QLatin1Char('\n') + c.filenameTableView->model()->index(1, 3).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(accessible(details)->text(QAccessible::Name).toStdString(), whole.toStdString());
+    EXPECT_EQ(details->text().remove(QChar(0x200B)).toStdString(), whole.toStdString()) << "shown whole";
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_LE(details->width(), c.filenameTableView->width());
+    EXPECT_EQ(window->width(), width) << "the window did not widen for the path";
+    EXPECT_GE(details->height(), details->heightForWidth(details->width())) << "every line of it has room";
+
+    // A path whose control characters would break the line is shown as the
+    // log shows it.
+    window->setPathArray({photo("new\nline.X3F")});
+    selectRow(0);
+    EXPECT_TRUE(details->text().remove(QChar(0x200B)).startsWith(photo("new\\nline.X3F"))) << details->text().toStdString();
+    window->removePath(photo("new\nline.X3F"));
+    EXPECT_TRUE(details->text().isEmpty()) << "the row left";
+}
+
+// The first-run note's Got it is a link a screen reader can land on and
+// press, and that Tab reaches and Return follows.
+TEST_F(AccessibilityTest, GotItIsALinkTabReachesAndReturnFollows)
+{
+    showWindow();
+    auto *note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisible());
+    QAccessibleInterface *noteFace = accessible(note);
+    ASSERT_EQ(noteFace->childCount(), 1);
+    QAccessibleInterface *link = noteFace->child(0);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Got it"));
+    EXPECT_EQ(link->parent(), noteFace);
+    EXPECT_TRUE(link->state().focusable);
+    EXPECT_FALSE(link->state().focused);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    EXPECT_TRUE(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Tab from the last control goes round to the note, and onto its link.
+    c.quitButton->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    QTest::keyClick(c.quitButton, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    EXPECT_TRUE(link->state().focused);
+    EXPECT_EQ(noteFace->focusChild(), link);
+    bool told = false;
+    for (const Heard &event : heard)
+        told = told || (event.type == QAccessible::Focus && event.object == note && event.child == 0);
+    EXPECT_TRUE(told) << "the screen reader hears the focus is on the link";
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_FALSE(note->isVisible()) << "Return followed Got it";
+
+    // Pressed through the link's action, in a window that shows it again.
+    QSettings().clear();
+    buildWindow();
+    showWindow();
+    note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
+    ASSERT_TRUE(note->isVisible());
+    accessible(note)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(note->isVisible());
+    buildWindow();
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("firstRunNote"))->isHidden()) << "seen for good";
+}
+
+// The split between the list and the log is a named separator that the
+// keyboard moves, and a screen reader too, through its value.
+TEST_F(AccessibilityTest, TheSplitMovesWithTheKeyboard)
+{
+    showWindow();
+    auto *splitter = window->findChild<QSplitter *>(QStringLiteral("listAndLogSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle *handle = splitter->handle(1);
+    QAccessibleInterface *split = accessible(handle);
+    EXPECT_EQ(split->role(), QAccessible::Separator);
+    EXPECT_EQ(split->text(QAccessible::Name), QStringLiteral("Split between the list and the log"));
+    EXPECT_FALSE(split->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(split->state().focusable);
+
+    handle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(handle->hasFocus());
+    const int listHeight = splitter->sizes().at(0);
+    QTest::keyClick(handle, Qt::Key_Up);
+    EXPECT_LT(splitter->sizes().at(0), listHeight) << "Up gives the log more room";
+    QTest::keyClick(handle, Qt::Key_Down);
+    EXPECT_EQ(splitter->sizes().at(0), listHeight) << "Down gives it back";
+    QTest::keyClick(handle, Qt::Key_End);
+    const int lowest = splitter->sizes().at(0);
+    EXPECT_GT(lowest, listHeight);
+    QTest::keyClick(handle, Qt::Key_Down);
+    EXPECT_EQ(splitter->sizes().at(0), lowest) << "no further than the log's least height";
+
+    QAccessibleValueInterface *value = split->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), value->maximumValue().toInt());
+    EXPECT_LT(value->minimumValue().toInt(), value->maximumValue().toInt());
+    ASSERT_GT(value->minimumStepSize().toInt(), 0);
+    // What the bridge's Decrease does.
+    heard.clear();
+    value->setCurrentValue(value->currentValue().toInt() - value->minimumStepSize().toInt());
+    EXPECT_LT(splitter->sizes().at(0), lowest) << "a screen reader moves it too";
+    bool told = false;
+    for (const Heard &event : heard)
+        told = told || (event.type == QAccessible::ValueChanged && event.object == handle);
+    EXPECT_TRUE(told);
 }
 
 } // namespace

@@ -366,9 +366,11 @@ TEST_F(MainWindowTest, TabWalksTheControlsAndTheArrowsWalkTheRows)
     QTest::keyClick(c.filenameTableView, Qt::Key_Up);
     EXPECT_EQ(selectedRow(), 0);
 
-    // The first-run note is shown: Tab reaches its Got it.
-    const QStringList readingOrder{"addButton",   "removeButton", "backupCheckBox", "changeButton",
-                                   "logTextView", "quitButton",   "firstRunNote",   "filenameTableView"};
+    // The first-run note is shown: Tab reaches its Got it. The split
+    // between the list and the log is a Qt handle, named by its class.
+    const QStringList readingOrder{"addButton",    "removeButton", "backupCheckBox", "changeButton",
+                                   "qt_splithandle_", "logTextView", "quitButton",   "firstRunNote",
+                                   "filenameTableView"};
     const auto walk = [&](Qt::KeyboardModifiers modifiers) {
         QStringList visited;
         for (qsizetype i = 0; i < readingOrder.size(); ++i) {
