@@ -361,9 +361,6 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     // The photos, then the correction and the undo, recorded.
     if (!mount())
         GTEST_SKIP() << "cannot mount a " << system.type << " volume on a loop device over FUSE here";
-    struct stat mounted {};
-    ASSERT_EQ(::stat(layout.top.c_str(), &mounted), 0);
-    const dev_t recordedDevice = mounted.st_dev;
     Versions versions;
     fs::create_directories(layout.photos());
     fs::create_directories(layout.home() / ".local/share");
@@ -391,7 +388,6 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     const std::size_t budget = stateBudget();
     std::size_t replayed = 0;
     std::size_t damaged = 0;
-    std::size_t renumbered = 0;
     std::vector<std::string> broken;
     for (const Act act : {Act::Correction, Act::Undo}) {
         const RecordedDisk::Recording &recording = act == Act::Correction ? correction : undo;
@@ -410,15 +406,6 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
             ++replayed;
             if (!mount()) {
                 broken.push_back(where + "the volume cannot be mounted");
-                continue;
-            }
-            // btrfs numbers its volumes anew at each mount, from a pool that
-            // other mounts draw on too, and the undo still knows a volume by
-            // that number: such a state tells nothing of the undo's steps.
-            struct stat now {};
-            if (act == Act::Undo && (::stat(layout.top.c_str(), &now) != 0 || now.st_dev != recordedDevice)) {
-                ++renumbered;
-                unmount();
                 continue;
             }
             // A folder the check at boot found without its name (the file
@@ -455,9 +442,7 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     std::string listed;
     for (const std::string &wrong : broken)
         listed += wrong + "\n";
-    std::printf("%zu states replayed, %zu of them damaged by the file system's own check, %zu of the undo's mounted "
-                "under another device number and not checked\n",
-                replayed, damaged, renumbered);
+    std::printf("%zu states replayed, %zu of them damaged by the file system's own check\n", replayed, damaged);
     EXPECT_LE(damaged * 10, replayed) << "too many states were damaged by the file system's check to be tested";
     EXPECT_TRUE(broken.empty()) << broken.size() << " wrongs in " << replayed << " states:\n" << listed;
 }
