@@ -276,9 +276,11 @@ Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyLis
         inspection.cause = FailureCause{step, access.folder, FailureCause::Rule::FolderNotWritable};
         return inspection;
     };
+    // Planned first, so that a file its folder keeps from being corrected
+    // still shows the date it would be given.
+    inspection.patch = planTimePatch(decision, image);
     if (backupEnabled && access.folder && !access.backupNameTaken)
         return folderRefuses(ConversionResult::BackupOrTrashFailed, Step::BackupCopy);
-    inspection.patch = planTimePatch(decision, image);
     if (!inspection.patch) {
         inspection.result = ConversionResult::TimeValueMalformed;
         inspection.cause = FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits);

@@ -276,10 +276,6 @@
         <translation>&lt;b&gt;最初の「変更」の前に:&lt;/b&gt; 修正される各ファイルは、元の状態のままゴミ箱に移されます。「バックアップを作成」がオンなら、IMG0001.old のような名前のコピーが同じフォルダーに作られます。元に戻すには、「編集 ▸ 前回の実行を取り消す」を選ぶか、ファイルマネージャーでゴミ箱からファイルを復元してください。&lt;a href=&quot;hide&quot;&gt;了解&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Not added, as a run is in progress: what was opened with the program meanwhile (%1 names). Open it again once the run is over.</source>
-        <translation>実行中のため、その間にこのプログラムで開かれたもの（%1 件）は追加しませんでした。実行が終わってから、もう一度開いてください。</translation>
-    </message>
-    <message>
         <source>About X3F Time Fix</source>
         <translation>X3F Time Fix について</translation>
     </message>
@@ -337,6 +333,12 @@
         <source>Drag to resize the window</source>
         <translation>ドラッグしてウィンドウの大きさを変えます</translation>
     </message>
+    <message numerus="yes">
+        <source>Not added, as a run is in progress: what was opened with the program meanwhile (%n name(s)). Open it again once the run is over.</source>
+        <translation>
+            <numerusform>実行中のため、その間にこのプログラムで開かれたもの（%n 件）は追加しませんでした。実行が終わってから、もう一度開いてください。</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Split between the list and the log</source>
         <translation>リストとログの境界</translation>
@@ -351,6 +353,10 @@
     <message>
         <source>Drop X3F files or folders here</source>
         <translation>ここにX3Fファイルやフォルダーをドロップ</translation>
+    </message>
+    <message>
+        <source>Not added, as a run is in progress: the files dragged onto the window. Drop them again once the run is over.</source>
+        <translation>実行中のため、ウィンドウにドラッグされたファイルは追加しませんでした。実行が終わってから、もう一度ドロップしてください。</translation>
     </message>
 </context>
 <context>
@@ -368,12 +374,24 @@
         <translation>前回の実行で修正したファイルを元に戻しますか? 元に戻すファイル: %1 個。</translation>
     </message>
     <message>
-        <source>The corrected files go to the Trash. Backup copies (.old) the run made, to be deleted: %1; one that was changed since the run is kept.</source>
-        <translation>修正したファイルはゴミ箱に移します。前回の実行で作ったバックアップコピー（.old）は削除します: %1 個。ただし、実行後に変更されたものは残します。</translation>
-    </message>
-    <message>
         <source>The corrected files go to the Trash. The run made no backup copies (.old), so none is deleted.</source>
         <translation>修正したファイルはゴミ箱に移します。前回の実行ではバックアップコピー（.old）を作っていないため、削除するものはありません。</translation>
+    </message>
+    <message>
+        <source>The corrected files go to the Trash. Backup copies (.old) the run made, to be deleted: %1; any of them changed since the run is kept.</source>
+        <translation>修正したファイルはゴミ箱に移します。前回の実行で作ったバックアップコピー（.old）は削除します: %1 個。ただし、実行後に変更されたものは残します。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo: %n file(s) put back, </source>
+        <translation>
+            <numerusform>取り消し: %n 個のファイルを元に戻しました。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n left as they were.</source>
+        <translation>
+            <numerusform>%n 個はそのままです。</numerusform>
+        </translation>
     </message>
 </context>
 <context>

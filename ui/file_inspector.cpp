@@ -51,95 +51,130 @@ Seen seenNow(const std::optional<std::string> &native)
 
 } // namespace
 
-FileInspector::FileInspector(QObject *receiver, std::function<void(const Found &)> report)
-    : _receiver(receiver), _report(std::move(report))
+FileInspector::FileInspector(QObject *receiver, std::function<void(const Found &)> report,
+                             std::shared_ptr<FileServices> files)
+    : _state(std::make_shared<State>())
 {
+    _state->_receiver = receiver;
+    _state->_report = std::move(report);
+    _state->_files = files ? std::move(files) : std::make_shared<disk::PosixFileServices>();
 }
 
 FileInspector::~FileInspector()
 {
-    if (_thread.joinable()) {
-        _thread.request_stop();
-        _wake.notify_all();
-        _thread.join();
+    if (!_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(_state->_mutex);
+        _state->_closed = true;
     }
+    _thread.request_stop();
+    _state->_wake.notify_all();
+    // A read of a local file ends in a moment; one from a share whose
+    // server has stalled may take minutes, which the window's Quit does
+    // not wait for. The thread then holds the state itself, writes
+    // nothing, and ends with its read, or with the process.
+    std::unique_lock lock(_state->_mutex);
+    const bool ended = _state->_endedWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return _state->_ended; });
+    lock.unlock();
+    if (ended)
+        _thread.join();
+    else
+        _thread.detach();
+}
+
+void FileInspector::startThread()
+{
+    // Started with the first file, so that a window that never lists one
+    // has no thread for it.
+    if (!_thread.joinable())
+        _thread = std::jthread([state = _state](std::stop_token stop) {
+            state->inspectThread(stop);
+            const std::lock_guard lock(state->_mutex);
+            state->_ended = true;
+            state->_endedWake.notify_all();
+        });
 }
 
 void FileInspector::inspect(const QStringList &paths)
 {
+    State &s = *_state;
     {
-        const std::lock_guard lock(_mutex);
+        const std::lock_guard lock(s._mutex);
         for (const QString &path : paths) {
-            if (!_known.contains(path)) {
-                _known.insert(path, false);
-                _queue.push_back(path);
+            if (!s._known.contains(path)) {
+                s._known.insert(path, false);
+                s._queue.push_back(path);
             }
         }
-        // Started with the first file, so that a window that never lists
-        // one has no thread for it.
-        if (!_thread.joinable() && !_queue.empty())
-            _thread = std::jthread([this](std::stop_token stop) { inspectThread(stop); });
+        if (!s._queue.empty())
+            startThread();
     }
-    _wake.notify_all();
+    s._wake.notify_all();
 }
 
 void FileInspector::recheck(const QStringList &paths)
 {
+    State &s = *_state;
     {
-        const std::lock_guard lock(_mutex);
+        const std::lock_guard lock(s._mutex);
         for (const QString &path : paths) {
-            if (_known.value(path, false))
-                _rechecks.push_back(path);
+            if (s._known.value(path, false))
+                s._rechecks.push_back(path);
         }
-        if (_rechecks.empty())
+        if (s._rechecks.empty())
             return;
-        if (!_thread.joinable())
-            _thread = std::jthread([this](std::stop_token stop) { inspectThread(stop); });
+        startThread();
     }
-    _wake.notify_all();
+    s._wake.notify_all();
 }
 
 void FileInspector::forget(const QStringList &paths)
 {
-    const std::lock_guard lock(_mutex);
+    const std::lock_guard lock(_state->_mutex);
     // The queue keeps the path; it is passed over when its turn comes.
     for (const QString &path : paths)
-        _known.remove(path);
+        _state->_known.remove(path);
 }
 
 void FileInspector::forgetAll()
 {
-    const std::lock_guard lock(_mutex);
-    _known.clear();
-    _queue.clear();
-    _rechecks.clear();
+    const std::lock_guard lock(_state->_mutex);
+    _state->_known.clear();
+    _state->_queue.clear();
+    _state->_rechecks.clear();
 }
 
 void FileInspector::setPaused(bool paused)
 {
     {
-        const std::lock_guard lock(_mutex);
-        _paused = paused;
+        const std::lock_guard lock(_state->_mutex);
+        _state->_paused = paused;
     }
-    _wake.notify_all();
+    _state->_wake.notify_all();
 }
 
 qsizetype FileInspector::filesRead() const
 {
-    const std::lock_guard lock(_mutex);
-    return _filesRead;
+    const std::lock_guard lock(_state->_mutex);
+    return _state->_filesRead;
 }
 
-void FileInspector::post(Found found)
+void FileInspector::State::post(Found found)
 {
     auto shared = std::make_shared<const Found>(std::move(found));
+    // Under the lock, so that the owner, and with it the receiver, cannot
+    // go between the look and the call.
+    const std::lock_guard lock(_mutex);
+    if (_closed)
+        return;
     QMetaObject::invokeMethod(
         _receiver, [report = _report, shared] { report(*shared); }, Qt::QueuedConnection);
 }
 
-void FileInspector::inspectThread(std::stop_token stop)
+void FileInspector::State::inspectThread(std::stop_token stop)
 {
-    X3FDateConverter converter(_files, Pauses::none());
+    X3FDateConverter converter(*_files, Pauses::none());
     PropertyList propListDict;
     Found found;
     // Thread's own: what each file was when last read.

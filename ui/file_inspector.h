@@ -29,9 +29,13 @@ public:
     using Found = std::vector<std::pair<QString, Inspection>>;
 
     // `report` gets what was found, a few files at a time, on the thread of
-    // `receiver`, which must outlive this object.
-    FileInspector(QObject *receiver, std::function<void(const Found &)> report);
-    // Stops after the file being read.
+    // `receiver`, which must outlive this object. The files are read
+    // through `files` (the product's disk layer unless given).
+    FileInspector(QObject *receiver, std::function<void(const Found &)> report,
+                  std::shared_ptr<FileServices> files = {});
+    // Stops after the file being read; a read that does not return at
+    // once (a stalled share) is not waited for: the thread ends on its own
+    // and reports nothing more. It only reads.
     ~FileInspector();
 
     FileInspector(const FileInspector &) = delete;
@@ -53,24 +57,35 @@ public:
     qsizetype filesRead() const;
 
 private:
-    void inspectThread(std::stop_token stop);
-    void post(Found found);
+    // Shared with the thread, which may outlive this object.
+    struct State {
+        void inspectThread(std::stop_token stop);
+        void post(Found found);
 
-    QObject *_receiver;
-    std::function<void(const Found &)> _report;
-    disk::PosixFileServices _files;
+        QObject *_receiver;
+        std::function<void(const Found &)> _report;
+        std::shared_ptr<FileServices> _files;
 
-    mutable std::mutex _mutex;
-    std::condition_variable_any _wake;
-    std::deque<QString> _queue;
-    // Paths read already, to be read again if their file has changed.
-    std::deque<QString> _rechecks;
-    // The listed paths, each queued (false) or read (true). A path taken
-    // off the list and listed again may stand in the queue twice; it is
-    // read once.
-    QHash<QString, bool> _known;
-    bool _paused = false;
-    qsizetype _filesRead = 0;
+        mutable std::mutex _mutex;
+        std::condition_variable_any _wake;
+        std::deque<QString> _queue;
+        // Paths read already, to be read again if their file has changed.
+        std::deque<QString> _rechecks;
+        // The listed paths, each queued (false) or read (true). A path taken
+        // off the list and listed again may stand in the queue twice; it is
+        // read once.
+        QHash<QString, bool> _known;
+        bool _paused = false;
+        qsizetype _filesRead = 0;
+        // The owner has gone: nothing more is reported.
+        bool _closed = false;
+        bool _ended = false;
+        std::condition_variable _endedWake;
+    };
+
+    void startThread();
+
+    std::shared_ptr<State> _state;
     std::jthread _thread;
 };
 

@@ -59,7 +59,9 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
             return hasTime ? tr("TIME %1").arg(QString::fromStdString(inspection.currentValue)) : QString();
         return hasTime ? utcDateText(time) : QStringLiteral("—");
     case ExifDateColumn:
-        if (inspection.result == ConversionResult::Converted && inspection.patch)
+        // Also for a file its folder keeps from being corrected: the date
+        // was read all the same.
+        if (inspection.patch)
             return utcDateText(inspection.patch->newTime);
         // Equal, so the TIME value is the Exif date.
         if (inspection.result == ConversionResult::AlreadyCorrect)

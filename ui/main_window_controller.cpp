@@ -348,7 +348,8 @@ void MainWindowController::setUpActions()
 void MainWindowController::setUpUndo()
 {
     _undo = new UndoLastRun(*this, {[this](const QString &line) { addLog(line); },
-                                    [this](double percent) { setProgress(percent); }});
+                                    [this](double percent) { setProgress(percent); },
+                                    [this](const QString &summary) { statusBar()->showMessage(summary); }});
     // Nothing else changes the files while their run is undone.
     connect(_undo, &UndoLastRun::undoStarted, this, [this] {
         _changeOffered = false;

@@ -113,10 +113,9 @@ void MainWindowController::namesFromAnotherStart(const QStringList &names)
     if (names.isEmpty())
         return;
     if (isConvThreadWorking()) {
-        // No English catalogue gives the window's texts plural forms.
-        addLog(tr("Not added, as a run is in progress: what was opened with the program meanwhile (%1 names). "
-                  "Open it again once the run is over.")
-                   .arg(names.size()));
+        addLog(tr("Not added, as a run is in progress: what was opened with the program meanwhile (%n name(s)). "
+                  "Open it again once the run is over.",
+                  nullptr, int(names.size())));
         return;
     }
     addNamedPaths(names);

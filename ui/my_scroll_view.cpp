@@ -133,6 +133,14 @@ void answer(QDragMoveEvent *event, Qt::DropAction action)
 void MyScrollView::answerDragEnter(QDragEnterEvent *event)
 {
     _enteredAnswer = draggingEntered(event->mimeData());
+    // The source is told no, and drops nothing: the log says why, once for
+    // the drag, however often it crosses the window.
+    if (runInProgress() && event->mimeData() != _refusalLogged && !droppedFileNames(event->mimeData()).isEmpty()) {
+        _refusalLogged = event->mimeData();
+        _mainWindowController->addLog(
+            tr("Not added, as a run is in progress: the files dragged onto the window. Drop them again once the run "
+               "is over."));
+    }
     answer(event, _enteredAnswer);
     setDropHighlighted(event->isAccepted());
 }

@@ -58,6 +58,8 @@ private:
     // Decided when the drag enters and kept while it moves.
     Qt::DropAction _enteredAnswer = Qt::IgnoreAction;
     bool _dropHighlighted = false;
+    // The drag whose refusal during a run the log has said; only compared.
+    const QMimeData *_refusalLogged = nullptr;
     QString _busyText;
 };
 

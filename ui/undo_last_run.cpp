@@ -26,9 +26,9 @@ public:
     {
         post([o = &_owner, percent] { o->_reports.progress(percent); });
     }
-    void undoFinished(const disk::UndoRunResult &) override
+    void undoFinished(const disk::UndoRunResult &result) override
     {
-        post([o = &_owner] { o->finished(); });
+        post([o = &_owner, result] { o->finished(result); });
     }
 
 private:
@@ -125,7 +125,7 @@ void UndoLastRun::undoLastRunTriggered()
                                 QMessageBox::Cancel, &_window);
     box->setInformativeText(
         backups > 0 ? tr("The corrected files go to the Trash. Backup copies (.old) the run made, to be deleted: "
-                         "%1; one that was changed since the run is kept.")
+                         "%1; any of them changed since the run is kept.")
                           .arg(backups)
                     : tr("The corrected files go to the Trash. The run made no backup copies (.old), so none is "
                          "deleted."));
@@ -150,8 +150,12 @@ void UndoLastRun::start()
     emit undoStarted();
 }
 
-void UndoLastRun::finished()
+void UndoLastRun::finished(const disk::UndoRunResult &result)
 {
+    // The status bar said the run's summary; now it says the undo's.
+    if (_reports.summary)
+        _reports.summary(tr("Undo: %n file(s) put back, ", nullptr, int(result.restored))
+                         + tr("%n left as they were.", nullptr, int(result.leftAlone)));
     _worker.wait();
     _undoing = false;
     emit undoFinished();

@@ -26,6 +26,8 @@ public:
     struct Reports {
         std::function<void(const QString &)> logLine;
         std::function<void(double)> progress;
+        // What the undo came to, in a line, at its end.
+        std::function<void(const QString &)> summary;
     };
     // Adds the Edit menu, after the first menu of `window`'s menu bar.
     UndoLastRun(QMainWindow &window, Reports reports);
@@ -62,7 +64,7 @@ private:
     class WorkerReports;
 
     void start();
-    void finished();
+    void finished(const disk::UndoRunResult &result);
 
     QMainWindow &_window;
     Reports _reports;

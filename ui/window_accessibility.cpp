@@ -153,8 +153,10 @@ public:
     KeyboardSplitterHandle *handle() const { return static_cast<KeyboardSplitterHandle *>(widget()); }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
+        // A splitter keeps a hidden handle before its first pane, which
+        // moves nothing.
         if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
+            return handle()->isHidden() ? nullptr : static_cast<QAccessibleValueInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
     QVariant currentValue() const override { return handle()->position(); }

@@ -23,11 +23,20 @@ bool install(QCoreApplication &app, const QLocale &locale, const QString &name, 
 
 bool installWindowTranslations(QCoreApplication &app, const QLocale &locale)
 {
-    // The English texts are the sources themselves; no catalogue needed.
-    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+    const QString catalogue = QStringLiteral("x3f-timefix-ui");
+    const QString folder = QStringLiteral(":/i18n");
+    // The English texts are the sources themselves; their catalogue holds
+    // only the plural forms ("1 name", "2 names").
+    const auto english = [&] { install(app, QLocale(QLocale::English), catalogue, folder); };
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
+        english();
         return false;
+    }
     install(app, locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    return install(app, locale, QStringLiteral("x3f-timefix-ui"), QStringLiteral(":/i18n"));
+    if (install(app, locale, catalogue, folder))
+        return true;
+    english();
+    return false;
 }
 
 } // namespace x3f

@@ -697,6 +697,9 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
             converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, c.backupOn);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.cause, c.cause);
+        // A folder that keeps the file from being corrected does not hide
+        // the date it would be given, which was read all the same.
+        EXPECT_EQ(inspection.patch.has_value(), c.expected == R::BackupOrTrashFailed || c.expected == R::WriteFailed);
         EXPECT_EQ(conversion.files.calls(Operation::Read), c.read ? 1 : 0);
         for (const Operation write : {Operation::Open, Operation::MakeBackup, Operation::PrepareReplacement,
                                       Operation::MoveToTrash, Operation::Commit})

@@ -167,6 +167,11 @@ TEST_F(RunningWindowTest, DuringARun)
     EXPECT_FALSE(answers.moveAccepted);
     EXPECT_FALSE(answers.dropAccepted);
     EXPECT_EQ(window->pathArray(), (QStringList{b, c3}));
+    EXPECT_EQ(logMessages(*c.logTextView)
+                  .count(QStringLiteral("Not added, as a run is in progress: the files dragged onto the window. Drop "
+                                        "them again once the run is over.")),
+              1)
+        << "a refused drop said nothing";
 
     // The user takes a file still waiting off the list: Remove works, but
     // Change stays off, with a file left to change, until the run is over;

@@ -1,9 +1,11 @@
 // The background look at the listed files and the status column it fills.
 
 #include "batch/message_catalogue.h"
+#include "disk/posix_file_services.h"
 #include "ui/file_inspector.h"
 #include "ui/file_list_model.h"
 #include "window_test.h"
+#include "tests/support/fault_injector.h"
 #include "tests/support/x3f_fixture.h"
 #include "tests/disk/scratch_volume.h"
 
@@ -13,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <tuple>
 #include <string>
@@ -143,6 +149,54 @@ TEST(FileInspector, ReadsEachListedFileOnceAndNoneTakenOff)
     inspector.inspect({"/p/a.X3F"});
     ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
     EXPECT_EQ(inspector.filesRead(), 3) << "listed again, read again";
+}
+
+// A read that stalls (a share whose server has gone quiet) holds neither
+// the look's owner nor the window's Quit: the owner goes at once, and the
+// thread, once its read returns, reports nothing.
+TEST(FileInspector, GoesAtOnceWhileAReadStalls)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("share.X3F"));
+    X3FBuilder::needingCorrection().write(native(path));
+    struct Stalling {
+        disk::PosixFileServices real;
+        FaultInjector files{real};
+        std::mutex lock;
+        std::condition_variable wake;
+        bool reading = false;
+        bool released = false;
+    };
+    auto stalling = std::make_shared<Stalling>();
+    stalling->files.setHook([s = stalling.get()](FaultInjector::Operation operation, const std::string &) {
+        if (operation != FaultInjector::Operation::Read)
+            return;
+        std::unique_lock lock(s->lock);
+        s->reading = true;
+        s->wake.notify_all();
+        s->wake.wait(lock, [s] { return s->released; });
+    });
+    int reports = 0;
+    {
+        QObject receiver;
+        auto inspector = std::make_unique<FileInspector>(&receiver, [&](const FileInspector::Found &) { ++reports; },
+                                                         std::shared_ptr<FileServices>(stalling, &stalling->files));
+        inspector->inspect({path});
+        {
+            std::unique_lock lock(stalling->lock);
+            ASSERT_TRUE(stalling->wake.wait_for(lock, std::chrono::seconds(10), [&] { return stalling->reading; }));
+        }
+        const auto before = std::chrono::steady_clock::now();
+        inspector.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1)) << "the owner waited for the read";
+    }
+    {
+        const std::lock_guard lock(stalling->lock);
+        stalling->released = true;
+    }
+    stalling->wake.notify_all();
+    QTest::qWait(300);
+    EXPECT_EQ(reports, 0);
 }
 
 // The rows a run leaves say what became of their files; the run does not

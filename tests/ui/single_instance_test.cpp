@@ -258,12 +258,19 @@ TEST_F(SecondStartTest, DuringARunTheFilesAreRefusedWithALogLine)
     c.changeButton->click();
     ASSERT_TRUE(window->isConvThreadWorking());
 
-    EXPECT_EQ(startAgain({QStringLiteral("100SIGMA/SDIM0001.X3F"), QStringLiteral("100SIGMA")}), 0);
-    EXPECT_TRUE(waitUntil([&] {
-        return logMessages(*c.logTextView)
-            .contains(QStringLiteral("Not added, as a run is in progress: what was opened with the program meanwhile "
-                                     "(2 names). Open it again once the run is over."));
-    })) << logMessages(*c.logTextView).join(QLatin1Char('\n')).toStdString();
+    // The count in its plural form: "(1 names)" read wrong.
+    const std::pair<QStringList, const char *> starts[] = {
+        {{QStringLiteral("100SIGMA/SDIM0001.X3F"), QStringLiteral("100SIGMA")}, "2 names"},
+        {{QStringLiteral("100SIGMA")}, "1 name"},
+    };
+    for (const auto &[names, count] : starts) {
+        EXPECT_EQ(startAgain(names), 0);
+        const QString said = QStringLiteral("Not added, as a run is in progress: what was opened with the program "
+                                            "meanwhile (%1). Open it again once the run is over.")
+                                 .arg(QLatin1String(count));
+        EXPECT_TRUE(waitUntil([&] { return logMessages(*c.logTextView).contains(said); }))
+            << logMessages(*c.logTextView).join(QLatin1Char('\n')).toStdString();
+    }
     QTest::qWait(200);
     EXPECT_FALSE(window->isWalkingFolders());
     window->close();

@@ -1,5 +1,6 @@
 #include "ui/display_check.h"
 #include "batch/message_catalogue.h"
+#include "ui/window_translations.h"
 #include "tests/support/scratch_home.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("x3f-timefix-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("ui_tests"));
     x3f::MessageCatalogue::install(app, QLocale(QLocale::English));
+    // The window's English plural forms.
+    x3f::installWindowTranslations(app, QLocale(QLocale::English));
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -124,6 +124,8 @@ TEST_F(UndoLastRunTest, AsksFirstThenPutsTheOriginalsBackInTheBackground)
     EXPECT_EQ(lines, (QStringList{MessageCatalogue::text(keys::UndoStart), restored("b.X3F"), restored("a.X3F"),
                                   MessageCatalogue::text(keys::UndoComplete)}));
     EXPECT_EQ(c.progressBar->value(), 100);
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Undo: 2 files put back, 0 left as they were."))
+        << "the run's summary stood there still";
     EXPECT_EQ(window->windowTitle(), title) << "the undo's progress is not left in the title";
     EXPECT_FALSE(undo->isEnabled()) << "the run is undone: nothing is left to undo";
 }
@@ -146,7 +148,9 @@ class UndoBackupsTest : public UndoLastRunTest, public ::testing::WithParamInter
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, UndoBackupsTest,
-    ::testing::Values(BackupCase{"BothBackedUp", true, false, "Backup copies (.old) the run made, to be deleted: 2"},
+    ::testing::Values(BackupCase{"BothBackedUp", true, false,
+                                 "Backup copies (.old) the run made, to be deleted: 2; any of them changed since the run "
+                                 "is kept."},
                       BackupCase{"OneOldWasThere", true, true, "Backup copies (.old) the run made, to be deleted: 1"},
                       BackupCase{"NoBackup", false, false, "The run made no backup copies (.old), so none is deleted."}),
     [](const auto &tested) { return std::string(tested.param.name); });
