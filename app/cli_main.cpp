@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     case x3f::cli::Request::Action::Undo:
         return x3f::cli::undo(request, stopSignals, out, err);
     case x3f::cli::Request::Action::ListRuns:
-        return x3f::cli::listRuns(out, err);
+        return x3f::cli::listRuns(request.json, out, err);
     case x3f::cli::Request::Action::Correct:
         break;
     }

@@ -1,6 +1,7 @@
 #include "ui/display_check.h"
 #include "ui/main_window_controller.h"
 #include "batch/message_catalogue.h"
+#include "batch/option_errors.h"
 #include "ui/single_instance.h"
 #include "batch/stop_signals.h"
 #include "ui/window_arguments.h"
@@ -10,7 +11,9 @@
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,24 +24,71 @@ void setApplicationNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(X3F_VERSION));
 }
 
-// Without a display the window cannot start, but --help and --version can
-// still answer; anything else gets the one line that says what to use.
+void say(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Qt's own options, which QGuiApplication takes out of the arguments
+// (-platform xcb, -style fusion). Without a display there is none to take
+// them, and they are no mistake of the user's.
+bool isQtOption(const QString &name)
+{
+    static const QStringList names{
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("display"),          QStringLiteral("geometry"),
+        QStringLiteral("style"),      QStringLiteral("stylesheet"),         QStringLiteral("session"),
+        QStringLiteral("reverse"),    QStringLiteral("widgetcount"),        QStringLiteral("qmljsdebugger"),
+        QStringLiteral("nograb"),     QStringLiteral("dograb"),             QStringLiteral("sync")};
+    return names.contains(name);
+}
+
+// The options are read before anything else is done: a mistyped one is
+// said as such, with a display or without; --help and --version answer.
+// nullopt when the program goes on.
+std::optional<int> answerOptions(QCommandLineParser &parser, bool qtOptionsLeft)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const bool onlyQtOptions =
+            qtOptionsLeft && !unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), isQtOption);
+        if (!onlyQtOptions) {
+            say(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") +
+                            x3f::optionErrorText(parser, arguments) + QLatin1Char('\n'));
+            return 1;
+        }
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp();
+    // Qt offers no call for the help with its own options but this one.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(arguments);
+    if (parser.isSet(QStringLiteral("version"))) {
+        say(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                        QCoreApplication::applicationVersion() + QStringLiteral("\n" X3F_COPYRIGHT "\n"));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Without a display the window cannot start, but its options can still be
+// read, and --help and --version answered; anything else gets the one line
+// that says what to use.
 int withoutDisplay(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     setApplicationNames();
-    x3f::installWindowTranslations(app);
+    x3f::installWindowTranslations(app, x3f::textLocale());
     QCommandLineParser parser;
+    // Qt's own options come whole, as QGuiApplication reads them: one dash
+    // and a word.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     x3f::describeWindowArguments(parser);
-    // Qt's own options (-platform xcb) are not known here; they do not
-    // matter when only --help or --version can be answered.
-    parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp();
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-    const QString message = x3f::noDisplayMessage(QString::fromLocal8Bit(argv[0])) + QLatin1Char('\n');
-    std::fputs(message.toLocal8Bit().constData(), stderr);
+    if (const auto status = answerOptions(parser, true))
+        return *status;
+    say(stderr, x3f::noDisplayMessage(QString::fromLocal8Bit(argv[0])) + QLatin1Char('\n'));
     return 1;
 }
 
@@ -61,10 +111,11 @@ int main(int argc, char *argv[])
     // Wayland and task bars match the window to its desktop entry by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("x3f-timefix"));
     x3f::MessageCatalogue::install(app);
-    x3f::installWindowTranslations(app);
+    x3f::installWindowTranslations(app, x3f::textLocale());
     QCommandLineParser parser;
     x3f::describeWindowArguments(parser);
-    parser.process(app);
+    if (const auto status = answerOptions(parser, false))
+        return *status;
 
     // One window per user: a second start hands what it was given to the
     // first, which comes to the front.

@@ -225,6 +225,165 @@ QString causeText(const FailureCause &cause)
     return CauseText::stepFailed(step);
 }
 
+namespace {
+
+// Each case names its key, with no default: a new step, rule or result
+// does not build without a warning until it has one.
+const char *stepKey(FailureCause::Step step)
+{
+    using Step = FailureCause::Step;
+    switch (step) {
+    case Step::None:
+        return "";
+    case Step::Open:
+        return "open";
+    case Step::Read:
+        return "read";
+    case Step::BackupCopy:
+        return "backup-copy";
+    case Step::TemporaryFile:
+        return "temporary-file";
+    case Step::TrashEntry:
+        return "trash-entry";
+    case Step::TrashInfo:
+        return "trash-info";
+    case Step::Sync:
+        return "sync";
+    case Step::Rename:
+        return "rename";
+    case Step::FolderSync:
+        return "folder-sync";
+    }
+    return "";
+}
+
+const char *ruleKey(FailureCause::Rule rule)
+{
+    using Rule = FailureCause::Rule;
+    switch (rule) {
+    case Rule::None:
+        return "";
+    case Rule::NotRegularFile:
+        return "not-regular-file";
+    case Rule::TooLarge:
+        return "too-large";
+    case Rule::ChangedWhileRead:
+        return "changed-while-read";
+    case Rule::LinkOfAnotherUser:
+        return "link-of-another-user";
+    case Rule::NameNotText:
+        return "name-not-text";
+    case Rule::PathReplaced:
+        return "path-replaced";
+    case Rule::FolderReplaced:
+        return "folder-replaced";
+    case Rule::CopyReplaced:
+        return "copy-replaced";
+    case Rule::TrashOfAnotherUser:
+        return "trash-of-another-user";
+    case Rule::TrashNotAFolder:
+        return "trash-not-a-folder";
+    case Rule::FolderNotWritable:
+        return "folder-not-writable";
+    case Rule::EmptyFile:
+        return "empty-file";
+    case Rule::NotX3FFile:
+        return "not-x3f-file";
+    case Rule::CutShort:
+        return "cut-short";
+    case Rule::NoSectionDirectory:
+        return "no-section-directory";
+    case Rule::NoPropEntry:
+        return "no-prop-entry";
+    case Rule::PropertiesOutside:
+        return "properties-outside";
+    case Rule::NoProperties:
+        return "no-properties";
+    case Rule::NoTimeProperty:
+        return "no-time-property";
+    case Rule::NoExifBlock:
+        return "no-exif-block";
+    case Rule::NoExifPointer:
+        return "no-exif-pointer";
+    case Rule::ExifOutside:
+        return "exif-outside";
+    case Rule::NoDateTimeDigitized:
+        return "no-date-time-digitized";
+    case Rule::CameraClockUnset:
+        return "camera-clock-unset";
+    case Rule::DateBefore2008:
+        return "date-before-2008";
+    case Rule::DateAfter2106:
+        return "date-after-2106";
+    case Rule::NoTimeToCorrect:
+        return "no-time-to-correct";
+    case Rule::DateWithoutDay:
+        return "date-without-day";
+    case Rule::ExifDateNotADate:
+        return "exif-date-not-a-date";
+    case Rule::TimeValueNotTenDigits:
+        return "time-value-not-ten-digits";
+    }
+    return "";
+}
+
+// "ENOSPC": the C library's name, the same in every language.
+QString errorKey(const std::error_code &error)
+{
+    if (error.category() == std::generic_category()) {
+        if (const char *name = ::strerrorname_np(error.value()))
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("%1-%2").arg(QString::fromLatin1(error.category().name())).arg(error.value());
+}
+
+} // namespace
+
+QString causeKey(const FailureCause &cause)
+{
+    if (cause.rule != FailureCause::Rule::None)
+        return QString::fromLatin1(ruleKey(cause.rule));
+    const QString step = QString::fromLatin1(stepKey(cause.step));
+    if (cause.error)
+        return step.isEmpty() ? errorKey(cause.error) : step + QLatin1Char(':') + errorKey(cause.error);
+    if (step.isEmpty())
+        return {};
+    return step + QStringLiteral(":failed");
+}
+
+QString resultKey(ConversionResult result)
+{
+    switch (result) {
+    case ConversionResult::Converted:
+        return QStringLiteral("corrected");
+    case ConversionResult::AlreadyCorrect:
+        return QStringLiteral("already-right");
+    case ConversionResult::NoUsableExifDate:
+        return QStringLiteral("no-usable-exif-date");
+    case ConversionResult::NotWritable:
+        return QStringLiteral("not-writable");
+    case ConversionResult::NotReadable:
+        return QStringLiteral("not-readable");
+    case ConversionResult::BackupOrTrashFailed:
+        return QStringLiteral("backup-or-trash-failed");
+    case ConversionResult::NoSectionDirectory:
+        return QStringLiteral("no-section-directory");
+    case ConversionResult::NoProperties:
+        return QStringLiteral("no-properties");
+    case ConversionResult::NoTimeProperty:
+        return QStringLiteral("no-time-property");
+    case ConversionResult::NoExifPointer:
+        return QStringLiteral("no-exif-pointer");
+    case ConversionResult::ExifDateInvalid:
+        return QStringLiteral("exif-date-invalid");
+    case ConversionResult::TimeValueMalformed:
+        return QStringLiteral("time-value-malformed");
+    case ConversionResult::WriteFailed:
+        return QStringLiteral("write-failed");
+    }
+    return QString::number(toInt(result));
+}
+
 QString utcDateText(double seconds)
 {
     // The last moment that a four-digit year can show.

@@ -27,6 +27,16 @@ QString errorWhileText(const std::error_code &error, const QString &step);
 // Empty when the cause adds nothing to the result's own line.
 QString causeText(const FailureCause &cause);
 
+// The same cause as a key that stays the same in every language and
+// release, for machine-readable output: the rule's ("no-time-property"),
+// or the step's and the system error's name ("temporary-file:ENOSPC", or
+// "backup-copy:failed" without one). Empty for no cause.
+QString causeKey(const FailureCause &cause);
+
+// A result's key of the same kind: "corrected", "already-right",
+// "no-usable-exif-date", "not-readable"...
+QString resultKey(ConversionResult result);
+
 // "2008-01-01 00:00:00 UTC" for a count of seconds since 1970; "not a date"
 // for one that a four-digit year cannot show.
 QString utcDateText(double seconds);

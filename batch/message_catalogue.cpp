@@ -11,6 +11,19 @@ constexpr char catalogueName[] = "x3f-timefix";
 constexpr char cataloguePrefix[] = ":/i18n";
 } // namespace
 
+QLocale textLocale()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty())
+            continue;
+        if (value == "C" || value == "POSIX")
+            return QLocale::c();
+        return QLocale();
+    }
+    return QLocale::c();
+}
+
 QString MessageCatalogue::text(const char *key)
 {
     // QCoreApplication::translate is thread-safe and, without a translation,

@@ -7,6 +7,12 @@ class QCoreApplication;
 
 namespace x3f {
 
+// The locale whose language the texts are in: the user's, as QLocale()
+// has it, but the C locale when the first of LC_ALL, LC_MESSAGES and LANG
+// that is set says C or POSIX, or none is: there, as gettext does, the
+// LANGUAGE list is not obeyed, so that a script's LC_ALL=C gets English.
+QLocale textLocale();
+
 // The texts that the program's code shows, fetched by key from the Qt
 // Linguist catalogue each time they are needed. A key the catalogue lacks
 // yields the key itself. Safe to call from any thread.
@@ -16,7 +22,7 @@ public:
 
     // Loads the catalogue for `locale`, or the English one when there is
     // none for it. False when not even English could be loaded.
-    static bool install(QCoreApplication &app, const QLocale &locale = QLocale());
+    static bool install(QCoreApplication &app, const QLocale &locale = textLocale());
 };
 
 // Marked so that lupdate keeps them in the catalogues.

@@ -1,7 +1,9 @@
 #include "cli/arguments.h"
 
 #include "cli/exit_status.h"
+#include "cli/columns.h"
 #include "cli/texts.h"
+#include "batch/option_errors.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -16,6 +18,27 @@ namespace {
 
 std::variant<Request, Answer> parseOptions(const QStringList &arguments, const std::vector<std::string> &given,
                                            const std::optional<std::string> &undoRun, qsizetype undoRunsNamed);
+
+// The help lays each option's names out in a column, and its description
+// beside it; Qt wraps a description at 79 characters, which Japanese fills
+// twice over. Each is broken into lines that fit in 79 columns instead,
+// which Qt keeps. Returns the columns left for a description.
+qsizetype fitToColumns(std::initializer_list<QCommandLineOption *> options)
+{
+    qsizetype namesWidth = 0;
+    for (const QCommandLineOption *option : options) {
+        QStringList names;
+        for (const QString &name : option->names())
+            names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        namesWidth = std::max(namesWidth, names.join(QStringLiteral(", ")).size());
+    }
+    // Qt's layout: two spaces, the names' column (the longest names and a
+    // space, at most 50), a space, the description.
+    const qsizetype columns = 79 - (2 + std::min<qsizetype>(50, namesWidth + 1) + 1);
+    for (QCommandLineOption *option : options)
+        option->setDescription(wrapToColumns(option->description(), columns));
+    return columns;
+}
 
 } // namespace
 
@@ -51,29 +74,26 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLine::description());
-    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                   CommandLine::quietOption());
-    const QCommandLineOption noBackup(QStringLiteral("no-backup"), CommandLine::noBackupOption());
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
+    QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")}, CommandLine::quietOption());
+    QCommandLineOption noBackup(QStringLiteral("no-backup"), CommandLine::noBackupOption());
+    QCommandLineOption dryRun(QStringLiteral("dry-run"), CommandLine::dryRunOption());
+    QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
+    QCommandLineOption undo(QStringLiteral("undo"), CommandLine::undoOption());
+    QCommandLineOption listRuns(QStringLiteral("list-runs"), CommandLine::listRunsOption());
+    QCommandLineOption json(QStringLiteral("json"), CommandLine::jsonOption());
     // Not addHelpOption(): its --help-all would promise Qt options that a
     // program without a window does not have.
-    const QCommandLineOption preserveTime(QStringLiteral("preserve-time"), CommandLine::preserveTimeOption());
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  CommandLine::helpOption());
-    const QCommandLineOption undo(QStringLiteral("undo"), CommandLine::undoOption());
-    const QCommandLineOption listRuns(QStringLiteral("list-runs"), CommandLine::listRunsOption());
-    parser.addOption(quiet);
-    parser.addOption(noBackup);
-    parser.addOption(dryRun);
-    parser.addOption(preserveTime);
-    parser.addOption(undo);
-    parser.addOption(listRuns);
+    QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, CommandLine::helpOption());
     // Not addVersionOption(): its text does not read like the others.
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     CommandLine::versionOption());
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("PATH"), CommandLine::pathArgument(), QStringLiteral("PATH..."));
+    QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               CommandLine::versionOption());
+    const qsizetype columns =
+        fitToColumns({&quiet, &noBackup, &dryRun, &preserveTime, &undo, &listRuns, &json, &help, &version});
+    for (const QCommandLineOption *option :
+         {&quiet, &noBackup, &dryRun, &preserveTime, &undo, &listRuns, &json, &help, &version})
+        parser.addOption(*option);
+    parser.addPositionalArgument(QStringLiteral("PATH"), wrapToColumns(CommandLine::pathArgument(), columns),
+                                 QStringLiteral("PATH..."));
 
     const auto usageError = [](const QString &reason) {
         return Answer{UsageError,
@@ -82,7 +102,7 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
                       false};
     };
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(optionErrorText(parser, arguments));
     if (parser.isSet(help)) {
         // Qt's first line says "[options]"; ours says it as coreutils do.
         QString text = parser.helpText();
@@ -107,12 +127,14 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
             return usageError(CommandLine::undoTwice());
         if (undoRun && undoRun->empty())
             return usageError(CommandLine::undoWithoutRun());
-        if (!positional.isEmpty() || parser.isSet(noBackup) || parser.isSet(dryRun) || parser.isSet(preserveTime))
-            return usageError(CommandLine::undoAlone());
+        if (!positional.isEmpty() || parser.isSet(noBackup) || parser.isSet(dryRun) || parser.isSet(preserveTime) ||
+            (undoing && parser.isSet(json)))
+            return usageError(undoing ? CommandLine::undoAlone() : CommandLine::listRunsAlone());
         Request request;
         request.action = undoing ? Request::Action::Undo : Request::Action::ListRuns;
         request.run = undoRun.value_or(std::string());
         request.quiet = parser.isSet(quiet);
+        request.json = parser.isSet(json);
         return request;
     }
     if (positional.isEmpty())
@@ -125,6 +147,7 @@ std::variant<Request, Answer> parseOptions(const QStringList &arguments, const s
     request.dryRun = parser.isSet(dryRun);
     request.quiet = parser.isSet(quiet);
     request.preserveTime = parser.isSet(preserveTime);
+    request.json = parser.isSet(json);
     auto next = given.begin();
     for (const QString &path : positional) {
         next = std::find_if(next, given.end(), [&](const std::string &g) { return QString::fromLocal8Bit(g) == path; });

@@ -19,6 +19,7 @@ struct Request {
     enum class Action { Correct, Undo, ListRuns };
     Action action = Action::Correct;
     std::string run; // --undo=RUN; empty for the newest
+    bool json = false; // JSON Lines on standard output in place of the log
 };
 
 // What ends the program before any run: the help, the version, or a usage

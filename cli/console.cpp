@@ -5,6 +5,8 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
+#include "cli/columns.h"
+#include "cli/json_records.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,17 +18,6 @@
 
 namespace x3f::cli {
 
-namespace {
-
-// The columns that `text` takes on a terminal.
-qsizetype columnsOf(const QString &text)
-{
-    const std::wstring wide = text.toStdWString();
-    const int columns = ::wcswidth(wide.c_str(), wide.size());
-    return columns >= 0 ? columns : static_cast<qsizetype>(wide.size());
-}
-
-} // namespace
 
 bool progressWanted(bool quiet)
 {
@@ -60,11 +51,20 @@ void Console::result(const QString &path, ConversionResult result)
 
 void Console::result(const QString &path, const ConversionOutcome &outcome)
 {
+    if (_options.json) {
+        QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
+        addOutcome(record, outcome);
+        writeRecord(std::move(record));
+    }
     const Reaction reaction = reactionTo(outcome.result);
     if (reaction.removeFromList) {
         const bool notNecessaryWhy = outcome.result == ConversionResult::NoUsableExifDate;
         const bool noExifDate = notNecessaryWhy && !hasNoTimeToCorrect(outcome);
-        const QString why = notNecessaryWhy ? causeText(outcome.cause) : QString();
+        // What a file left unchanged has, or lacks: the TIME that already
+        // equals its Exif date, or why there is nothing to correct.
+        const QString why = notNecessaryWhy ? causeText(outcome.cause)
+            : outcome.result == ConversionResult::AlreadyCorrect && !outcome.currentValue.empty() ? outcomeText(outcome)
+                                                                  : QString();
         // Quiet still names a file without a usable Exif date: the run could
         // not do its job on it, and the summary counts it. A file with no
         // TIME to correct is as it should be.
@@ -76,6 +76,10 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
                 lines.append(fileMessage(shownPath(path), first && !why.isEmpty() ? CommandLine::withCause(text, why)
                                                                                   : text));
             }
+            // A corrected file's old and new TIME, in the window's line.
+            if (outcome.result == ConversionResult::Converted)
+                if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
+                    lines.append(message);
             write(_out, lines);
         }
         const std::lock_guard lock(_mutex);
@@ -85,8 +89,13 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
     failed(shownPath(path), reaction.keys, outcomeText(outcome));
 }
 
-void Console::wouldCorrect(const QString &line)
+void Console::wouldCorrect(const QString &path, const Inspection &found, const QString &line)
 {
+    if (_options.json) {
+        QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
+        addOutcome(record, found);
+        writeRecord(std::move(record));
+    }
     logLine(line);
     const std::lock_guard lock(_mutex);
     _counts.count(ConversionResult::Converted);
@@ -94,17 +103,36 @@ void Console::wouldCorrect(const QString &line)
 
 void Console::refused(const std::string &path)
 {
+    if (_options.json) {
+        QJsonObject record = fileRecord(path, _options.dryRun);
+        addNotTreated(record);
+        writeRecord(std::move(record));
+    }
     failed(shownPath(path), {}, {}, CommandLine::notTreated());
 }
 
 void Console::unreadable(const std::string &path)
 {
+    if (_options.json) {
+        QJsonObject record = fileRecord(path, _options.dryRun);
+        ConversionOutcome outcome;
+        outcome.result = ConversionResult::NotReadable;
+        addOutcome(record, outcome);
+        writeRecord(std::move(record));
+    }
     failed(shownPath(path), reactionTo(ConversionResult::NotReadable).keys, {});
 }
 
 void Console::note(const QString &message)
 {
     write(_err, {message});
+}
+
+void Console::placed(const std::string &backup, const std::string &trashEntry)
+{
+    const std::lock_guard lock(_mutex);
+    _backup = backup;
+    _trashEntry = trashEntry;
 }
 
 void Console::progress(double percent)
@@ -118,8 +146,11 @@ void Console::progress(double percent)
 void Console::finish(qsizetype notStarted)
 {
     const std::lock_guard lock(_mutex);
-    if (_showProgress && _done > 0)
+    if (_showProgress && _done > 0) {
+        // The last count stands above the summary.
+        drawProgress(true);
         _err.write(QStringLiteral("\n"));
+    }
     _showProgress = false;
     _counts.notStarted = notStarted;
     _err.write(runSummary(_counts, _options.dryRun) + QLatin1Char('\n'));
@@ -149,14 +180,42 @@ void Console::failed(const QString &shown, const std::vector<const char *> &keys
 void Console::write(OutputStream &stream, const QStringList &messages)
 {
     const std::lock_guard lock(_mutex);
-    if (&stream == &_out && _out.error() != 0)
+    if (&stream == &_out && (_out.error() != 0 || _options.json))
         return;
-    clearProgress();
+    // A line on a standard output that goes elsewhere leaves the line on
+    // the terminal as it is.
+    if (&stream == &_err || _options.outputOnTerminal)
+        clearProgress();
     for (const QString &message : messages) {
         if (!stream.write(timestampedLogLine(message)) && &stream == &_out) {
             outputLost(_out.error());
             break;
         }
+    }
+    drawProgress();
+}
+
+// The place of the file's original is known only to this thread's last
+// call of placed(), which was about this file or none: taken here, it
+// cannot go to the next.
+void Console::writeRecord(QJsonObject record)
+{
+    const std::lock_guard lock(_mutex);
+    if (record.value(QStringLiteral("result")).toInt() == toInt(ConversionResult::Converted) && !_options.dryRun) {
+        if (!_backup.empty())
+            record.insert(QStringLiteral("backup"), QString::fromStdString(_backup));
+        if (!_trashEntry.empty())
+            record.insert(QStringLiteral("trash_entry"), QString::fromStdString(_trashEntry));
+    }
+    _backup.clear();
+    _trashEntry.clear();
+    if (_out.error() != 0)
+        return;
+    if (_options.outputOnTerminal)
+        clearProgress();
+    if (!_out.write(jsonLine(record))) {
+        outputLost(_out.error());
+        return;
     }
     drawProgress();
 }
@@ -178,10 +237,17 @@ void Console::clearProgress()
     }
 }
 
-void Console::drawProgress()
+void Console::drawProgress(bool now)
 {
     if (!_showProgress || _done == 0)
         return;
+    // At most ten times a second: a card of small files would otherwise
+    // send the terminal a line for every line of the log. One left out
+    // stands until the next file's.
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - _drawnAt < std::chrono::milliseconds(100))
+        return;
+    _drawnAt = time;
     // Drawn over the one before, which is never longer: the counts only grow.
     const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
     _err.write(QStringLiteral("\r") + line);

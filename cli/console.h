@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QJsonObject>
+
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +37,12 @@ public:
         bool dryRun = false;
         qsizetype total = 0; // files in the run
         bool showProgress = false;
+        // Standard output is the terminal of the progress line too: its
+        // lines clear the progress line first.
+        bool outputOnTerminal = false;
+        // A JSON object a line on standard output for each file, in place
+        // of the log's lines; standard error keeps its own.
+        bool json = false;
     };
     // `stop` asks the run to start no further file.
     Console(Options options, OutputStream &out, OutputStream &err, std::function<void()> stop = {});
@@ -47,12 +56,16 @@ public:
     void result(const QString &path, const ConversionOutcome &outcome);
     // The same for a result whose cause is not known.
     void result(const QString &path, ConversionResult result);
-    void wouldCorrect(const QString &line);
+    // A dry run's file that would be corrected, and its line.
+    void wouldCorrect(const QString &path, const Inspection &found, const QString &line);
     void refused(const std::string &path);
     void unreadable(const std::string &path);
 
     // What the disk layer noticed about a file beyond its result.
     void note(const QString &message);
+    // Where the original of the file being corrected went: for its record,
+    // which comes next (the files are treated one after another).
+    void placed(const std::string &backup, const std::string &trashEntry);
 
     void progress(double percent);
     // Ends the progress line and writes the summary; `notStarted` files
@@ -64,9 +77,11 @@ private:
     void failed(const QString &shown, const std::vector<const char *> &keys, const QString &cause,
                 const QString &firstText = {});
     void write(OutputStream &stream, const QStringList &messages);
+    void writeRecord(QJsonObject record);
     void outputLost(int error);
     void clearProgress();
-    void drawProgress();
+    // `now` draws it whenever it was last drawn.
+    void drawProgress(bool now = false);
 
     mutable std::mutex _mutex;
     const Options _options;
@@ -75,6 +90,9 @@ private:
     const std::function<void()> _stop;
     bool _showProgress;
     qsizetype _drawnWidth = 0; // the columns of the progress line shown
+    std::chrono::steady_clock::time_point _drawnAt;
+    std::string _backup;         // where the current file's original went
+    std::string _trashEntry;
     qsizetype _done = 0;
     double _percent = 0;
     RunCounts _counts;

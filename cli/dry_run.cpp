@@ -19,7 +19,7 @@ QString wouldCorrectLine(const QString &path, const Inspection &found)
 void DryRunObserver::fileInspected(const QString &path, const Inspection &found)
 {
     if (found.result == ConversionResult::Converted && found.patch) {
-        _console.wouldCorrect(wouldCorrectLine(path, found));
+        _console.wouldCorrect(path, found, wouldCorrectLine(path, found));
         return;
     }
     _console.result(path, found);

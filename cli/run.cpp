@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace x3f::cli {
 
 int run(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
@@ -29,7 +31,9 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     Console console({.quiet = request.quiet,
                      .dryRun = request.dryRun,
                      .total = selection.paths.size(),
-                     .showProgress = progressWanted(request.quiet)},
+                     .showProgress = progressWanted(request.quiet),
+                     .outputOnTerminal = ::isatty(STDOUT_FILENO) == 1,
+                     .json = request.json},
                     out, err, [&running] {
                         if (running)
                             running->requestStop();
@@ -49,6 +53,8 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
             },
         .record = request.dryRun ? nullptr : &record,
         .walked = &selection.walked,
+        .placed = [&console](const std::string &, const std::string &backup,
+                             const std::string &trashEntry) { console.placed(backup, trashEntry); },
     });
     const std::unique_ptr<ConsoleObserver> observer = request.dryRun ? std::make_unique<DryRunObserver>(console)
                                                                      : std::make_unique<ConsoleObserver>(console);

@@ -46,6 +46,20 @@ QString CommandLine::helpDetails()
               "characters and bytes that are not UTF-8 in a path are shown escaped (\\n,\n"
               "\\xe9); a backslash is shown as \\\\.\n"
               "\n"
+              "With --json, standard output gets one JSON object a line (JSON Lines)\n"
+              "for each file, in the run and in the dry run, and the log's lines go\n"
+              "nowhere; standard error keeps its lines. Every field is always there,\n"
+              "null when it does not apply: path, path_bytes (the path's bytes in\n"
+              "base64, only when it is not UTF-8; path then shows each such byte as\n"
+              "U+FFFD), dry_run, result (200, 300, 301, 4xx, 5xx), result_key\n"
+              "(\"corrected\", \"already-right\"...), old_time, old_date, new_time,\n"
+              "new_date (the TIME digits and their UTC dates), cause (in words),\n"
+              "cause_key (\"no-time-property\", \"temporary-file:ENOSPC\"...), backup\n"
+              "and trash_entry (the paths of the backup and of the original's entry\n"
+              "in the Trash). --list-runs --json gives each run as run, started (UTC),\n"
+              "folder (and folder_bytes), files, undone, undoable, lost, error and\n"
+              "error_key.\n"
+              "\n"
               "Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,\n"
               "starts no other, and leaves every file either corrected or as it was.\n"
               "So does a pipe on standard output whose reader has gone (as with | head);\n"
@@ -84,6 +98,23 @@ QString CommandLine::listRunsOption()
 QString CommandLine::undoAlone()
 {
     return tr("--undo and --list-runs take no PATH, and no option but --quiet.");
+}
+
+QString CommandLine::listRunsAlone()
+{
+    return tr("--list-runs takes no PATH, and no option but --quiet and --json.");
+}
+
+QString CommandLine::jsonOption()
+{
+    return tr("Write one JSON object a line on standard output for each file (for --list-runs, each run) "
+              "instead of the log; see below.");
+}
+
+QString CommandLine::undoneAlready(const QString &run, const QString &when)
+{
+    return tr("The run %1 was undone already (its record was last written at %2): nothing is left to put back.")
+        .arg(run, when);
 }
 
 QString CommandLine::undoAndListRuns()
@@ -234,7 +265,7 @@ QString CommandLine::withCause(const QString &line, const QString &cause)
 void installCommandLineTranslations(QCoreApplication &app)
 {
     auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (translator->load(textLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(translator);
     else

@@ -33,6 +33,11 @@ public:
     static QString undoOption();
     static QString listRunsOption();
     static QString undoAlone();
+    static QString listRunsAlone();
+    static QString jsonOption();
+    // --undo of a run that was undone already: `run` shown escaped, `when`
+    // the local time its record was last written.
+    static QString undoneAlready(const QString &run, const QString &when);
     static QString undoAndListRuns();
     static QString undoTwice();
     static QString undoWithoutRun();

@@ -7,6 +7,7 @@
 #include "batch/undo_worker.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/json_records.h"
 #include "cli/texts.h"
 #include "disk/run_record.h"
 
@@ -18,6 +19,9 @@
 #include <functional>
 #include <chrono>
 #include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace x3f::cli {
 
@@ -109,6 +113,20 @@ QString localTime(std::chrono::system_clock::time_point when)
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// When a run whose every file was put back was undone: the last write of
+// its record, which the undo's last step is. nullopt for a run that is
+// not all undone, or whose record cannot be looked at.
+std::optional<std::chrono::system_clock::time_point> undoneAt(const disk::RunRecordContents &record)
+{
+    if (record.entries.empty() || disk::undoStateOf(record).undone != record.entries.size())
+        return std::nullopt;
+    const auto folder = disk::runsFolderPath();
+    struct stat status {};
+    if (!folder || ::lstat((*folder + '/' + record.id).c_str(), &status) != 0)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+}
+
 } // namespace
 
 int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err)
@@ -141,6 +159,13 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
             console.endLine({disk::UndoRunStatus::NoRecord, {}, 0, 0});
         return SomeFileLeft;
     }
+    // Every file of it put back: one line says so, and when, rather than
+    // one for each file.
+    if (const auto when = undoneAt(*record)) {
+        console.logLine(CommandLine::undoneAlready(shownPath(id), localTime(*when)));
+        err.write(CommandLine::undoSummary(0, 0) + QLatin1Char('\n'));
+        return out.error() != 0 ? lostOutputStatus(out.error()) : EveryFileSettled;
+    }
     UndoWorker worker(console);
     running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
@@ -159,7 +184,7 @@ int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, Ou
         : SomeFileLeft;
 }
 
-int listRuns(OutputStream &out, OutputStream &err)
+int listRuns(bool json, OutputStream &out, OutputStream &err)
 {
     std::error_code unusable;
     const auto ids = disk::runIds(unusable);
@@ -177,12 +202,19 @@ int listRuns(OutputStream &out, OutputStream &err)
         const auto record = disk::findRun(id, unread);
         if (!record) {
             // Gone since it was listed, it is no run any more.
-            if (unread != std::errc::no_such_file_or_directory)
+            if (unread != std::errc::no_such_file_or_directory && json)
+                text += jsonLine(unreadableRunRecord(id, unread));
+            else if (unread != std::errc::no_such_file_or_directory)
                 text += CommandLine::runUnreadableLine(QString::fromStdString(id), systemErrorText(unread))
                     + QLatin1Char('\n');
             continue;
         }
         const disk::UndoState state = disk::undoStateOf(*record);
+        if (json) {
+            text += jsonLine(runRecord({id, record->started, disk::treatedFolder(*record), qsizetype(state.undone),
+                                        qsizetype(state.undoable), qsizetype(state.lost)}));
+            continue;
+        }
         text += CommandLine::runLine(QString::fromStdString(id), localTime(record->started),
                                      shownPath(disk::treatedFolder(*record)), qsizetype(state.undone),
                                      qsizetype(state.undoable), qsizetype(state.lost))

@@ -11,7 +11,8 @@ namespace x3f::cli {
 // A standard output that cannot be written stops it, as it stops a run.
 int undo(const Request &request, StopSignals &stopSignals, OutputStream &out, OutputStream &err);
 
-// Writes one line per recorded run, newest first, to standard output.
-int listRuns(OutputStream &out, OutputStream &err);
+// Writes one line per recorded run, newest first, to standard output; with
+// `json`, one JSON object.
+int listRuns(bool json, OutputStream &out, OutputStream &err);
 
 } // namespace x3f::cli

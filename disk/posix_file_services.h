@@ -39,6 +39,13 @@ enum class DiskNote {
 // about: the corrected file or its backup.
 using NoteObserver = std::function<void(const std::string &path, DiskNote note, const std::string &detail)>;
 
+// Where a corrected file's original went: `backup` the copy this run made
+// beside it (empty when none), `trashEntry` the original's entry in the
+// Trash (its files/NAME). Told on the thread that treats the file, once it
+// is corrected, before its notes.
+using PlacementObserver =
+    std::function<void(const std::string &path, const std::string &backup, const std::string &trashEntry)>;
+
 struct PosixFileServicesOptions {
     // Gives the corrected file the original's modification time instead of
     // the time of the correction.
@@ -49,6 +56,7 @@ struct PosixFileServicesOptions {
     // The folders the folder walks found files in: such a file is opened
     // only in the folder the walk listed it in. None when null.
     const WalkedFolders *walked = nullptr;
+    PlacementObserver placed = nullptr;
 };
 
 // The product's disk layer, on POSIX calls: each file is resolved and opened

@@ -375,6 +375,8 @@ Result<void> PosixOpenedFile::commit()
     _trash->keep();
     _committed = true;
     _temporary.reset();
+    if (_options.placed)
+        _options.placed(_absolutePath, _backup ? pathOf(_backupName) : std::string(), _trash->pathInTrash());
     if (_status.st_nlink > 1)
         tell(_absolutePath, {{DiskNote::OtherNamesKeepOldBytes, std::to_string(_status.st_nlink - 1)}});
     tell(_absolutePath, _pendingNotes);

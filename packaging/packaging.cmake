@@ -54,17 +54,21 @@ endforeach()
 add_custom_target(x3f_package_files ALL DEPENDS ${x3f_compressed})
 
 # Each package's documents: share/doc/<package>/, and the manual page in
-# English and in Japanese.
+# English and in Japanese. The Debian changelog and lintian's overrides are
+# the package's alone (EXCLUDE_FROM_ALL): cpack installs each component by
+# name and gets them, a plain `cmake --install` does not.
 function(x3f_package_documents component package manual)
-  install(FILES ${x3f_generated}/copyright ${x3f_generated}/changelog.Debian.gz
-                ${x3f_generated}/changelog.gz ${x3f_generated}/README.md.gz
+  install(FILES ${x3f_generated}/copyright ${x3f_generated}/changelog.gz ${x3f_generated}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  install(FILES ${x3f_generated}/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   install(FILES ${x3f_generated}/man/man1/${manual}.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   install(FILES ${x3f_generated}/man/ja/man1/${manual}.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT ${component})
   install(FILES ${x3f_packaging}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package} COMPONENT ${component})
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package} COMPONENT ${component}
+          EXCLUDE_FROM_ALL)
 endfunction()
 
 # cpack's strip (CPACK_STRIP_FILES) takes the symbols out of each program

@@ -382,6 +382,31 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>--undo undoes one run: give it once.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -392,6 +417,20 @@ The lines about a file that could not be treated, with the cause, go to
 standard error instead, and so does the summary at the end. Control
 characters and bytes that are not UTF-8 in a path are shown escaped (\n,
 \xe9); a backslash is shown as \\.
+
+With --json, standard output gets one JSON object a line (JSON Lines)
+for each file, in the run and in the dry run, and the log&apos;s lines go
+nowhere; standard error keeps its lines. Every field is always there,
+null when it does not apply: path, path_bytes (the path&apos;s bytes in
+base64, only when it is not UTF-8; path then shows each such byte as
+U+FFFD), dry_run, result (200, 300, 301, 4xx, 5xx), result_key
+(&quot;corrected&quot;, &quot;already-right&quot;...), old_time, old_date, new_time,
+new_date (the TIME digits and their UTC dates), cause (in words),
+cause_key (&quot;no-time-property&quot;, &quot;temporary-file:ENOSPC&quot;...), backup
+and trash_entry (the paths of the backup and of the original&apos;s entry
+in the Trash). --list-runs --json gives each run as run, started (UTC),
+folder (and folder_bytes), files, undone, undoable, lost, error and
+error_key.
 
 Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
 starts no other, and leaves every file either corrected or as it was.
@@ -419,28 +458,15 @@ Exit status:
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--undo undoes one run: give it once.</source>
+        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1  the record cannot be read (%2)</source>
-        <comment>a run of --list-runs</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

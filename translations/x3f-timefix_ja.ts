@@ -381,6 +381,31 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>%1 という名前の実行は記録されていません。記録された実行は --list-runs で表示できます。</translation>
     </message>
     <message>
+        <source>--undo undoes one run: give it once.</source>
+        <translation>--undo で取り消せる実行は 1 つです。1 回だけ指定してください。</translation>
+    </message>
+    <message>
+        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
+        <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
+    </message>
+    <message>
+        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
+        <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
+    </message>
+    <message>
+        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
+        <translation>実行 %1 の記録はありますが、読み込めません (%2)。読み込めるようになるまで取り消せません。</translation>
+    </message>
+    <message>
+        <source>%1  the record cannot be read (%2)</source>
+        <comment>a run of --list-runs</comment>
+        <translation>%1  記録を読み込めません (%2)</translation>
+    </message>
+    <message>
+        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
+        <translation>実行記録のフォルダー %1 は使えません (%2)。使えるようになるまで、どの実行も元に戻せません。</translation>
+    </message>
+    <message>
         <source>Each file is corrected in place. Unless --no-backup is given, a copy of it
 is made beside it first, with the extension replaced by &quot;old&quot; (an existing
 one is never overwritten). The file as it was goes to your Trash, from where
@@ -391,6 +416,20 @@ The lines about a file that could not be treated, with the cause, go to
 standard error instead, and so does the summary at the end. Control
 characters and bytes that are not UTF-8 in a path are shown escaped (\n,
 \xe9); a backslash is shown as \\.
+
+With --json, standard output gets one JSON object a line (JSON Lines)
+for each file, in the run and in the dry run, and the log&apos;s lines go
+nowhere; standard error keeps its lines. Every field is always there,
+null when it does not apply: path, path_bytes (the path&apos;s bytes in
+base64, only when it is not UTF-8; path then shows each such byte as
+U+FFFD), dry_run, result (200, 300, 301, 4xx, 5xx), result_key
+(&quot;corrected&quot;, &quot;already-right&quot;...), old_time, old_date, new_time,
+new_date (the TIME digits and their UTC dates), cause (in words),
+cause_key (&quot;no-time-property&quot;, &quot;temporary-file:ENOSPC&quot;...), backup
+and trash_entry (the paths of the backup and of the original&apos;s entry
+in the Trash). --list-runs --json gives each run as run, started (UTC),
+folder (and folder_bytes), files, undone, undoable, lost, error and
+error_key.
 
 Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) finishes the file being treated,
 starts no other, and leaves every file either corrected or as it was.
@@ -426,6 +465,20 @@ Exit status:
 UTF-8 でないバイトはエスケープして表示します (\n、\xe9)。
 バックスラッシュは \\ と表示します。
 
+--json を指定すると、標準出力には、実行でも --dry-run でも、ファイル
+ごとに 1 行の JSON オブジェクト (JSON Lines) が出て、ログの行は
+出ません。標準エラー出力の行はそのままです。各フィールドは常にあり、
+当てはまらないときは null です: path、path_bytes (パスが UTF-8 で
+ないときだけ、そのバイトを base64 で。このとき path では、そのような
+バイトを U+FFFD で示します)、dry_run、result (200、300、301、4xx、
+5xx)、result_key (&quot;corrected&quot;、&quot;already-right&quot; など)、old_time、
+old_date、new_time、new_date (TIME の数字と、その UTC の日時)、cause
+(原因の説明)、cause_key (&quot;no-time-property&quot;、&quot;temporary-file:ENOSPC&quot;
+など)、backup と trash_entry (バックアップと、ゴミ箱にある元の
+ファイルのパス)。--list-runs --json では、実行ごとに run、started
+(UTC)、folder (と folder_bytes)、files、undone、undoable、lost、
+error、error_key を出します。
+
 Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
 ファイルを終えて止まり、次のファイルには進みません。どのファイルも、
 修正済みか元のままのどちらかです。標準出力のパイプの読み手が
@@ -454,29 +507,16 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
 </translation>
     </message>
     <message>
-        <source>--undo undoes one run: give it once.</source>
-        <translation>--undo で取り消せる実行は 1 つです。1 回だけ指定してください。</translation>
+        <source>--list-runs takes no PATH, and no option but --quiet and --json.</source>
+        <translation>--list-runs には PATH も、--quiet と --json 以外のオプションも指定できません。</translation>
     </message>
     <message>
-        <source>--undo=RUN needs the name of a run (see --list-runs); --undo alone undoes the newest.</source>
-        <translation>--undo=RUN には実行の名前が必要です (--list-runs を参照)。--undo だけなら最新の実行を取り消します。</translation>
+        <source>Write one JSON object a line on standard output for each file (for --list-runs, each run) instead of the log; see below.</source>
+        <translation>ファイルごと (--list-runs では実行ごと) に 1 行の JSON オブジェクトを、ログの代わりに標準出力に書きます。下記を参照してください。</translation>
     </message>
     <message>
-        <source>Show only the files that could not be treated or have no usable Exif date, and the summary.</source>
-        <translation>処理できなかったファイル、使える Exif 日時のないファイル、集計だけを表示します。</translation>
-    </message>
-    <message>
-        <source>The record of the run %1 is there but cannot be read (%2); it cannot be undone until it can be read.</source>
-        <translation>実行 %1 の記録はありますが、読み込めません (%2)。読み込めるようになるまで取り消せません。</translation>
-    </message>
-    <message>
-        <source>%1  the record cannot be read (%2)</source>
-        <comment>a run of --list-runs</comment>
-        <translation>%1  記録を読み込めません (%2)</translation>
-    </message>
-    <message>
-        <source>The folder of the run records, %1, cannot be used (%2); no run can be undone until it can be.</source>
-        <translation>実行記録のフォルダー %1 は使えません (%2)。使えるようになるまで、どの実行も元に戻せません。</translation>
+        <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
+        <translation>実行 %1 はすでに取り消されています (記録の最後の書き込みは %2): 戻すものは残っていません。</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,17 @@
 
 namespace x3f {
 
+namespace {
+
+// The texts of Qt's help options, which Qt's own catalogue lacks in some
+// languages (Japanese): marked here, they are translated in the window's.
+[[maybe_unused]] constexpr const char *qtHelpTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help on commandline options."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help including Qt specific options."),
+};
+
+} // namespace
+
 void describeWindowArguments(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QCoreApplication::translate(

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace x3f {
@@ -211,6 +212,38 @@ TEST_F(CauseTextTest, SpeaksJapanese)
     };
     for (const Case &c : cases)
         EXPECT_EQ(outcomeText(c.outcome).toStdString(), c.message);
+}
+
+// The keys of machine-readable output: the same in every language, one for
+// each rule, and for a system error its step and the error's name.
+TEST_F(CauseTextTest, GivesEachCauseAKeyOfItsOwn)
+{
+    struct Case {
+        FailureCause cause;
+        const char *key;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {FailureCause::refusedBy(Rule::NoTimeProperty), "no-time-property"},
+        {FailureCause::refusedBy(Rule::CutShort), "cut-short"},
+        // The rule says more than the step it stopped, as in words.
+        {FailureCause::refusedBy(Rule::PathReplaced, Step::Rename), "path-replaced"},
+        {FailureCause::at(Step::TemporaryFile, ENOSPC), "temporary-file:ENOSPC"},
+        {FailureCause::at(Step::BackupCopy, EACCES), "backup-copy:EACCES"},
+        {FailureCause::at(Step::Open, ENOENT), "open:ENOENT"},
+        {FailureCause::at(Step::None, EIO), "EIO"},
+        {FailureCause{Step::Sync, {}, Rule::None}, "sync:failed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(causeKey(c.cause).toStdString(), c.key) << c.key;
+    // Every rule has a key, and no two the same.
+    std::set<std::string> keys;
+    for (int rule = 1; rule <= int(Rule::TimeValueNotTenDigits); ++rule) {
+        const std::string key = causeKey(FailureCause::refusedBy(Rule(rule))).toStdString();
+        EXPECT_FALSE(key.empty()) << rule;
+        EXPECT_TRUE(keys.insert(key).second) << key;
+    }
+    EXPECT_EQ(resultKey(ConversionResult::AlreadyCorrect).toStdString(), "already-right");
 }
 
 TEST(UtcDateText, ShowsEveryMomentAFourDigitYearCanAndNothingElse)

@@ -30,9 +30,16 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
     };
     const Case cases[] = {
         {{}, 2, false, "x3f-timefix-cli: No PATH given.\n" + usageLine + "\n"},
-        {{"--frobnicate", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown option 'frobnicate'.\n" + usageLine},
-        {{"-x", "photos/good.X3F"}, 2, false, usageLine},
-        {{"--help-all"}, 2, false, "x3f-timefix-cli: Unknown option 'help-all'.\n" + usageLine},
+        // Each unknown option named as it was typed.
+        {{"--frobnicate", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown option '--frobnicate'.\n" + usageLine},
+        {{"-x", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown option '-x'.\n" + usageLine},
+        {{"-qx", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown option '-x'.\n" + usageLine},
+        {{"--bogus=1", "-y", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown options: --bogus, -y.\n" + usageLine},
+        {{"--help-all"}, 2, false, "x3f-timefix-cli: Unknown option '--help-all'.\n" + usageLine},
+        {{"--quiet=3", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unexpected value after '--quiet'.\n" + usageLine},
+        {{"--undo", "--json"}, 2, false, "x3f-timefix-cli: --undo and --list-runs take no PATH, and no option but --quiet.\n"},
+        {{"--list-runs", "photos"}, 2, false, "x3f-timefix-cli: --list-runs takes no PATH, and no option but --quiet and --json.\n"},
+        {{"--help"}, 0, true, "\n  --json           Write one JSON object a line on standard output for each\n"},
         {{"--help"}, 0, true, usageLine + "\n"},
         {{"-h"}, 0, true, usageLine + "\n"},
         {{"--help"}, 0, true, "-q, --quiet"},
@@ -110,6 +117,9 @@ TEST(ParseArguments, GivesTheRunOrTheAnswerThatEndsTheProgram)
          R{true, false, false, false, {}, R::Action::Undo, "2026-12-18T225609.123456Z"}},
         {{"-q", "--undo"}, R{true, false, true, false, {}, R::Action::Undo, ""}},
         {{"--list-runs"}, R{true, false, false, false, {}, R::Action::ListRuns, ""}},
+        {{"--list-runs", "--json"}, R{true, false, false, false, {}, R::Action::ListRuns, "", true}},
+        {{"--json", "--dry-run", "a.X3F"}, R{true, true, false, false, {"a.X3F"}, R::Action::Correct, "", true}},
+        {{"--undo", "--json"}, std::nullopt, cli::UsageError, false},
         {{"--", "--undo=x"}, R{true, false, false, false, {"--undo=x"}, R::Action::Correct, ""}},
         {{"--undo", "a.X3F"}, std::nullopt, cli::UsageError, false},
         {{"--undo=x", "a.X3F"}, std::nullopt, cli::UsageError, false},
@@ -140,6 +150,7 @@ TEST(ParseArguments, GivesTheRunOrTheAnswerThatEndsTheProgram)
             EXPECT_EQ(request->paths, c.request->paths) << name;
             EXPECT_EQ(request->action, c.request->action) << name;
             EXPECT_EQ(request->run, c.request->run) << name;
+            EXPECT_EQ(request->json, c.request->json) << name;
             continue;
         }
         const auto *answer = std::get_if<cli::Answer>(&parsed);

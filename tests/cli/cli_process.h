@@ -51,6 +51,12 @@ std::size_t countContaining(const std::vector<std::string> &lines, const std::st
 // `lines`, each on a line of its own and indented, for a failure message.
 std::string joined(const std::vector<std::string> &lines);
 
+// What the log adds to the lines of a file of X3FBuilder::needingCorrection()
+// once corrected, and to those of an X3FBuilder() file, already right.
+inline const std::string correctedText =
+    ": TIME 1199149999 (2008-01-01 01:13:19 UTC) became 1199145600 (2008-01-01 00:00:00 UTC)";
+inline const std::string alreadyRightCause = " (TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date)";
+
 inline const std::string usageLine = "Usage: x3f-timefix-cli [OPTION]... PATH...";
 
 // Standard error after a run: the failures' stamped lines, then the summary.

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,10 +101,10 @@ TEST_F(CliTest, AFailedFilesLinesGoToStandardErrorWithTheirCause)
                                             "could not be treated.")
                 << name;
             // Standard output has only the start of the failed file, and the
-            // good file's lines.
+            // good file's lines, its old and new TIME among them.
             const std::vector<std::string> out = messages(outcome.out);
             EXPECT_EQ(countContaining(out, file.string()), dryRun ? 0u : 1u) << name << ": " << outcome.out;
-            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 2u) << name << ": " << outcome.out;
+            EXPECT_EQ(countContaining(out, "good.X3F"), dryRun ? 1u : 3u) << name << ": " << outcome.out;
             EXPECT_EQ(testing::readBytes(file), before) << name;
             SetUp();
         }
@@ -214,10 +215,56 @@ TEST_F(CliTest, ProgressIsShownOnlyWhenStandardErrorIsATerminal)
         // The log itself stays on standard output, free of progress.
         const std::string out = process.readAllStandardOutput().toStdString();
         EXPECT_EQ(countContaining(messages(out), "files,"), 0u) << name;
-        EXPECT_EQ(messages(out).size(), 7u) << name << ": " << out;
+        EXPECT_EQ(messages(out).size(), 8u) << name << ": " << out;
         fs::remove_all(scratch.dataHome() / "Trash");
         fs::remove(photos / "good.old");
     }
+}
+
+// A card of small files is treated faster than a terminal needs telling:
+// the progress line is drawn at most ten times a second, and its last
+// count once more at the end.
+TEST_F(CliTest, TheProgressLineIsDrawnAtMostTenTimesASecond)
+{
+    fs::remove(photos / "broken.X3F");
+    testing::writeCorrectablePhotos(scratch, 200); // and good.X3F and same.X3F
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+
+    QProcess process;
+    prepare(process, scratch, {QStringLiteral("--no-backup"), QStringLiteral("photos")});
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    std::string shown;
+    char buffer[4096];
+    const auto started = std::chrono::steady_clock::now();
+    process.start();
+    // Read as it comes, so that a full terminal never holds the run up.
+    bool finished = false;
+    while (!finished) {
+        finished = process.waitForFinished(10) || process.state() == QProcess::NotRunning;
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(n));
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ::close(terminal);
+    ::close(master);
+    EXPECT_EQ(process.exitCode(), 0) << shown;
+
+    std::size_t draws = 0;
+    for (std::size_t at = 0; (at = shown.find(" of 202 files, ", at)) != std::string::npos; ++at)
+        ++draws;
+    EXPECT_GE(draws, 2u) << shown;
+    EXPECT_LE(double(draws), seconds * 10 + 2) << draws << " draws in " << seconds << " s";
+    EXPECT_NE(shown.find("\r202 of 202 files, 100% finished\r\n"), std::string::npos) << shown;
 }
 
 // A stream in memory, read back as text with each log line's timestamp
@@ -266,14 +313,16 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
     const std::string half = "1 of 2 files, 50% finished";
     const std::string clear = "\r" + std::string(half.size(), ' ') + "\r";
     const Case cases[] = {
-        {true, "\r" + half + clear + "\r" + half + clear + failed + "\r" + half + "\r2 of 2 files, 100% finished\n" +
-                   summary},
+        // Drawn again at most ten times a second (these calls take far less
+        // than a tenth), and once more, its last count, before the summary.
+        {true, "\r" + half + clear + failed + "\r2 of 2 files, 100% finished\n" + summary},
         {false, failed + summary},
     };
     for (const Case &c : cases) {
         MemoryStream out;
         MemoryStream err;
-        cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress},
+        cli::Console console({.quiet = false, .dryRun = false, .total = 2, .showProgress = c.showProgress,
+                              .outputOnTerminal = true},
                              out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
         console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
@@ -351,7 +400,7 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     MemoryStream err;
     cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.stream(), err.stream());
     console.logLine(QStringLiteral("Conversion started."));
-    console.wouldCorrect(QStringLiteral("/p/a.X3F would be corrected"));
+    console.wouldCorrect(QStringLiteral("/p/a.X3F"), Inspection{}, QStringLiteral("/p/a.X3F would be corrected"));
     console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
     console.refused("/p/notes.txt");
     console.finish(0);

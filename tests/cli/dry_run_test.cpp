@@ -45,7 +45,7 @@ TEST_F(CliTest, ADryRunReportsAndLeavesEveryByteAsItWas)
     const std::vector<std::string> expected{
         file("IMG%1.X3F") + change,
         file("good.X3F") + change,
-        file("same.X3F") + " needs no correction, or has no usable Exif date.",
+        file("same.X3F") + " needs no correction, or has no usable Exif date." + testing::alreadyRightCause,
         file("same.X3F") + " was left unchanged.",
     };
     EXPECT_EQ(messages(outcome.out), expected);

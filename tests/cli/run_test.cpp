@@ -94,7 +94,8 @@ TEST_F(CliTest, CorrectsAFileAndMakesTheBackupUnlessToldNot)
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
         const std::string good = (photos / "good.X3F").string();
         const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
-                                                good + " was corrected.", "Conversion complete."};
+                                                good + " was corrected.", good + testing::correctedText,
+                                                "Conversion complete."};
         EXPECT_EQ(messages(outcome.out), expected);
         EXPECT_EQ(timeDigitsAt(photos / "good.X3F", timeOffset), correctedDigits);
         EXPECT_EQ(fs::exists(photos / "good.old"), backup);
@@ -143,7 +144,8 @@ TEST_F(CliTest, ANamedFileThatIsNotX3FIsReportedAndTheOthersAreTreated)
     EXPECT_EQ(outcome.exitCode, 1);
     const std::string good = (photos / "good.X3F").string();
     const std::vector<std::string> expected{"Conversion started.", good + " is being checked.",
-                                            good + " was corrected.", "Conversion complete."};
+                                            good + " was corrected.", good + testing::correctedText,
+                                            "Conversion complete."};
     EXPECT_EQ(messages(outcome.out), expected);
     const Errors err = errors(outcome.err);
     EXPECT_EQ(err.failures, std::vector<std::string>{(photos / "notes.txt").string() +
@@ -276,6 +278,7 @@ struct CliLanguage {
     const char *open, *close; // around the cause
     const char *cantReadParam, *readOnly, *cannotRead, *cantBackUp, *notNecessary, *cancel;
     const char *fullDisk, *readOnlyDisk, *gone, *noExif, *permission;
+    const char *alreadyRight;
 };
 
 void PrintTo(const CliLanguage &tested, std::ostream *out)
@@ -302,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "was left unchanged.",
                     "no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
                     "the disk is read-only while opening the file", "no such file or directory while opening the file",
-                    "no Exif block in the preview", "permission denied while making the backup copy"},
+                    "no Exif block in the preview", "permission denied while making the backup copy",
+                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
         CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
                     "は読み取り専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
                     "は修正の必要がないか、使用できるExifの日時がありません。", "は変更しませんでした。",
@@ -310,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "は残してあります",
                     "ファイルを開く処理中に、ディスクが読み取り専用でした",
                     "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
-                    "プレビューに Exif ブロックがありません", "バックアップの作成中に、アクセスが拒否されました"}),
+                    "プレビューに Exif ブロックがありません", "バックアップの作成中に、アクセスが拒否されました",
+                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです"}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(CliCausesTest, EachFailureSaysWhy)
@@ -350,13 +355,11 @@ TEST_P(CliCausesTest, EachFailureSaysWhy)
         line(readOnly / "IMG0002.X3F", p.cancel),
     };
     EXPECT_EQ(errors(outcome.err).failures, failures) << outcome.err;
-    // A file without a usable date says why; one already right has nothing
-    // to add.
+    // A file without a usable date says why; one already right, the TIME
+    // it has.
     const std::vector<std::string> out = messages(outcome.out);
     EXPECT_EQ(countContaining(out, withCause(photos / "no-exif.X3F", p.notNecessary, p.noExif)), 1u) << outcome.out;
-    EXPECT_EQ(countContaining(out, line(photos / "same.X3F", p.notNecessary)), 1u) << outcome.out;
-    EXPECT_EQ(countContaining(out, (photos / "same.X3F").string() + " " + p.notNecessary + p.open), 0u)
-        << outcome.out;
+    EXPECT_EQ(countContaining(out, withCause(photos / "same.X3F", p.notNecessary, p.alreadyRight)), 1u) << outcome.out;
     EXPECT_TRUE(fs::exists(full / "IMG0001.old"));
 }
 

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cwchar>
 #include <string>
 #include <vector>
+
+#include <locale.h>
 
 namespace x3f {
 namespace {
@@ -28,7 +34,8 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
     const std::vector<std::string> expected{
         "変換を開始しました。",
         same + " を確認しています。",
-        same + " は修正の必要がないか、使用できるExifの日時がありません。",
+        same + " は修正の必要がないか、使用できるExifの日時がありません。（TIME 1199145600 (2008-01-01 00:00:00 UTC) "
+               "はすでに Exif の日時と同じです）",
         same + " は変更しませんでした。",
         "変換が完了しました。"};
     EXPECT_EQ(messages(outcome.out), expected);
@@ -49,9 +56,79 @@ TEST_F(CliTest, SpeaksTheUsersLanguage)
         EXPECT_NE(version.find(part), std::string::npos) << part << " in:\n" << version;
     const Outcome unknown = runCli(scratch, {QStringLiteral("--frobnicate")}, QStringLiteral("ja_JP.UTF-8"));
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.err.find("'frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("'--frobnicate' は未知のオプションです。"), std::string::npos) << unknown.err;
 }
 
+// The columns a line takes on a terminal, by the C library's UTF-8 tables.
+int columnsOf(const std::string &line)
+{
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    const locale_t previous = ::uselocale(utf8);
+    const std::wstring wide = QString::fromStdString(line).toStdWString();
+    const int columns = ::wcswidth(wide.c_str(), wide.size());
+    ::uselocale(previous);
+    return columns;
+}
+
+// A terminal's 80 columns hold every line of the help, a wide character
+// (a kanji, a kana) taking two of them.
+TEST_F(CliTest, TheHelpFitsInEightyColumns)
+{
+    for (const QString &language : {QStringLiteral("C.UTF-8"), QStringLiteral("ja_JP.UTF-8")}) {
+        const Outcome help = runCli(scratch, {QStringLiteral("--help")}, language);
+        EXPECT_EQ(help.exitCode, 0);
+        std::size_t lines = 0;
+        for (std::size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = help.out.substr(start, end - start);
+            EXPECT_GE(columnsOf(line), 0) << line;
+            EXPECT_LE(columnsOf(line), 80) << language.toStdString() << ": " << line;
+            ++lines;
+        }
+        EXPECT_GT(lines, 40u) << help.out;
+    }
+    // A description broken into lines keeps every word, in order.
+    const std::string japanese = runCli(scratch, {QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8")).out;
+    EXPECT_NE(japanese.find("  -q, --quiet      処理できなかったファイル、使える Exif 日時のないファイル、集\n"
+                            "                   計だけを表示します。\n"),
+              std::string::npos)
+        << japanese;
+}
+
+// As gettext does, LANGUAGE is obeyed only when the locale is not C or
+// POSIX: a script's LC_ALL=C gets the same English whatever it says.
+TEST_F(CliTest, LanguageIsNotObeyedUnderTheCLocale)
+{
+    struct Case {
+        std::vector<std::pair<QString, QString>> environment;
+        bool japanese;
+    };
+    const Case cases[] = {
+        {{{"LC_ALL", "C"}}, false},
+        {{{"LC_ALL", "POSIX"}}, false},
+        {{{"LC_MESSAGES", "C"}, {"LANG", "ja_JP.UTF-8"}}, false},
+        {{{"LANG", "C"}}, false},
+        {{}, false}, // no locale set: C
+        {{{"LANG", "en_US.UTF-8"}}, true},
+        {{{"LC_ALL", "C.UTF-8"}}, true},
+    };
+    for (const Case &c : cases) {
+        QProcess process;
+        testing::prepare(process, scratch, {QStringLiteral("--help")});
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.remove(QStringLiteral("LANG"));
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ja"));
+        std::string name;
+        for (const auto &[variable, value] : c.environment) {
+            environment.insert(variable, value);
+            name += (variable + '=' + value + ' ').toStdString();
+        }
+        process.setProcessEnvironment(environment);
+        const Outcome help = testing::runToEnd(process);
+        EXPECT_EQ(help.exitCode, 0) << name;
+        EXPECT_EQ(help.out.starts_with("使い方: "), c.japanese) << name << help.out.substr(0, 60);
+        EXPECT_EQ(help.out.starts_with("Usage: "), !c.japanese) << name << help.out.substr(0, 60);
+    }
+}
 
 } // namespace
 } // namespace x3f

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -73,10 +74,20 @@ TEST_F(CliUndoTest, PutsTheOriginalsOfTheNewestRunBackAndSaysSo)
 
     const Outcome after = runCli(scratch, {QStringLiteral("--list-runs")});
     EXPECT_NE(after.out.find("  1 file  undone\n"), std::string::npos) << after.out;
-    // The undo is not undone twice: the second finds it done.
+    // The undo is not undone twice: the second finds it done, and says so
+    // once for the run, with when, rather than once for each file.
+    const std::string id = *testing::ScratchHome::entries(scratch.runsFolder()).begin();
     const Outcome again = runCli(scratch, {QStringLiteral("--undo")});
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(countContaining(messages(again.out), "/good.X3F was put back already."), 1u);
+    const auto againLines = messages(again.out);
+    ASSERT_EQ(againLines.size(), 1u) << again.out;
+    static const QRegularExpression undoneAlready(
+        QStringLiteral("^The run (.*) was undone already \\(its record was last written at "
+                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\): nothing is left to put back\\.$"));
+    const auto match = undoneAlready.match(QString::fromStdString(againLines.front()));
+    ASSERT_TRUE(match.hasMatch()) << again.out;
+    EXPECT_EQ(match.captured(1).toStdString(), id);
+    EXPECT_EQ(errors(again.err).summary, "0 files put back, 0 left as they were.");
     EXPECT_EQ(testing::readBytes(photos / "good.X3F"), original);
 }
 
@@ -188,6 +199,9 @@ TEST_F(CliUndoTest, SpeaksTheUsersLanguage)
     EXPECT_EQ(countContaining(messages(undone.out), "/good.X3F を元に戻しました。修正したファイルはゴミ箱にあります。"), 1u)
         << undone.out;
     EXPECT_EQ(errors(undone.err).summary, "1 個のファイルを元に戻し、0 個をそのままにしました。");
+    const Outcome again = runCli(scratch, {QStringLiteral("--undo")}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(countContaining(messages(again.out), "はすでに取り消されています (記録の最後の書き込みは "), 1u) << again.out;
 }
 
 // A record that is there but cannot be read is not a run that is gone:

@@ -3,7 +3,9 @@
 # checks that each page names every option that its program's --help lists
 # and, for the command line, every exit status; and that each translated
 # page has the sections, paragraphs and items of the English page it was
-# translated from, so that it cannot lag behind it unseen.
+# translated from, so that it cannot lag behind it unseen; and that each
+# English page has a FILES section that names the runs folder, the Trash
+# and the settings file.
 # Usage: check_manuals.sh BIN_DIR MANUAL...
 # Each MANUAL lies as installed: .../man/man1/NAME.1.gz or
 # .../man/LANG/man1/NAME.1.gz, which is how man knows its language.
@@ -54,6 +56,15 @@ for page in "$@"; do
         printf '%s\n' "$rendered" | grep -q "^       $exit_status\b" || fail "$page does not give exit status $exit_status"
     done
 
+    # Each English page's FILES section names the files the program keeps.
+    case "$page" in
+        */man/man1/*)
+            files="$(printf '%s\n' "$rendered" | sed -n '/^FILES$/,/^[A-Z]/p')"
+            for file in x3f-timefix/runs/ .local/share/Trash/ .config/x3f-timefix/x3f-timefix.conf; do
+                printf '%s\n' "$files" | grep -qF -- "$file" || fail "$page: no FILES section naming $file"
+            done
+            ;;
+    esac
     case "$page" in
         */man/man1/*) ;;
         */man/*/man1/*)

@@ -62,6 +62,7 @@ for deb in "$@"; do
     dpkg-deb -x "$deb" "$root"
     doc="$root/usr/share/doc/$package"
     [ -s "$doc/copyright" ] || fail "$package has no copyright file"
+    [ -s "$root/usr/share/lintian/overrides/$package" ] || fail "$package has no lintian overrides"
     # document in the package   its source
     while read -r document original; do
         zcat "$doc/$document" 2>/dev/null | cmp -s - "$source_dir/$original" ||

@@ -182,12 +182,49 @@ TEST(WindowWithoutDisplay, AnswersHelpAndVersion)
 {
     const ProgramRun version = runWithoutDisplay({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.toStdString(), "x3f-timefix " X3F_VERSION "\n");
+    // The copyright line, as the command line's has it.
+    EXPECT_EQ(version.out.toStdString(), "x3f-timefix " X3F_VERSION "\nCopyright (C) 2026 The X3F Time Fix developers\n");
     const ProgramRun help = runWithoutDisplay({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QLatin1String("[FILE...]"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QLatin1String("--version"))) << help.out.toStdString();
     EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+}
+
+// The options are read first: a mistyped one is said as such, named as it
+// was typed, rather than the missing display; Qt's own options are none.
+TEST(WindowWithoutDisplay, NamesAnUnknownOptionAsTyped)
+{
+    struct Case {
+        QStringList arguments;
+        QString language;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--bogus")}, QStringLiteral("C"), QStringLiteral("x3f-timefix: Unknown option '--bogus'.\n")},
+        {{QStringLiteral("-x")}, QStringLiteral("C"), QStringLiteral("x3f-timefix: Unknown option '-x'.\n")},
+        {{QStringLiteral("--bogus"), QStringLiteral("a.X3F")}, QStringLiteral("ja_JP.UTF-8"),
+         QStringLiteral("x3f-timefix: '--bogus' は未知のオプションです。\n")},
+    };
+    for (const Case &c : cases) {
+        const ProgramRun run = runWithoutDisplay(c.arguments, c.language);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors.toStdString(), c.expected.toStdString());
+    }
+    const ProgramRun qtOption = runWithoutDisplay({QStringLiteral("-style"), QStringLiteral("fusion")});
+    EXPECT_TRUE(qtOption.errors.contains(QLatin1String("x3f-timefix-cli"))) << qtOption.errors.toStdString();
+}
+
+// Qt's catalogue lacks the help option's text in Japanese; the window's has it.
+TEST(WindowWithoutDisplay, HelpIsInTheUsersLanguage)
+{
+    const ProgramRun help = runWithoutDisplay({QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8"));
+    EXPECT_EQ(help.exitCode, 0);
+    for (const QString &part : {QStringLiteral("  -h, --help     コマンドラインのオプションのヘルプを表示する。\n"),
+                                QStringLiteral("  --help-all     Qt 固有のオプションも含めたヘルプを表示する。\n"),
+                                QStringLiteral("  -v, --version  バージョン情報を表示する。\n")})
+        EXPECT_TRUE(help.out.contains(part)) << help.out.toStdString();
+    EXPECT_FALSE(help.out.contains(QLatin1String("Displays"))) << help.out.toStdString();
 }
 
 TEST(WindowWithoutDisplay, SaysSoInTheUsersLanguage)
