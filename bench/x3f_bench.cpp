@@ -9,6 +9,13 @@
 //   x3f_bench [benchmark flags]        all of it
 //   x3f_bench --convert-once PATH      (internal) converts PATH once and
 //                                      prints its own peak memory
+//   x3f_bench --window-run-once [--unpaced] PATH...
+//                                      treats the files as the window's
+//                                      worker does (--unpaced: without its
+//                                      pauses) and prints the files
+//                                      corrected, the peak memory and the
+//                                      memory once idle (KiB), the run's
+//                                      seconds and its pauses' seconds
 //   x3f_bench --write-fixture PATH BYTES [camera]
 //                                      writes a file that needs correcting,
 //                                      BYTES long (0: the smallest there is),
@@ -878,6 +885,49 @@ int convertOnce(const char *path)
     return result == x3f::ConversionResult::Converted ? 0 : 1;
 }
 
+// The process's resident memory now, in KiB; 0 when it cannot be read.
+long currentRssKiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// The files at `paths` treated as the window treats them, by its worker
+// with every pause of the window (or, `paced` false, with none, the command
+// line's work); prints the files removed from the list, the peak memory and
+// the memory once the run's thread has ended and the process is idle (KiB),
+// the run's seconds, and the seconds of the pauses the window must keep.
+int windowRunOnce(const std::vector<std::string> &paths, bool paced)
+{
+    const auto files = makeFileServices();
+    QuietObserver observer;
+    const x3f::ConversionWorker::Timing timing = paced ? x3f::ConversionWorker::Timing()
+                                                       : x3f::ConversionWorker::Timing::unpaced();
+    x3f::ConversionWorker worker(*files, observer, timing);
+    QStringList list;
+    for (const std::string &path : paths)
+        list.append(QString::fromStdString(path));
+    const auto start = std::chrono::steady_clock::now();
+    worker.start(list);
+    worker.wait();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double specified =
+        double(worker.probePausesTaken()) * std::chrono::duration<double>(x3f::Pauses::productProbePause).count() +
+        (paced ? double(paths.size()) * std::chrono::duration<double>(timing.afterEachFile).count() : 0.0);
+    std::printf("%d %ld %ld %.4f %.4f\n", observer.removed.load(), maxRssKiB(), currentRssKiB(), took.count(),
+                specified);
+    return observer.removed.load() == int(paths.size()) ? 0 : 1;
+}
+
 struct PeakMemory {
     long startKiB = 0; // the process before the conversion
     long peakKiB = 0;
@@ -1134,6 +1184,10 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--convert-once") == 0)
         return convertOnce(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--window-run-once") == 0) {
+        const bool unpaced = std::strcmp(argv[2], "--unpaced") == 0;
+        return windowRunOnce(std::vector<std::string>(argv + 2 + unpaced, argv + argc), !unpaced);
+    }
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "camera") == 0))
         && std::strcmp(argv[1], "--write-fixture") == 0)
         return writeFixture(argv[2], argv[3], argc == 5);

@@ -41,9 +41,16 @@ std::optional<std::size_t> scanLast(const std::uint8_t *base, std::size_t end)
 
 // The same answer, `width` candidates to a vector: each compared byte is
 // loaded for all of them at once and compared, and the results are joined
-// with `&`. Every chunk costs the same whatever its bytes, near misses or
-// not, so no input is slower than another; only the one chunk that holds
-// the match is looked at again, a candidate at a time from its top.
+// with `&`; only the one chunk that holds the match is looked at again, a
+// candidate at a time from its top.
+//
+// A chunk is screened first by two of the compared bytes, the first and
+// the last: in a camera's data hardly a chunk passes, and the rest of its
+// bytes are then never compared, which halves the work. Where chunks keep
+// passing the screen without a match (near misses, or bytes made to pass
+// it), the screen only adds to the work, so it is left off for a while:
+// passes are counted up, and chunks it stops counted down, so that no input
+// costs much more than comparing every byte of every chunk.
 //
 // Always inlined, so that a caller compiled for a wider instruction set
 // compiles the vectors with it.
@@ -54,11 +61,41 @@ template <std::size_t width, auto pattern>
     constexpr std::size_t count = pattern.size();
     // Four vectors a turn: one test of their joined results, not four.
     constexpr std::size_t chunk = 4 * width;
+    constexpr bool screened = count > 2;
+    constexpr std::size_t passesBeforeLeftOff = 4;
+    constexpr std::size_t chunksLeftOff = 256;
     Vector wanted[count];
     for (std::size_t k = 0; k < count; ++k)
         wanted[k] = Vector{} + pattern[k].value;
+    const auto anyOf = [](const Vector &found) {
+        std::uint64_t words[width / 8];
+        std::memcpy(words, &found, width);
+        std::uint64_t any = 0;
+        for (const std::uint64_t word : words)
+            any |= word;
+        return any != 0;
+    };
+    std::size_t passes = 0;   // screened chunks that passed without a match, less those it stopped
+    std::size_t leftOff = 0;  // chunks still to compare without the screen
     while (end >= chunk) {
         const std::size_t low = end - chunk;
+        if (screened && leftOff == 0) {
+            Vector found{};
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < chunk; v += width) {
+                Vector first, last;
+                std::memcpy(&first, base + low + v + pattern[0].offset, width);
+                std::memcpy(&last, base + low + v + pattern[count - 1].offset, width);
+                found |= reinterpret_cast<Vector>(first == wanted[0]) & reinterpret_cast<Vector>(last == wanted[count - 1]);
+            }
+            if (!anyOf(found)) {
+                passes -= passes != 0;
+                end = low;
+                continue;
+            }
+        } else if (leftOff != 0) {
+            --leftOff;
+        }
         Vector found{};
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < chunk; v += width) {
@@ -73,13 +110,12 @@ template <std::size_t width, auto pattern>
             }
             found |= all;
         }
-        std::uint64_t words[width / 8];
-        std::memcpy(words, &found, width);
-        std::uint64_t any = 0;
-        for (const std::uint64_t word : words)
-            any |= word;
-        if (any != 0)
+        if (anyOf(found))
             return *scanLast<pattern>(base + low, chunk) + low;
+        if (screened && leftOff == 0 && ++passes >= passesBeforeLeftOff) {
+            passes = 0;
+            leftOff = chunksLeftOff;
+        }
         end = low;
     }
     return scanLast<pattern>(base, end);

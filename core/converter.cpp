@@ -21,13 +21,27 @@ FailureCause::Rule missingDirectoryRule(const FileImage &image)
 {
     using Rule = FailureCause::Rule;
     static constexpr std::uint8_t signature[] = {'F', 'O', 'V', 'b'};
-    const auto bytes = image.bytes();
-    if (bytes.empty())
+    if (image.length() == 0)
         return Rule::EmptyFile;
-    const std::size_t compared = std::min(bytes.size(), sizeof signature);
-    if (!std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(compared), signature))
+    const std::size_t compared = std::size_t(std::min<std::uint64_t>(image.length(), sizeof signature));
+    const auto start = image.block(0, compared);
+    if (!start || !std::equal(start->begin(), start->end(), signature))
         return Rule::NotX3FFile;
-    return bytes.size() <= sizeof signature ? Rule::CutShort : Rule::NoSectionDirectory;
+    return image.length() <= sizeof signature ? Rule::CutShort : Rule::NoSectionDirectory;
+}
+
+// The decision on `image`, or, when a read from the file failed or the file
+// changed while it was read (which `readFailure` then says), the decision
+// on a file that could not be read at all: no bytes are content to judge.
+CorrectionDecision decideOnWhatWasRead(const FileImage &image, PropertyList &propListDict, const Pauses &pauses,
+                                       FailureCause &readFailure)
+{
+    CorrectionDecision decision = decideCorrection(image, propListDict, pauses);
+    if (!readFailure.known())
+        readFailure = image.failure();
+    if (readFailure.known())
+        return decideCorrection(FileImage(), propListDict, pauses);
+    return decision;
 }
 
 } // namespace
@@ -193,7 +207,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
     {
         FailureCause readFailure;
         FileImage image = file->read(readFailure);
-        const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
+        const CorrectionDecision decision = decideOnWhatWasRead(image, propListDict, _pauses, readFailure);
         outcome.currentValue = decision.time.VALUE;
         if (decision.result != ConversionResult::Converted) {
             outcome.result = decision.result;
@@ -204,7 +218,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 
         if (backupEnabled.load()) {
             FailureCause backupFailure;
-            const OpenedFile::Backup backup = file->makeBackup(image.bytes(), backupFailure);
+            const OpenedFile::Backup backup = file->makeBackup(image, backupFailure);
             if (backup == OpenedFile::Backup::Failed)
                 return fail(ConversionResult::BackupOrTrashFailed, backupFailure);
             backupMade = backup == OpenedFile::Backup::Made;
@@ -225,7 +239,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         // entry is made, so a full disk never leaves anything half done; they
         // are on disk before they replace the file.
         if (const Result<void> prepared =
-                file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, timePatchBytes});
+                file->prepareReplacement(image, ChangedRange{patch->valueAddress, timePatchBytes});
             !prepared)
             return fail(ConversionResult::WriteFailed, prepared.cause());
     }
@@ -260,7 +274,7 @@ Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyLis
     }
     FailureCause readFailure;
     const FileImage image = file.read(readFailure);
-    const CorrectionDecision decision = decideCorrection(image, propListDict, _pauses);
+    const CorrectionDecision decision = decideOnWhatWasRead(image, propListDict, _pauses, readFailure);
     inspection.result = decision.result;
     inspection.cause = readFailure.known() && decision.result != ConversionResult::Converted ? readFailure
                                                                                               : decision.cause;

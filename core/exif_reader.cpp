@@ -117,6 +117,13 @@ std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> byt
     return findLastSplit<exifSignature>(bytes.data(), length - signatureLength + 1);
 }
 
+std::optional<std::uint64_t> findExifSignature(const FileImage &image)
+{
+    if (image.length() < signatureLength)
+        return std::nullopt;
+    return findLastIn<exifSignature>(image, 0, image.length() - signatureLength + 1);
+}
+
 double exifFieldsToSeconds(const ExifDateTime &f)
 {
     using namespace std::chrono;
@@ -142,7 +149,7 @@ ExifReading readExifDateTime(const FileImage &image, const Pauses &pauses, Failu
             *why = rule;
         return code;
     };
-    const auto signature = findExifSignature(image.bytes());
+    const auto signature = findExifSignature(image);
     if (!signature)
         return refuse(ConversionResult::NoUsableExifDate, Rule::NoExifBlock);
     const auto tiff = tiffAt(image, *signature + tiffStartOffset);

@@ -49,6 +49,8 @@ inline constexpr std::array<ByteAt, 8> exifSignature{{
 
 // The highest offset p at which the JPEG/APP1/Exif signature starts.
 std::optional<std::uint64_t> findExifSignature(std::span<const std::uint8_t> bytes);
+// The same in an image, held in memory or read from its file.
+std::optional<std::uint64_t> findExifSignature(const FileImage &image);
 
 // Strict reading of the six Exif fields as a UTC moment: every field all
 // digits and in range, the day valid for its month and year. 0 otherwise.

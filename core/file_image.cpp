@@ -83,21 +83,36 @@ FileImage::Buffer FileImage::allocate(std::size_t size)
     return Buffer(bytes, FreeBytes{bytes ? rounded : 0});
 }
 
+void FileImage::releaseKept()
+{
+    if (keptGone)
+        return;
+    std::free(std::exchange(kept.bytes, nullptr));
+    kept.capacity = 0;
+}
+
 FileImage::FileImage(const std::vector<std::uint8_t> &bytes) : _bytes(copyOf(bytes)), _length(bytes.size()) {}
 
-FileImage::FileImage(const FileImage &other) : _bytes(copyOf(other.bytes())), _length(other._length) {}
+FileImage::FileImage(std::shared_ptr<const ByteSource> source, std::uint64_t length)
+    : _length(source ? length : 0), _source(std::move(source))
+{
+}
+
+FileImage::FileImage(const FileImage &other)
+    : _bytes(copyOf(other.bytes())), _length(other._length), _source(other._source), _patches(other._patches)
+{
+}
 
 FileImage &FileImage::operator=(const FileImage &other)
 {
-    if (this != &other) {
-        _bytes = copyOf(other.bytes());
-        _length = other._length;
-    }
+    if (this != &other)
+        *this = FileImage(other);
     return *this;
 }
 
 FileImage::FileImage(FileImage &&other) noexcept
-    : _bytes(std::move(other._bytes)), _length(std::exchange(other._length, 0))
+    : _bytes(std::move(other._bytes)), _length(std::exchange(other._length, 0)), _source(std::move(other._source)),
+      _patches(std::move(other._patches)), _windows(std::move(other._windows)), _uses(other._uses)
 {
 }
 
@@ -105,14 +120,80 @@ FileImage &FileImage::operator=(FileImage &&other) noexcept
 {
     _bytes = std::move(other._bytes);
     _length = std::exchange(other._length, 0);
+    _source = std::move(other._source);
+    _patches = std::move(other._patches);
+    _windows = std::move(other._windows);
+    _uses = other._uses;
     return *this;
+}
+
+FailureCause FileImage::failure() const
+{
+    return _source ? _source->failure() : FailureCause{};
+}
+
+void FileImage::applyPatches(std::uint64_t offset, std::span<std::uint8_t> into) const
+{
+    for (const Patch &patch : _patches) {
+        const std::uint64_t from = std::max(offset, patch.offset);
+        const std::uint64_t to = std::min(offset + into.size(), patch.offset + patch.bytes.size());
+        if (from < to)
+            std::copy_n(patch.bytes.begin() + std::ptrdiff_t(from - patch.offset), to - from,
+                        into.begin() + std::ptrdiff_t(from - offset));
+    }
+}
+
+bool FileImage::readInto(std::uint64_t offset, std::span<std::uint8_t> into) const
+{
+    if (!hasBytes(offset, into.size()))
+        return false;
+    if (!_source) {
+        std::copy_n(_bytes.get() + offset, into.size(), into.begin());
+        return true;
+    }
+    if (into.empty())
+        return true;
+    if (!_source->readAt(offset, into))
+        return false;
+    applyPatches(offset, into);
+    return true;
 }
 
 std::optional<std::span<const std::uint8_t>> FileImage::block(std::uint64_t offset, std::uint64_t size) const
 {
     if (!hasBytes(offset, size))
         return std::nullopt;
-    return bytes().subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    if (!_source)
+        return bytes().subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    const std::uint64_t stamp = ++_uses;
+    Window *oldest = &_windows[0];
+    for (Window &window : _windows) {
+        if (!window.bytes.empty() && window.start <= offset && size <= window.bytes.size()
+            && offset - window.start <= window.bytes.size() - size) {
+            window.lastUsed = stamp;
+            return std::span<const std::uint8_t>(window.bytes).subspan(std::size_t(offset - window.start),
+                                                                      std::size_t(size));
+        }
+        if (window.lastUsed < oldest->lastUsed)
+            oldest = &window;
+    }
+    // A whole window from a page boundary where the block fits in one, so
+    // that the reads near it that follow (the entries after an entry, the
+    // string after its table) find their bytes held.
+    constexpr std::uint64_t page = 4096;
+    std::uint64_t start = offset / page * page;
+    if (size > windowSize || offset + size - start > windowSize)
+        start = offset;
+    const std::uint64_t length = std::min<std::uint64_t>(std::max<std::uint64_t>(size, windowSize), _length - start);
+    Window &window = *oldest;
+    window.bytes.resize(std::size_t(length));
+    if (!readInto(start, window.bytes)) {
+        window.bytes.clear();
+        return std::nullopt;
+    }
+    window.start = start;
+    window.lastUsed = stamp;
+    return std::span<const std::uint8_t>(window.bytes).subspan(std::size_t(offset - start), std::size_t(size));
 }
 
 std::optional<std::uint32_t> FileImage::readU32LE(std::uint64_t offset) const
@@ -145,7 +226,17 @@ bool FileImage::overwrite(std::uint64_t offset, std::span<const std::uint8_t> re
 {
     if (!hasBytes(offset, replacement.size()))
         return false;
-    std::copy(replacement.begin(), replacement.end(), _bytes.get() + offset);
+    if (!_source) {
+        std::copy(replacement.begin(), replacement.end(), _bytes.get() + offset);
+        return true;
+    }
+    // The file keeps its bytes; the image holds what replaces them, which
+    // the pieces it holds take too.
+    _patches.push_back({offset, std::vector<std::uint8_t>(replacement.begin(), replacement.end())});
+    for (Window &window : _windows) {
+        if (!window.bytes.empty())
+            applyPatches(window.start, window.bytes);
+    }
     return true;
 }
 

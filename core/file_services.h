@@ -30,9 +30,12 @@ class OpenedFile {
 public:
     virtual ~OpenedFile() = default;
 
-    // The whole file, read through the open descriptor. An empty image when
-    // it cannot be read or is too large to hold; `why` then says why (an
-    // empty file is no failure of the read).
+    // The whole file, through the open descriptor: held in memory, or read
+    // from the file a piece at a time as it is asked for, so that no step
+    // needs the whole file in memory. An empty image when it cannot be read
+    // or is too large; `why` then says why (an empty file is no failure of
+    // the read). A read that fails later, or a change of the file while
+    // it is read, the image's failure() tells.
     virtual FileImage read(FailureCause &why) = 0;
     FileImage read()
     {
@@ -44,25 +47,28 @@ public:
     // Creates the backup beside the file that was opened (a symbolic link
     // resolved), under the file's name with its last extension replaced by
     // "old" (backupPathFor), as a copy of the file as it was read, with its
-    // owner, group, mode, extended attributes and times. `bytes` are the file
+    // owner, group, mode, extended attributes and times. `image` is the file
     // as read() returned it, and what the backup holds, whatever was written
     // to the file since: the file itself may be copied only while it is
-    // shown unchanged since the read. It is made under a
+    // shown unchanged since the read. An image read from its file, whose
+    // bytes are not held, is refused (Rule::ChangedWhileRead) when the file
+    // is not shown unchanged: what was decided on is gone. It is made under a
     // hidden name and takes its own once synced: by moveToTrash(), with the
     // Trash entry, or, when no correction follows, by keepBackup() or when
     // this object is destroyed. An entry of any kind already at that name is
     // left alone: AlreadyThere. Failed: nothing this call made remains, and
     // `why` says why.
-    virtual Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) = 0;
+    virtual Backup makeBackup(const FileImage &image, FailureCause &why) = 0;
 
-    // Writes `bytes` to a temporary file in the file's folder and gives it
+    // Writes `image` to a temporary file in the file's folder and gives it
     // the file's owner, group, mode and extended attributes; it is synced
-    // before it replaces the file. `bytes` differ from the file as read()
+    // before it replaces the file. `image` differs from the file as read()
     // returned it only in `changed`, so the file itself may be copied and
-    // that range written over it; the temporary file holds exactly `bytes`
-    // all the same, whatever happened to the file since it was read. When
-    // that failed nothing is left behind.
-    virtual Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) = 0;
+    // that range written over it; the temporary file holds exactly `image`
+    // all the same, whatever happened to the file since it was read, or,
+    // for an image read from its file, is refused as makeBackup() refuses
+    // it. When that failed nothing is left behind.
+    virtual Result<void> prepareReplacement(const FileImage &image, ChangedRange changed) = 0;
 
     // The new TIME digits the replacement holds, and where (ten UTF-16LE
     // units from `valueAddress`): what tells the corrected file from the

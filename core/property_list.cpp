@@ -45,11 +45,7 @@ std::optional<std::uint64_t> findSectionDirectory(const FileImage &image, const 
     // ...and the rest at memory speed, which gives the same answer: the
     // misses left would do nothing. Candidates 1 ... p, each reading four
     // bytes, the last at p + 3 < length.
-    const std::uint8_t *first = image.bytes().data() + 1;
-    const auto found = findLastSplit<sectionDirectoryMagic>(first, std::size_t(p));
-    if (!found)
-        return std::nullopt;
-    return std::uint64_t(*found) + 1;
+    return findLastIn<sectionDirectoryMagic>(image, 1, p + 1);
 }
 
 PropSearchResult findPropSection(const FileImage &image, std::uint64_t directory, const Pauses &pauses)
@@ -94,10 +90,12 @@ std::string readStr(const FileImage &image, std::uint64_t startAddr, std::uint64
         return text;
     // Whole units only, up to the end of the image or of the string.
     const std::uint64_t end = std::min(image.length(), startAddr + 2 * maxUnits);
-    const std::uint8_t *bytes = image.bytes().data();
-    for (std::uint64_t a = startAddr; end - a >= 2; a += 2) {
-        const auto low = bytes[a];
-        const auto high = bytes[a + 1];
+    const auto bytes = image.block(startAddr, end - startAddr);
+    if (!bytes)
+        return text;
+    for (std::size_t a = 0; bytes->size() - a >= 2; a += 2) {
+        const auto low = (*bytes)[a];
+        const auto high = (*bytes)[a + 1];
         if (low == 0 && high == 0)
             break;
         text.push_back(static_cast<char>(low));

@@ -130,10 +130,38 @@ private:
     bool _narrowed = false;
 };
 
-bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::span<const std::uint8_t> bytes, ChangedRange changed)
+bool fitsTheStamp(const std::optional<ReadStamp> &stamp, std::uint64_t size, ChangedRange changed)
 {
-    return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == bytes.size() && changed.length <= bytes.size()
-        && changed.offset <= bytes.size() - changed.length;
+    return stamp && stamp->size >= 0 && std::uint64_t(stamp->size) == size && changed.length <= size
+        && changed.offset <= size - changed.length;
+}
+
+Result<void> changedSinceRead()
+{
+    return FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead);
+}
+
+// `image` written to `out` from its start, a piece at a time, front to back.
+Result<void> writeInPieces(int out, const FileImage &image)
+{
+    if (::ftruncate(out, 0) != 0)
+        return FailureCause::systemError(errno);
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    std::vector<std::uint8_t> buffer(std::size_t(std::min<std::uint64_t>(image.length(), piece)));
+    for (std::uint64_t done = 0; done < image.length();) {
+        const std::span<std::uint8_t> bytes(buffer.data(),
+                                            std::size_t(std::min<std::uint64_t>(image.length() - done, piece)));
+        if (!image.readInto(done, bytes)) {
+            const FailureCause why = image.failure();
+            if (why.rule == FailureCause::Rule::ChangedWhileRead)
+                return changedSinceRead();
+            return why.known() ? why : FailureCause::systemError(EIO);
+        }
+        if (const Result<void> written = writeAllAt(out, bytes.data(), bytes.size(), off_t(done)); !written)
+            return written;
+        done += bytes.size();
+    }
+    return {};
 }
 
 } // namespace
@@ -184,7 +212,7 @@ Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int
     OneBlockCopyOnWrite narrowed(out);
     // Any failure here is mended by the write in full below, which then
     // says the failure that counts.
-    const bool copied = fitsTheStamp(stamp, bytes, changed) && writesInPlaceSafely(out)
+    const bool copied = fitsTheStamp(stamp, bytes.size(), changed) && writesInPlaceSafely(out)
         && copyContentsInKernel(in, out, bytes.size()) == KernelCopy::Done
         && writeAllAt(out, bytes.data() + changed.offset, std::size_t(changed.length), off_t(changed.offset)).ok();
     narrowed.restore();
@@ -199,6 +227,38 @@ Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int
     // The file changed since it was read, or the kernel could not copy it:
     // what was read, corrected, is what the copy must hold.
     return writeInFull(out, bytes);
+}
+
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, const FileImage &image,
+                              ChangedRange changed)
+{
+    if (image.inMemory())
+        return writeCopyHolding(in, stamp, out, image.bytes(), changed);
+    // Only a settled stamp tells every write since it: the bytes read are
+    // not held, so nothing else could show the copy to be of them.
+    if (!stamp || !stamp->settled || !fitsTheStamp(stamp, image.length(), changed))
+        return changedSinceRead();
+    const auto replacement = image.block(changed.offset, changed.length);
+    if (!replacement) {
+        const FailureCause why = image.failure();
+        return why.known() ? why : FailureCause::systemError(EIO);
+    }
+    // Out of the image's piece at once: the copy below may read others.
+    const std::vector<std::uint8_t> changedBytes(replacement->begin(), replacement->end());
+    OneBlockCopyOnWrite narrowed(out);
+    // A failure here is mended by the write a piece at a time below, which
+    // then says the failure that counts.
+    const bool copied = writesInPlaceSafely(out)
+        && copyContentsInKernel(in, out, std::size_t(image.length())) == KernelCopy::Done
+        && writeAllAt(out, changedBytes.data(), changedBytes.size(), off_t(changed.offset)).ok();
+    narrowed.restore();
+    if (!copied) {
+        if (const Result<void> written = writeInPieces(out, image); !written)
+            return written;
+    }
+    if (!unchangedSince(in, *stamp))
+        return changedSinceRead();
+    return {};
 }
 
 } // namespace x3f::disk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_image.h"
 #include "core/file_services.h"
 
 #include <sys/types.h>
@@ -36,10 +37,11 @@ inline constexpr std::chrono::seconds unsettledChange{3};
 
 // A file at least this large, changed too recently on a local disk, has its
 // stamp taken again once the change is old enough (a wait of at most
-// unsettledChangeOnLocalDisk) instead of its copy compared: the comparison
-// reads the whole copy back, from the disk where it is a clone (200 MiB in
-// 170 ms on XFS), and 64 MiB cost about the wait.
-inline constexpr off_t smallestFileWaitedFor = off_t(64) << 20;
+// unsettledChangeOnLocalDisk) instead of its copy compared: a file this
+// large is not held in memory to compare its copy with (a larger one is read
+// a piece at a time), and the comparison would read the whole copy back,
+// from the disk where it is a clone (200 MiB in 170 ms on XFS).
+inline constexpr off_t smallestFileWaitedFor = off_t(4) << 20;
 
 // The stamp of the open file `fd`, taken now; a change less than the time
 // above for its file system ago leaves it unsettled, but for a file that is
@@ -61,5 +63,16 @@ std::optional<ReadStamp> stampBeforeReading(int fd, std::chrono::nanoseconds uns
 // caller names the step.
 Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out,
                               std::span<const std::uint8_t> bytes, ChangedRange changed);
+
+// The same for `image`, the file as read, corrected in `changed`. An image
+// held in memory is written as its bytes are above. One read from the file
+// `in` a piece at a time (its bytes are not held) has the kernel copy `in`
+// and one write put the changed range in, or, where that cannot be done, is
+// written in full a piece at a time; the copy is kept only when `in` is shown
+// unchanged since `stamp` (a settled one) by its size and change time.
+// Refused (Rule::ChangedWhileRead) when it is not: the bytes decided on
+// are no longer there to copy. Otherwise fails as above.
+Result<void> writeCopyHolding(int in, const std::optional<ReadStamp> &stamp, int out, const FileImage &image,
+                              ChangedRange changed);
 
 } // namespace x3f::disk

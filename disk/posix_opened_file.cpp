@@ -3,6 +3,7 @@
 #include "core/converter.h"
 #include "disk/corrected_copy.h"
 #include "disk/durability.h"
+#include "disk/piece_read.h"
 #include "disk/run_record.h"
 #include "disk/temporary_file.h"
 #include "disk/trash_folders.h"
@@ -40,6 +41,16 @@ bool nameIsAbsent(int folder, const std::string &name)
 void startWriteback(int fd)
 {
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// A copy's failure as the failure of `step`: the system's error, or the
+// rule that refused it (the file changed since it was read), in that step.
+FailureCause inStep(FailureCause cause, FailureCause::Step step)
+{
+    cause = cause.during(step);
+    if (cause.step == FailureCause::Step::None)
+        cause.step = step;
+    return cause;
 }
 
 } // namespace
@@ -90,6 +101,20 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     _readStamp = stampBeforeReading(_file.get());
     if (_readStamp && _readStamp->size != _status.st_size)
         _readStamp.reset();
+    // A large file is read as it is asked for, through a descriptor of the
+    // image's own, while its stamp can tell every change; one changed too
+    // recently for that (on a file server, a FAT card) is held whole, for
+    // its copies to be compared with.
+    if (size > largestFileHeldWhole && _readStamp && _readStamp->settled) {
+        if (UniqueFd own(::fcntl(_file.get(), F_DUPFD_CLOEXEC, 0)); own) {
+            try {
+                return FileImage(std::make_shared<PieceSource>(std::move(own), *_readStamp), size);
+            } catch (const std::bad_alloc &) {
+                why = FailureCause::at(Step::Read, ENOMEM);
+                return {};
+            }
+        }
+    }
     try {
         FileImage::Buffer bytes = FileImage::allocate(std::size_t(size));
         if (!bytes) {
@@ -120,7 +145,7 @@ FileImage PosixOpenedFile::read(FailureCause &why)
     }
 }
 
-OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why)
+OpenedFile::Backup PosixOpenedFile::makeBackup(const FileImage &image, FailureCause &why)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _backup) {
@@ -148,11 +173,12 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     auto &[out, temporary, ours, held] = *made;
 
     // The kernel copies the file, which must then still be as it was read
-    // (nothing of it differs from `bytes`); a write since the read that
-    // reached the copy sends it back to `bytes`, written in full.
-    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, ChangedRange{0, 0});
+    // (nothing of it differs from `image`); a write since the read that
+    // reached the copy sends it back to the bytes held, written in full, or,
+    // where none are held, refuses the backup.
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, ChangedRange{0, 0});
         !written) {
-        why = written.cause().during(Step::BackupCopy);
+        why = inStep(written.cause(), Step::BackupCopy);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), temporary, ours);
@@ -170,7 +196,7 @@ OpenedFile::Backup PosixOpenedFile::makeBackup(std::span<const std::uint8_t> byt
     return Backup::Made;
 }
 
-Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed)
+Result<void> PosixOpenedFile::prepareReplacement(const FileImage &image, ChangedRange changed)
 {
     using Step = FailureCause::Step;
     if (!_forWriting || _temporary)
@@ -182,8 +208,8 @@ Result<void> PosixOpenedFile::prepareReplacement(std::span<const std::uint8_t> b
 
     // The kernel copies the file and only the changed bytes come from
     // memory, unless the file changed since it was read.
-    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), bytes, changed); !written) {
-        const FailureCause cause = written.cause().during(Step::TemporaryFile);
+    if (const Result<void> written = writeCopyHolding(_file.get(), _readStamp, out.get(), image, changed); !written) {
+        const FailureCause cause = inStep(written.cause(), Step::TemporaryFile);
         out.reset();
         held.reset();
         unlinkIfOurs(_folder.get(), name, ours);

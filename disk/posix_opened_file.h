@@ -31,8 +31,8 @@ public:
 
     using OpenedFile::read;
     FileImage read(FailureCause &why) override;
-    Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) override;
-    Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override;
+    Backup makeBackup(const FileImage &image, FailureCause &why) override;
+    Result<void> prepareReplacement(const FileImage &image, ChangedRange changed) override;
     void noteNewTime(std::uint64_t valueAddress, const std::string &digits) override;
     Result<void> moveToTrash() override;
     Result<void> commit() override;

@@ -1,5 +1,6 @@
 #include "disk/whole_read.h"
 
+#include "core/processors.h"
 #include "disk/file_calls.h"
 #include "disk/retry_after_signal.h"
 
@@ -32,7 +33,7 @@ WholeRead readRange(int fd, std::uint8_t *into, std::size_t from, std::size_t to
 
 WholeRead readWhole(int fd, std::uint8_t *into, std::size_t size, std::size_t alignment, std::size_t smallestPiece)
 {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t processors = usableProcessors();
     const std::size_t pieces =
         std::min<std::size_t>({mostReadPieces, processors, size / std::max<std::size_t>(smallestPiece, 1)});
     if (pieces <= 1)

@@ -8,6 +8,7 @@
 #include "core/pauses.h"
 #include "core/property_list.h"
 #include "core/x3f_generation.h"
+#include "tests/support/piece_source.h"
 #include "tests/support/reference_scan.h"
 
 #include <algorithm>
@@ -200,5 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(list.contains("TIME") && list.at("TIME") == decision.time, "decision holds another TIME record");
         checkPatch(image, decision);
     }
+
+    // Read from the file a piece at a time, as a large file is: the same
+    // decision.
+    const FileImage pieces = x3f::testing::PieceSource::imageOf(std::vector<std::uint8_t>(data, data + size));
+    require(findExifSignature(pieces) == naiveExifSignature(bytes), "signature search in pieces differs");
+    PropertyList pieceList;
+    const CorrectionDecision read = decideCorrection(pieces, pieceList, pauses);
+    require(read.result == decision.result && read.cause == decision.cause && read.time == decision.time &&
+                read.exif.seconds == decision.exif.seconds && pieceList == list,
+            "decision on the file read in pieces differs");
     return 0;
 }

@@ -186,11 +186,15 @@ void FileInspector::State::inspectThread(std::stop_token stop)
         {
             std::unique_lock lock(_mutex);
             const auto ready = [this] { return !_paused && (!_queue.empty() || !_rechecks.empty()); };
-            if (!ready() && !found.empty()) {
-                // Nothing more to read for now: what was found goes out.
+            if (!ready()) {
+                // Nothing more to read for now: what was found goes out,
+                // and the memory of the last file read goes back, so that
+                // an idle window holds none of it.
                 lock.unlock();
-                post(std::move(found));
+                if (!found.empty())
+                    post(std::move(found));
                 found.clear();
+                FileImage::releaseKept();
                 lock.lock();
             }
             if (!_wake.wait(lock, stop, ready))

@@ -1,6 +1,8 @@
 #include "core/backward_search.h"
 #include "core/exif_reader.h"
 #include "core/property_list.h"
+#include "core/split_search.h"
+#include "tests/support/piece_source.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,16 @@ searches()
                  return backward_search::findLastBy<32, pattern>(b, end);
              }},
         };
+    // And read from a file a piece at a time, as the program reads a large
+    // one: pieces of one candidate, which overlap by all but one byte, and
+    // of seven, never a multiple of a vector.
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7)}) {
+        all.push_back({"in pieces of " + std::to_string(piece), [piece](const std::uint8_t *b, std::size_t end) {
+                           const std::size_t length = end == 0 ? 0 : end + spanOf<pattern>() - 1;
+                           const FileImage image = testing::PieceSource::imageOf({b, b + length});
+                           return findLastIn<pattern>(image, 0, end, SearchSplit{piece, 1000, 1});
+                       }});
+    }
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__AVX2__)
     if (__builtin_cpu_supports("avx2"))
         all.push_back({"AVX2", [](const std::uint8_t *b, std::size_t end) {
@@ -78,7 +90,8 @@ void expectSameAnswer(const std::vector<std::uint8_t> &bytes, const std::string 
     const std::vector<std::uint8_t> exact(bytes);
     const std::size_t candidates = exact.size() >= span ? exact.size() - span + 1 : 0;
     const auto expected = reference<pattern>(exact);
-    for (const auto &[name, search] : searches<pattern>())
+    static const auto all = searches<pattern>();
+    for (const auto &[name, search] : all)
         ASSERT_EQ(search(exact.data(), candidates), expected) << name << ": " << what << ", length " << exact.size();
 }
 
@@ -200,6 +213,35 @@ TEST(BackwardSearch, FindsNothingWhenOneComparedByteIsOff)
 {
     checkOneByteOff<exif>();
     checkOneByteOff<directory>();
+}
+
+template <auto pattern>
+void checkLongRunsThatPassTheScreen()
+{
+    // Every candidate passes the two screened bytes (the first and the
+    // last) and fails at one between: the screen is left off, and taken up
+    // again, and a match is still found wherever it lies, with none below
+    // it taken instead.
+    auto unit = signatureBytes<pattern>();
+    unit[pattern[1].offset] ^= 1;
+    constexpr std::size_t length = 40000;
+    std::vector<std::uint8_t> background(length);
+    for (std::size_t i = 0; i < length; ++i)
+        background[i] = unit[i % unit.size()];
+    expectSameAnswer<pattern>(background, "no match");
+    for (std::size_t at = 0; at + unit.size() <= length; at += 997) {
+        std::vector<std::uint8_t> bytes = background;
+        plant(bytes, at, signatureBytes<pattern>());
+        if (at >= 5000)
+            plant(bytes, at - 5000, signatureBytes<pattern>());
+        expectSameAnswer<pattern>(bytes, "planted at " + std::to_string(at));
+    }
+}
+
+TEST(BackwardSearch, FindsTheMatchInLongRunsThatPassTheScreen)
+{
+    checkLongRunsThatPassTheScreen<exif>();
+    checkLongRunsThatPassTheScreen<directory>();
 }
 
 template <auto pattern>

@@ -1,4 +1,5 @@
 #include "core/file_image.h"
+#include "tests/support/piece_source.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,88 @@ TEST(FileImage, ABufferLargerThanTheFileKeepsItsLengthToTheFile)
     EXPECT_EQ(image.length(), size);
     EXPECT_FALSE(image.block(size, 1));
     EXPECT_FALSE(image.readU16BE(size - 1));
+}
+
+std::vector<std::uint8_t> numbered(std::size_t length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = std::uint8_t(i * 7 + i / 251);
+    return bytes;
+}
+
+TEST(FileImage, AnImageReadFromItsFileGivesTheBytesOfOneInMemoryAPieceAtATime)
+{
+    const std::size_t length = 3 * FileImage::windowSize + 123;
+    const std::vector<std::uint8_t> bytes = numbered(length);
+    const FileImage whole(bytes);
+    const auto [image, source] = testing::PieceSource::imageAndSource(bytes);
+    EXPECT_FALSE(image.inMemory());
+    EXPECT_TRUE(image.bytes().empty());
+    EXPECT_EQ(image.length(), length);
+    // Blocks at every place around the pieces' edges and the end, each the
+    // bytes the image in memory gives, or refused as it refuses them.
+    for (const std::uint64_t at : {std::uint64_t(0), std::uint64_t(4095), std::uint64_t(FileImage::windowSize - 3),
+                                   std::uint64_t(2 * FileImage::windowSize + 4094), std::uint64_t(length - 12),
+                                   std::uint64_t(length - 1), std::uint64_t(length)}) {
+        for (const std::uint64_t size : {std::uint64_t(0), std::uint64_t(1), std::uint64_t(12),
+                                         std::uint64_t(FileImage::windowSize + 5)}) {
+            const auto expected = whole.block(at, size);
+            const auto got = image.block(at, size);
+            ASSERT_EQ(got.has_value(), expected.has_value()) << at << "+" << size;
+            if (expected) {
+                EXPECT_TRUE(std::equal(got->begin(), got->end(), expected->begin(), expected->end()))
+                    << at << "+" << size;
+            }
+            EXPECT_EQ(image.readU32LE(at), whole.readU32LE(at)) << at;
+            EXPECT_EQ(image.readU16BE(at), whole.readU16BE(at)) << at;
+        }
+    }
+    EXPECT_LE(source->largestRead.load(), FileImage::windowSize + 5);
+
+    // The entries of a table read one after another come from one piece.
+    const auto [fresh, freshSource] = testing::PieceSource::imageAndSource(bytes);
+    for (std::uint64_t at = 8192; at + 12 <= 8192 + 4000; at += 12)
+        ASSERT_TRUE(fresh.block(at, 12));
+    EXPECT_EQ(freshSource->reads.load(), 1u);
+    EXPECT_FALSE(image.failure().known());
+}
+
+TEST(FileImage, AnImageReadFromItsFileTakesAnOverwriteAndItsCopyHasItToo)
+{
+    const std::size_t length = 2 * FileImage::windowSize;
+    const auto [image, source] = testing::PieceSource::imageAndSource(numbered(length));
+    FileImage patched = image;
+    const std::uint64_t at = FileImage::windowSize - 2; // across two pieces
+    ASSERT_TRUE(patched.block(at - 100, 8)); // a piece held before the overwrite takes it too
+    const std::uint8_t patch[] = {0xAA, 0xBB, 0xCC, 0xDD};
+    ASSERT_TRUE(patched.overwrite(at, patch));
+    EXPECT_FALSE(patched.overwrite(length - 2, patch));
+    EXPECT_EQ(patched.readU32BE(at), 0xAABBCCDDu);
+    EXPECT_EQ(patched.readU16BE(at - 1), std::uint16_t(numbered(length)[at - 1] << 8 | 0xAA));
+    std::vector<std::uint8_t> read(16);
+    ASSERT_TRUE(patched.readInto(at - 6, read));
+    EXPECT_EQ(read[6], 0xAA);
+    EXPECT_EQ(read[9], 0xDD);
+    EXPECT_EQ(read[10], numbered(length)[at + 4]);
+    const FileImage copy = patched;
+    EXPECT_EQ(copy.readU32BE(at), 0xAABBCCDDu);
+    // The image it was copied from, and the file, keep their bytes.
+    EXPECT_EQ(image.readU32BE(at), FileImage(numbered(length)).readU32BE(at));
+}
+
+TEST(FileImage, AFailedReadFromTheFileIsRefusedAndSaysWhy)
+{
+    const std::size_t length = 2 * FileImage::windowSize;
+    const auto [image, source] = testing::PieceSource::imageAndSource(numbered(length));
+    source->failFrom = FileImage::windowSize;
+    EXPECT_TRUE(image.block(10, 4));
+    EXPECT_FALSE(image.failure().known());
+    EXPECT_FALSE(image.block(length - 4, 4));
+    EXPECT_FALSE(image.readU32LE(length - 4));
+    std::vector<std::uint8_t> read(8);
+    EXPECT_FALSE(image.readInto(length - 8, read));
+    EXPECT_EQ(image.failure(), FailureCause::at(FailureCause::Step::Read, 5));
 }
 
 } // namespace

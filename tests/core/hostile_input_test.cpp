@@ -1,5 +1,6 @@
 #include "core/converter.h"
 #include "disk/posix_file_services.h"
+#include "tests/support/piece_source.h"
 #include "tests/support/scratch_home.h"
 #include "tests/support/x3f_fixture.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,7 @@ const auto cutAt = [](std::function<std::uint64_t(const X3FLayout &)> length) {
 
 // Each hostile file is refused with its code, and its bytes stay as they
 // were; the converter runs through the product's file services.
-TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
+std::vector<HostileCase> hostileCases()
 {
     using R = ConversionResult;
     const X3FBuilder plain = laidOut(LastPart::Directory);
@@ -181,7 +183,12 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
          [](Bytes &b, auto &) { b.insert(b.end(), {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f'}); },
          R::NoExifPointer},
     };
-    for (const auto &c : cases) {
+    return {std::begin(cases), std::end(cases)};
+}
+
+TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
+{
+    for (const auto &c : hostileCases()) {
         SCOPED_TRACE(c.name);
         testing::X3FFile file = c.builder.build();
         c.mutate(file.bytes, file.layout);
@@ -202,6 +209,57 @@ TEST(HostileInput, EachFileGetsItsCodeAndStaysByteIdentical)
         if (c.expected == ConversionResult::TimeValueMalformed)
             expected.insert("IMG0001.old");
         EXPECT_EQ(ScratchHome::entries(scratch.photos()), expected);
+    }
+}
+
+// What the rules decide on `bytes`, and the pauses they take, held in memory
+// and read from the file a piece at a time, must be the same.
+void expectTheSameDecision(const Bytes &bytes, const std::string &what)
+{
+    std::uint64_t wholePauses = 0, piecePauses = 0;
+    PropertyList wholeList, pieceList;
+    const CorrectionDecision whole = decideCorrection(FileImage(bytes), wholeList, Pauses::counting(wholePauses));
+    const FileImage pieces = testing::PieceSource::imageOf(bytes);
+    const CorrectionDecision read = decideCorrection(pieces, pieceList, Pauses::counting(piecePauses));
+    ASSERT_FALSE(pieces.failure().known()) << what;
+    ASSERT_EQ(read.result, whole.result) << what;
+    ASSERT_EQ(read.cause, whole.cause) << what;
+    ASSERT_EQ(read.time, whole.time) << what;
+    ASSERT_EQ(read.exif.seconds, whole.exif.seconds) << what;
+    ASSERT_EQ(read.exif.year + read.exif.month + read.exif.day + read.exif.hour + read.exif.minute + read.exif.second,
+              whole.exif.year + whole.exif.month + whole.exif.day + whole.exif.hour + whole.exif.minute +
+                  whole.exif.second)
+        << what;
+    ASSERT_EQ(pieceList, wholeList) << what;
+    ASSERT_EQ(piecePauses, wholePauses) << what;
+}
+
+TEST(HostileInput, AFileReadAPieceAtATimeIsDecidedAsOneHeldWhole)
+{
+    for (const auto &c : hostileCases()) {
+        testing::X3FFile file = c.builder.build();
+        c.mutate(file.bytes, file.layout);
+        expectTheSameDecision(file.bytes, c.name);
+    }
+    // Mutants of each layout: bytes of the structures changed at random,
+    // and cuts, so that every rule meets bytes read from the file.
+    std::mt19937 random(28);
+    for (const LastPart last : {LastPart::Directory, LastPart::PropertySection, LastPart::Preview}) {
+        const testing::X3FFile file = laidOut(last).build();
+        const X3FLayout &l = file.layout;
+        const std::uint64_t places[] = {l.directoryOffset, l.propSectionOffset, propTable(l), l.timeValueOffset,
+                                        l.jpegOffset, l.ifd0Offset, l.exifIfdOffset, l.dateTextOffset};
+        for (int round = 0; round < 400; ++round) {
+            Bytes bytes = file.bytes;
+            for (int k = 1 + int(random() % 3); k > 0; --k) {
+                const std::uint64_t at = places[random() % std::size(places)] + random() % 40;
+                if (at < bytes.size())
+                    bytes[at] = random() % 2 ? std::uint8_t(random()) : std::uint8_t(bytes[at] ^ 1);
+            }
+            if (random() % 4 == 0)
+                bytes.resize(random() % (bytes.size() + 1));
+            expectTheSameDecision(bytes, "layout " + std::to_string(int(last)) + ", mutant " + std::to_string(round));
+        }
     }
 }
 

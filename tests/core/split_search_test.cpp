@@ -1,4 +1,5 @@
 #include "core/split_search.h"
+#include "tests/support/piece_source.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,32 @@ TEST(SplitSearch, GivesTheHighestMatchWhereverTheMatchesLie)
         const std::size_t candidates = length - 1;
         ASSERT_EQ(findLastSplit<ab>(bytes.data(), candidates, smallSplit), expected)
             << positions.size() << " matches, the last at " << (positions.empty() ? 0 : positions.back());
+        // The same bytes read from a file, in pieces of 100 and segments of
+        // four threads, each piece read with one byte beyond it: never more.
+        const auto [image, source] = testing::PieceSource::imageAndSource(bytes);
+        ASSERT_EQ(findLastIn<ab>(image, 0, candidates, smallSplit), expected)
+            << "read in pieces: " << positions.size() << " matches, the last at "
+            << (positions.empty() ? 0 : positions.back());
+        ASSERT_LE(source->largestRead.load(), smallSplit.piece + 1);
+        // From a first candidate other than 0, as the directory's search
+        // begins at 1.
+        const std::optional<std::uint64_t> fromOne = expected && *expected >= 1 ? expected : std::nullopt;
+        ASSERT_EQ(findLastIn<ab>(testing::PieceSource::imageOf(bytes), 1, candidates, smallSplit), fromOne);
+    }
+}
+
+TEST(SplitSearch, AFailedReadFindsNothingAndTheImageSaysWhy)
+{
+    // A match below the failed piece would be an answer of bytes the
+    // search could not all read.
+    constexpr std::size_t length = 1400;
+    std::vector<std::uint8_t> bytes(length, 'A');
+    bytes[11] = 'B';
+    for (const std::uint64_t failFrom : {std::uint64_t(1399), std::uint64_t(700), std::uint64_t(50)}) {
+        const auto [image, source] = testing::PieceSource::imageAndSource(bytes);
+        source->failFrom = failFrom;
+        EXPECT_EQ(findLastIn<ab>(image, 0, length - 1, smallSplit), std::nullopt) << failFrom;
+        EXPECT_EQ(image.failure().step, FailureCause::Step::Read) << failFrom;
     }
 }
 

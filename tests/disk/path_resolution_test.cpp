@@ -128,7 +128,7 @@ TEST(PosixFileServices, AFolderSwappedForALinkWhileTheFileIsOpenedIsNotFollowed)
         // The other user's file: right only when the path was resolved
         // through the link, and so names it.
         ++victimFilesSeen;
-        ASSERT_TRUE(file->prepareReplacement(image.bytes(), ChangedRange{}));
+        ASSERT_TRUE(file->prepareReplacement(image, ChangedRange{}));
         if (!file->moveToTrash())
             continue;
         std::ifstream in(info);

@@ -1,6 +1,7 @@
 #include "disk/posix_opened_file.h"
 
 #include "disk/corrected_copy.h"
+#include "disk/piece_read.h"
 #include "disk/run_record.h"
 
 #include "tests/disk/posix_file_services_support.h"
@@ -139,7 +140,7 @@ TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWr
         if (c.rewritten)
             testing::writeBytes(path, later);
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image, why), OpenedFile::Backup::Made);
 
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
@@ -147,11 +148,95 @@ TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWr
         const auto patch = planTimePatch(decision, image);
         ASSERT_TRUE(patch);
         applyTimePatch(image, *patch);
-        ASSERT_TRUE(file->prepareReplacement(image.bytes(), ChangedRange{patch->valueAddress, 22}));
+        ASSERT_TRUE(file->prepareReplacement(image, ChangedRange{patch->valueAddress, 22}));
         ASSERT_TRUE(file->moveToTrash());
         ASSERT_TRUE(file->commit());
 
         const std::vector<std::uint8_t> corrected(image.bytes().begin(), image.bytes().end());
+        EXPECT_TRUE(testing::readBytes(path) == corrected);
+        EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
+        EXPECT_TRUE(testing::readBytes(scratch.photos() / backupName) == original.bytes);
+    }
+}
+
+TEST(PosixFileServices, ALargeFileIsReadAPieceAtATimeAndItsCopiesAreRefusedOnceItChanges)
+{
+    // Larger than a file held whole: its bytes are not in memory, so a copy
+    // the kernel makes of a file changed since the read cannot be set right
+    // from them. It is refused, and nothing of it is left.
+    enum class Rewrite { Never, BeforeTheBackup, BeforeTheCopy };
+    struct Case {
+        const char *name;
+        Rewrite rewrite;
+        std::ptrdiff_t sizeChange;
+    };
+    const Case cases[] = {
+        {"unchanged", Rewrite::Never, 0},
+        {"rewritten before the backup, same size", Rewrite::BeforeTheBackup, 0},
+        {"rewritten before the backup, grown", Rewrite::BeforeTheBackup, 1},
+        {"rewritten before the corrected copy, shrunk", Rewrite::BeforeTheCopy, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome scratch;
+        const fs::path path = scratch.photos() / fileName;
+        testing::X3FBuilder builder = testing::X3FBuilder::needingCorrection();
+        builder.rawDataBytes = std::size_t(disk::largestFileHeldWhole) + (2 << 20);
+        const auto original = builder.build();
+        testing::writeBytes(path, original.bytes);
+        builder.fillerSeed = 7;
+        std::vector<std::uint8_t> later = builder.build().bytes;
+        later.resize(std::size_t(std::ptrdiff_t(later.size()) + c.sizeChange), 0x5A);
+
+        PosixFileServices files;
+        auto opened = files.open(path.string());
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenedFile>>(opened));
+        const auto file = std::get<std::unique_ptr<OpenedFile>>(std::move(opened));
+        FileImage image = file->read();
+        ASSERT_EQ(image.length(), original.bytes.size());
+        EXPECT_FALSE(image.inMemory());
+        PropertyList properties;
+        const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
+        ASSERT_EQ(decision.result, ConversionResult::Converted);
+        EXPECT_FALSE(image.failure().known());
+
+        const FailureCause changed = FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead,
+                                                             FailureCause::Step::BackupCopy);
+        if (c.rewrite == Rewrite::BeforeTheBackup)
+            testing::writeBytes(path, later);
+        FailureCause why;
+        const OpenedFile::Backup backup = file->makeBackup(image, why);
+        if (c.rewrite == Rewrite::BeforeTheBackup) {
+            EXPECT_EQ(backup, OpenedFile::Backup::Failed);
+            EXPECT_EQ(why, changed);
+            EXPECT_EQ(image.failure().rule, FailureCause::Rule::ChangedWhileRead);
+            EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
+            continue;
+        }
+        ASSERT_EQ(backup, OpenedFile::Backup::Made);
+        const auto patch = planTimePatch(decision, image);
+        ASSERT_TRUE(patch);
+        applyTimePatch(image, *patch);
+        if (c.rewrite == Rewrite::BeforeTheCopy)
+            testing::writeBytes(path, later);
+        const Result<void> prepared = file->prepareReplacement(image, ChangedRange{patch->valueAddress, 22});
+        if (c.rewrite == Rewrite::BeforeTheCopy) {
+            EXPECT_EQ(prepared.cause(), FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead,
+                                                                FailureCause::Step::TemporaryFile));
+            // The backup stays: a true copy of the file as it was read.
+            EXPECT_EQ(file->keepBackup(), (scratch.photos() / backupName).string());
+            EXPECT_EQ(ScratchHome::entries(scratch.photos()), (std::set<std::string>{fileName, backupName}));
+            EXPECT_TRUE(testing::readBytes(scratch.photos() / backupName) == original.bytes);
+            EXPECT_TRUE(testing::readBytes(path) == later);
+            continue;
+        }
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(file->moveToTrash());
+        ASSERT_TRUE(file->commit());
+        std::vector<std::uint8_t> corrected = original.bytes;
+        std::vector<std::uint8_t> digits(22);
+        ASSERT_TRUE(image.readInto(patch->valueAddress, digits));
+        std::copy(digits.begin(), digits.end(), corrected.begin() + std::ptrdiff_t(patch->valueAddress));
         EXPECT_TRUE(testing::readBytes(path) == corrected);
         EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
         EXPECT_TRUE(testing::readBytes(scratch.photos() / backupName) == original.bytes);
@@ -542,11 +627,11 @@ TEST(PosixOpenedFile, AFileAnotherUserPutUnderAHiddenNameIsNeverPublished)
         const FileImage image = file->read();
         ASSERT_EQ(image.length(), original.bytes.size());
         FailureCause why;
-        ASSERT_EQ(file->makeBackup(image.bytes(), why), OpenedFile::Backup::Made);
+        ASSERT_EQ(file->makeBackup(image, why), OpenedFile::Backup::Made);
         if (c.after == After::Backup)
             swapIn();
         const auto corrected = testing::X3FBuilder().build().bytes;
-        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        ASSERT_TRUE(file->prepareReplacement(FileImage(corrected), ChangedRange{0, corrected.size()}));
         if (c.after == After::Replacement)
             swapIn();
         const Result<void> trashed = file->moveToTrash();
@@ -593,7 +678,7 @@ TEST(PosixOpenedFile, ASaveLandingWhileTheCopyReplacesTheFileIsNeverLost)
         const auto file = opened(files, path);
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->read().length(), original.bytes.size());
-        ASSERT_TRUE(file->prepareReplacement(corrected, ChangedRange{0, corrected.size()}));
+        ASSERT_TRUE(file->prepareReplacement(FileImage(corrected), ChangedRange{0, corrected.size()}));
         ASSERT_TRUE(file->moveToTrash());
         std::atomic<bool> ready{false};
         std::atomic<bool> go{false};

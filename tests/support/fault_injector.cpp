@@ -49,21 +49,21 @@ public:
         return _real->read(why);
     }
 
-    Backup makeBackup(std::span<const std::uint8_t> bytes, FailureCause &why) override
+    Backup makeBackup(const FileImage &image, FailureCause &why) override
     {
         if (const FailureCause injected = _owner.enter(Operation::MakeBackup, _path); injected.known()) {
             why = injected;
             return Backup::Failed;
         }
-        return _real->makeBackup(bytes, why);
+        return _real->makeBackup(image, why);
     }
 
-    Result<void> prepareReplacement(std::span<const std::uint8_t> bytes, ChangedRange changed) override
+    Result<void> prepareReplacement(const FileImage &image, ChangedRange changed) override
     {
         _owner.recordChanged(changed);
         if (const FailureCause injected = _owner.enter(Operation::PrepareReplacement, _path); injected.known())
             return injected;
-        return _real->prepareReplacement(bytes, changed);
+        return _real->prepareReplacement(image, changed);
     }
 
     Result<void> moveToTrash() override
