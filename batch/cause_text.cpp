@@ -52,6 +52,10 @@ public:
         case disk::OwnRefusal::RunsFolderOpenToOthers:
             return tr("other users than you may write to the folder that keeps the run records, so no record "
                       "in it is trusted; they can be used again once only you may write to the folder");
+        case disk::OwnRefusal::RecordIsLink:
+            return tr("the record is a link, and a link is not followed");
+        case disk::OwnRefusal::RecordNotOwn:
+            return tr("the record is not a file of yours");
         }
         return {};
     }

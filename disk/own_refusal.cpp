@@ -17,6 +17,10 @@ public:
             return "other users may write to the record";
         case OwnRefusal::RunsFolderOpenToOthers:
             return "other users may write to the folder of the records";
+        case OwnRefusal::RecordIsLink:
+            return "the record is a link";
+        case OwnRefusal::RecordNotOwn:
+            return "the record is not a file of yours";
         }
         return "refused";
     }

@@ -12,6 +12,8 @@ namespace x3f::disk {
 enum class OwnRefusal {
     RecordOpenToOthers = 1, // a run's record that another user may write
     RunsFolderOpenToOthers, // the folders that keep the records, writable by another user
+    RecordIsLink,           // a link stands at the record's name: never followed
+    RecordNotOwn,           // what stands at the record's name is another user's, or no regular file
 };
 
 const std::error_category &ownRefusalCategory();

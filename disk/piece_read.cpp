@@ -1,6 +1,7 @@
 #include "disk/piece_read.h"
 
 #include "disk/file_calls.h"
+#include "disk/retry_after_signal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +16,8 @@ bool PieceSource::readAt(std::uint64_t offset, std::span<std::uint8_t> into) con
     using Step = FailureCause::Step;
     std::size_t done = 0;
     while (done < into.size()) {
-        const ssize_t n =
-            ::pread(_file.get(), into.data() + done, std::min(into.size() - done, largestCall), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryAfterSignal(::pread, _file.get(), into.data() + done,
+                                           std::min(into.size() - done, largestCall), off_t(offset + done));
         if (n < 0) {
             failed(failedAt(Step::Read));
             return false;

@@ -608,11 +608,13 @@ UniqueFd openRunRecord(int runsFolder, const std::string &id, bool forUndo, std:
                            (forUndo ? O_RDWR | O_APPEND : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0) {
-        error = lastError();
+        // O_NOFOLLOW answers ELOOP for a link: refused by our rule, not
+        // failed by the system.
+        error = errno == ELOOP ? std::error_code(OwnRefusal::RecordIsLink) : lastError();
         return {};
     }
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        error = std::make_error_code(std::errc::permission_denied);
+        error = OwnRefusal::RecordNotOwn;
         return {};
     }
     if ((info.st_mode & kWritableByOthers) != 0) {

@@ -255,6 +255,10 @@
         <source>page %1 of %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>X3F Time Fix – Activity Log</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>x3f::MainWindowController</name>

@@ -255,6 +255,10 @@
         <source>page %1 of %2</source>
         <translation>%1 / %2 ページ</translation>
     </message>
+    <message>
+        <source>X3F Time Fix – Activity Log</source>
+        <translation>X3F Time Fix – ログ</translation>
+    </message>
 </context>
 <context>
     <name>x3f::MainWindowController</name>

@@ -219,6 +219,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the record is a link, and a link is not followed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record is not a file of yours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>its folder was replaced since the folder was listed</source>
         <translation type="unfinished"></translation>
     </message>

@@ -219,6 +219,14 @@
         <translation>あなた以外のユーザーも実行記録のフォルダーに書き込めるため、その中のどの記録も信頼できません。あなただけがフォルダーに書き込めるようにすると、また使えます</translation>
     </message>
     <message>
+        <source>the record is a link, and a link is not followed</source>
+        <translation>記録がリンクです。リンクはたどりません</translation>
+    </message>
+    <message>
+        <source>the record is not a file of yours</source>
+        <translation>記録があなたのファイルではありません</translation>
+    </message>
+    <message>
         <source>its folder was replaced since the folder was listed</source>
         <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
     </message>

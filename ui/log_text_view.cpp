@@ -256,6 +256,9 @@ bool LogTextView::printTo(QPrinter &printer) const
     const QRectF &page = layout->page;
     const qreal band = layout->band;
 
+    // The document's title, which a PDF keeps in its metadata and a print
+    // queue shows.
+    printer.setDocName(tr("X3F Time Fix – Activity Log"));
     QPainter painter;
     if (!painter.begin(&printer))
         return false;

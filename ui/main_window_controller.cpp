@@ -1,6 +1,7 @@
 #include "ui/main_window_controller.h"
 
 #include "ui/file_list_model.h"
+#include "ui/path_delegate.h"
 #include "batch/cause_text.h"
 #include "batch/disk_note_text.h"
 #include "ui/undo_last_run.h"
@@ -182,6 +183,11 @@ void MainWindowController::setUpFirstRunNote()
                     "choose Edit \u25B8 Undo Last Run, or restore the file from the Trash in your file manager. "
                     "<a href=\"hide\">Got it</a>"));
     note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    // Gone, it leaves its room for as long as the window is open: the list
+    // under the user's pointer does not jump up.
+    QSizePolicy policy = note.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    note.setSizePolicy(policy);
     connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
 }
 
@@ -293,6 +299,8 @@ void MainWindowController::setUpTable()
     header.resizeSection(FileListModel::ExifDateColumn, dateWidth);
     header.resizeSection(FileListModel::StatusColumn, dateWidth * 3 / 2);
     table->setItemDelegateForColumn(FileListModel::StatusColumn, new StatusDelegate(table));
+    // A path too long for its cell shortens its folder, never the name.
+    table->setItemDelegateForColumn(FileListModel::PathColumn, new PathDelegate(table));
     // Room for a path and a status, so that the buttons below stay where
     // they are as the selection moves; a longer path takes more.
     ui->selectionDetails->setMinimumHeight(2 * ui->selectionDetails->fontMetrics().lineSpacing());

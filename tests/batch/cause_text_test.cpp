@@ -1,6 +1,7 @@
 #include "batch/cause_text.h"
 
 #include "batch/message_catalogue.h"
+#include "disk/own_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,28 @@ TEST_F(CauseTextTest, SpeaksJapanese)
     };
     for (const Case &c : cases)
         EXPECT_EQ(outcomeText(c.outcome).toStdString(), c.message);
+}
+
+// A record refused by a rule of ours (a link, another user's file) is
+// said in our words, never as the error the refusing call happened to give.
+TEST_F(CauseTextTest, ARecordRefusedByOurRuleIsSaidInOurWords)
+{
+    struct Case {
+        disk::OwnRefusal refusal;
+        const char *english;
+        const char *japanese;
+    };
+    const Case cases[] = {
+        {disk::OwnRefusal::RecordIsLink, "the record is a link, and a link is not followed",
+         "記録がリンクです。リンクはたどりません"},
+        {disk::OwnRefusal::RecordNotOwn, "the record is not a file of yours", "記録があなたのファイルではありません"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(systemErrorText(c.refusal).toStdString(), c.english);
+    const Application app(QLocale::Japanese);
+    ASSERT_TRUE(app.installed);
+    for (const Case &c : cases)
+        EXPECT_EQ(systemErrorText(c.refusal).toStdString(), c.japanese);
 }
 
 // The keys of machine-readable output: the same in every language, one for

@@ -222,10 +222,10 @@ TEST_F(CliUndoTest, ARecordThatCannotBeReadIsSaidToBeThere)
              fs::rename(record, kept);
              fs::create_symlink(kept, record);
          },
-         false, false, "Too many levels of symbolic links"},
+         false, false, "the record is a link, and a link is not followed"},
         {"another user's",
          [](const fs::path &record) { ASSERT_EQ(::chown(record.c_str(), testing::otherUser, testing::otherGroup), 0); },
-         false, true, "permission denied"},
+         false, true, "the record is not a file of yours"},
         {"too large", [](const fs::path &record) { fs::resize_file(record, (std::uintmax_t(64) << 20) + 1); }, false,
          false, "File too large"},
         {"not readable by its owner",

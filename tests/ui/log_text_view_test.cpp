@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -292,6 +294,24 @@ TEST_F(WindowTest, PrintedLogFitsLinesToThePageLegibly)
     // A word's box is about as high as the font is large.
     EXPECT_GE(printed.smallestWordHeight, 7.5) << "text of about 8 pt or more";
 
+}
+
+// A PDF of the log carries its title, which a viewer shows and a search
+// finds, rather than none.
+TEST_F(WindowTest, PrintedLogHasATitle)
+{
+    window->addLog(QStringLiteral("a line"));
+    const QString pdf = photo("titled.pdf");
+    printToPdf(*c.logTextView, pdf);
+    // pdfinfo comes with pdftotext, from poppler-utils.
+    const QString pdfinfo = QFileInfo(QStringLiteral(X3F_PDFTOTEXT)).dir().filePath(QStringLiteral("pdfinfo"));
+    QProcess info;
+    info.start(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf});
+    ASSERT_TRUE(info.waitForFinished(10000)) << "pdfinfo did not run";
+    const QString said = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("^Title: +X3F Time Fix – Activity Log$"),
+                                                 QRegularExpression::MultilineOption)))
+        << said.toStdString();
 }
 
 TEST_F(WindowTest, PrintedLogBreaksPagesBetweenLinesUnderAHeader)

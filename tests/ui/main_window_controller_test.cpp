@@ -1,6 +1,7 @@
 #include "window_test.h"
 #include "batch/path_order.h"
 #include "ui/file_list_model.h"
+#include "ui/path_delegate.h"
 #include "ui/window_translations.h"
 
 #include <QAbstractItemModelTester>
@@ -1032,11 +1033,40 @@ TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
     EXPECT_TRUE(note->isVisible());
     for (const char *part : {"Trash", ".old", "restore"})
         EXPECT_TRUE(note->text().contains(QLatin1String(part))) << part;
+    const auto listTop = [&] { return c.filenameTableView->mapTo(window.get(), QPoint(0, 0)).y(); };
+    const int topBefore = listTop();
     GetParam().meanwhile(*window, *note, c);
+    QTest::qWait(50);
+    EXPECT_EQ(listTop(), topBefore) << "the list jumped when the note went";
     buildWindow();
     window->show();
     note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
     EXPECT_EQ(note->isVisible(), GetParam().shownAgain);
+}
+
+// A path too long for its cell shortens its folder and keeps the file's
+// name whole: cut in the middle, the path lost part of the name.
+TEST_F(MainWindowTest, ARowAlwaysShowsTheFilesNameWhole)
+{
+    const QFontMetrics metrics = c.filenameTableView->fontMetrics();
+    const QString name = QStringLiteral("SDIM0042.X3F");
+    const QString path = QStringLiteral("/media/someone/SIGMA SD14/DCIM/100SIGMA/2008-03-01 a long day out/") + name;
+    const int whole = metrics.horizontalAdvance(path);
+    struct Case {
+        int width;
+        bool shortened;
+    };
+    for (const Case &tested : {Case{whole, false}, Case{whole * 2 / 3, true}, Case{whole / 3, true},
+                               Case{metrics.horizontalAdvance(QStringLiteral("\u2026/") + name), true}}) {
+        SCOPED_TRACE(tested.width);
+        const QString shown = pathFitted(path, metrics, tested.width);
+        EXPECT_TRUE(shown.endsWith(QLatin1Char('/') + name)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), tested.width) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QChar(0x2026)), tested.shortened) << shown.toStdString();
+    }
+    EXPECT_NE(dynamic_cast<PathDelegate *>(c.filenameTableView->itemDelegateForColumn(FileListModel::PathColumn)),
+              nullptr)
+        << "the table draws its paths another way";
 }
 
 // Seen at 2× scale: a window saved larger than the screen it comes back
