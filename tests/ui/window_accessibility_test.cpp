@@ -23,11 +23,6 @@
 #include <ostream>
 #include <vector>
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace x3f::testing {
 namespace {
 
