@@ -14,6 +14,10 @@
 
 namespace x3f::disk {
 
+// The mode of the folders this program makes for the user alone: the Trash's
+// and the run records'.
+inline constexpr mode_t privateFolderMode = 0700;
+
 // The kernel moves at most about 2 GiB in one call.
 inline constexpr std::size_t largestCall = std::size_t(1) << 30;
 

@@ -24,17 +24,16 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr std::string_view kHeader = "x3f-timefix run record 1\n";
-constexpr mode_t kPrivateFolderMode = 0700;
-constexpr mode_t kRecordMode = 0600;
+constexpr std::string_view recordHeader = "x3f-timefix run record 1\n";
+constexpr mode_t recordMode = 0600;
 // Bits by which anyone but the user may change a record, or the folders that
 // keep them: another user who may write there may put in a record of their
 // own making, which an undo would follow. Such a record or folder is
 // refused, as ssh refuses a key others may write, not quietly made private:
 // what was put in while it was open would then pass for the user's own.
-constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+constexpr mode_t writableByOthers = S_IWGRP | S_IWOTH;
 // A record of 50 000 files is a few megabytes; anything far larger is not ours.
-constexpr off_t kLargestRecord = off_t(64) << 20;
+constexpr off_t largestRecord = off_t(64) << 20;
 // Runs started in the same instant take the next names; so many at once
 // are no runs of the user's.
 constexpr int recordNameAttempts = 100;
@@ -249,7 +248,7 @@ std::optional<ProgressStep> readProgressStep(const Fields &fields)
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
 {
-    if (create && ::mkdirat(parent, name.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+    if (create && ::mkdirat(parent, name.c_str(), privateFolderMode) != 0 && errno != EEXIST) {
         error = lastError();
         return {};
     }
@@ -263,7 +262,7 @@ UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::er
         error = std::make_error_code(std::errc::permission_denied);
         return {};
     }
-    if ((info.st_mode & kWritableByOthers) != 0) {
+    if ((info.st_mode & writableByOthers) != 0) {
         error = OwnRefusal::RunsFolderOpenToOthers;
         return {};
     }
@@ -327,7 +326,7 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
             continue;
         UniqueFd next(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), component.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+            if (::mkdirat(current.get(), component.c_str(), privateFolderMode) != 0 && errno != EEXIST)
                 break;
             next = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
@@ -343,7 +342,7 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
     UniqueFd runs = openOwnFolder(program.get(), "runs", create, error);
     // Made by hand with looser bits, others may read but not write: the
     // records name the user's files and where they went.
-    if (runs && ::fchmod(runs.get(), kPrivateFolderMode) != 0) {
+    if (runs && ::fchmod(runs.get(), privateFolderMode) != 0) {
         error = lastError();
         return {};
     }
@@ -411,7 +410,7 @@ bool RunRecord::open()
     for (int attempt = 1; attempt <= recordNameAttempts; ++attempt) {
         std::string id = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         UniqueFd file(::openat(runs.get(), id.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               kRecordMode));
+                               recordMode));
         if (!file) {
             if (errno == EEXIST)
                 continue;
@@ -419,7 +418,7 @@ bool RunRecord::open()
             return false;
         }
         // Held until the run ends: an undo started meanwhile finds it in use.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !writeAll(file.get(), kHeader.data(), kHeader.size())
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !writeAll(file.get(), recordHeader.data(), recordHeader.size())
             || ::fsync(runs.get()) != 0) {
             _error = lastError();
             ::unlinkat(runs.get(), id.c_str(), 0);
@@ -550,14 +549,14 @@ RunRecordContents parseRunRecord(const std::string &id, const std::string &text)
     RunRecordContents record;
     record.id = id;
     record.started = startOfRunId(id).value_or(std::chrono::system_clock::time_point{});
-    if (text.compare(0, kHeader.size(), kHeader) != 0)
+    if (text.compare(0, recordHeader.size(), recordHeader) != 0)
         return record;
 
     std::optional<RunEntry> entry;
     unsigned seen = 0; // the entry's lines read so far, as entryLines' bits
     std::vector<ProgressStep> steps;
     std::string_view rest(text);
-    rest.remove_prefix(kHeader.size());
+    rest.remove_prefix(recordHeader.size());
     while (!rest.empty()) {
         const auto newline = rest.find('\n');
         if (newline == std::string_view::npos)
@@ -608,11 +607,11 @@ UniqueFd openRunRecord(int runsFolder, const std::string &id, bool forUndo, std:
         error = OwnRefusal::RecordNotOwn;
         return {};
     }
-    if ((info.st_mode & kWritableByOthers) != 0) {
+    if ((info.st_mode & writableByOthers) != 0) {
         error = OwnRefusal::RecordOpenToOthers;
         return {};
     }
-    if (info.st_size > kLargestRecord) {
+    if (info.st_size > largestRecord) {
         error = std::make_error_code(std::errc::file_too_large);
         return {};
     }
@@ -632,7 +631,7 @@ std::optional<RunRecordContents> readOpenRunRecord(int fd, const std::string &id
         if (n == 0)
             break;
         text.append(buffer, std::size_t(n));
-        if (off_t(text.size()) > kLargestRecord) {
+        if (off_t(text.size()) > largestRecord) {
             error = std::make_error_code(std::errc::file_too_large);
             return std::nullopt;
         }

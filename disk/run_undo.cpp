@@ -29,7 +29,7 @@ namespace x3f::disk {
 namespace {
 
 // FAT keeps modification times to two seconds.
-constexpr std::int64_t kCoarsestTime = 2;
+constexpr std::int64_t coarsestTime = 2;
 
 std::error_code errnoCode()
 {
@@ -57,7 +57,7 @@ bool matches(const struct stat &now, const FileStamp &recorded, bool coarse)
     if (!coarse)
         return stamp == recorded;
     const std::int64_t apart = stamp.modifiedSeconds - recorded.modifiedSeconds;
-    return apart <= kCoarsestTime && apart >= -kCoarsestTime;
+    return apart <= coarsestTime && apart >= -coarsestTime;
 }
 
 // Whether a regular file holds the ten TIME digits at `offset`, as ten
@@ -103,11 +103,11 @@ std::optional<std::size_t> readAt(int fd, unsigned char *into, std::size_t size,
 // so that a photo of any size needs no more than two of them in memory.
 std::optional<bool> sameButFor(int a, int b, std::uint64_t offset, std::uint64_t skipped)
 {
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
-    std::vector<unsigned char> left(kPiece), right(kPiece);
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    std::vector<unsigned char> left(piece), right(piece);
     for (off_t at = 0;;) {
-        const std::optional<std::size_t> readA = readAt(a, left.data(), kPiece, at);
-        const std::optional<std::size_t> readB = readAt(b, right.data(), kPiece, at);
+        const std::optional<std::size_t> readA = readAt(a, left.data(), piece, at);
+        const std::optional<std::size_t> readB = readAt(b, right.data(), piece, at);
         if (!readA || !readB)
             return std::nullopt;
         if (*readA != *readB)
@@ -332,11 +332,11 @@ private:
     // exchange is not lost: it goes to the Trash as the corrected file.
     std::optional<UndoFileReport> checkNotEdited(const Seen &atPath, const Seen &inTrash) const
     {
-        constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        const UniqueFd corrected(::openat(_folder.get(), _entry.name.c_str(), kOpen));
+        constexpr int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const UniqueFd corrected(::openat(_folder.get(), _entry.name.c_str(), openFlags));
         if (!corrected)
             return failed();
-        const UniqueFd original(::openat(_files.get(), _entry.trashName.c_str(), kOpen));
+        const UniqueFd original(::openat(_files.get(), _entry.trashName.c_str(), openFlags));
         if (!original)
             return failed();
         struct stat status {};

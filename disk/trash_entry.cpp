@@ -17,7 +17,7 @@ namespace x3f::disk {
 
 namespace {
 
-constexpr mode_t kInfoFileMode = 0600;
+constexpr mode_t infoFileMode = 0600;
 
 // DeletionDate is local time, without a zone, as the format wants it. The
 // C library's localtime_r: the standard library of Debian 12's compiler has
@@ -92,7 +92,7 @@ Attempt Entry::reserve(const FileLocation &file, const Trash &trash, const std::
     using Step = FailureCause::Step;
     const std::string infoName = name + std::string(infoSuffix);
     UniqueFd infoFile(::openat(trash.info->get(), infoName.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode));
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, infoFileMode));
     if (!infoFile) {
         if (errno == EEXIST)
             return Attempt::NameTaken;

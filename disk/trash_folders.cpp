@@ -10,12 +10,6 @@
 
 namespace x3f::disk {
 
-namespace {
-
-constexpr mode_t kPrivateFolderMode = 0700;
-
-} // namespace
-
 SharedFd share(UniqueFd fd)
 {
     return std::make_shared<const UniqueFd>(std::move(fd));
@@ -59,7 +53,7 @@ Result<SharedFd> openOwnFolder(int parent, const std::string &name, Made &made)
 {
     using Step = FailureCause::Step;
     using Rule = FailureCause::Rule;
-    if (::mkdirat(parent, name.c_str(), kPrivateFolderMode) == 0) {
+    if (::mkdirat(parent, name.c_str(), privateFolderMode) == 0) {
         const int parentCopy = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
         if (parentCopy < 0) {
             const FailureCause cause = failedAt(Step::TrashEntry);

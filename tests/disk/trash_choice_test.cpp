@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using x3f::disk::moveToTrash;
 using x3f::testing::OpenedLocation;
 using x3f::testing::ScratchHome;
-using x3f::testing::kOtherUser;
+using x3f::testing::otherUser;
 using x3f::testing::readFile;
 using x3f::testing::inodeOf;
 using x3f::testing::uidText;
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TopdirCase{"NothingThereYet", [](const fs::path &) {}, ".Trash-UID", "elsewhere"},
         TopdirCase{"ForeignOwnTrash",
-                   [](const fs::path &volume) { makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser); },
+                   [](const fs::path &volume) { makeFolder(volume / (".Trash-" + uidText()), 0777, otherUser); },
                    nullptr, ".Trash-UID", x3f::FailureCause::Rule::TrashOfAnotherUser},
         // The shared Trash is no Trash of the user's without its sticky bit;
         // the user's own one says why it was refused.
         TopdirCase{"ForeignOwnTrashBesideASharedOneWithoutStickyBit",
                    [](const fs::path &volume) {
                        makeFolder(volume / ".Trash", 0777, 0);
-                       makeFolder(volume / (".Trash-" + uidText()), 0777, kOtherUser);
+                       makeFolder(volume / (".Trash-" + uidText()), 0777, otherUser);
                    },
                    nullptr, ".Trash-UID", x3f::FailureCause::Rule::TrashOfAnotherUser},
         TopdirCase{"OwnTrashLinksElsewhere",
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its owner could rename the user's folder in it away, and put one
         // of theirs in its place.
         TopdirCase{"StickySharedTrashOfAnotherUser",
-                   [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, kOtherUser); }, ".Trash-UID",
+                   [](const fs::path &volume) { makeFolder(volume / ".Trash", 01777, otherUser); }, ".Trash-UID",
                    ".Trash"},
         TopdirCase{"SharedTrashWithoutStickyBit",
                    [](const fs::path &volume) { makeFolder(volume / ".Trash", 0777, 0); }, ".Trash-UID", ".Trash"},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         TopdirCase{"ForeignFolderInSharedTrash",
                    [](const fs::path &volume) {
                        makeFolder(volume / ".Trash", 01777, 0);
-                       makeFolder(volume / ".Trash" / uidText(), 0777, kOtherUser);
+                       makeFolder(volume / ".Trash" / uidText(), 0777, otherUser);
                    },
                    ".Trash-UID", ".Trash/UID"}),
     [](const auto &test) { return std::string(test.param.label); });

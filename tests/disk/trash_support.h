@@ -4,6 +4,7 @@
 // .trashinfo as it is on disk, and a volume of its own for a test.
 
 #include "tests/disk/scratch_volume.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
 
 #include <sys/stat.h>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace x3f::testing {
-
-inline constexpr uid_t kOtherUser = 65534; // nobody
 
 inline std::string readFile(const std::filesystem::path &path)
 {

@@ -37,7 +37,7 @@ using x3f::disk::TrashEntry;
 using x3f::testing::OpenedLocation;
 using x3f::testing::ScratchHome;
 using x3f::testing::ScratchVolume;
-using x3f::testing::kOtherUser;
+using x3f::testing::otherUser;
 using x3f::testing::readFile;
 using x3f::testing::writeFile;
 using x3f::testing::inodeOf;
@@ -217,7 +217,7 @@ TEST_P(BrokenInfoFolder, FailsPromptlyAndLeavesNothing)
     fs::copy_file(X3F_TRASH_PROBE, probe);
     broken.breakInfo(trash, elsewhere);
     if (broken.unprivileged)
-        chownTree(home.root(), kOtherUser);
+        chownTree(home.root(), otherUser);
     const ino_t inode = inodeOf(original);
 
     std::vector<std::string> command;

@@ -32,7 +32,7 @@ struct Kind {
 
 // Large enough for every one of them (XFS asks for 300 MB); the images are
 // sparse.
-constexpr std::uintmax_t kImageSize = std::uintmax_t(320) << 20;
+constexpr std::uintmax_t imageSize = std::uintmax_t(320) << 20;
 
 struct Seen {
     std::string identity;
@@ -79,7 +79,7 @@ TEST_P(VolumeIdentity, StaysAcrossDevicesAndTellsVolumesApart)
     ScratchHome home;
     const fs::path image = home.root() / "first.img";
     const fs::path at = home.root() / "volume";
-    std::optional<ScratchVolume> volume(ScratchVolume::loopImage(image, at, kind.mkfs, kImageSize));
+    std::optional<ScratchVolume> volume(ScratchVolume::loopImage(image, at, kind.mkfs, imageSize));
     if (!volume->mounted())
         GTEST_SKIP() << volume->error();
     const Seen first = seenAt(at);
@@ -102,7 +102,7 @@ TEST_P(VolumeIdentity, StaysAcrossDevicesAndTellsVolumesApart)
     EXPECT_EQ(again.identity, first.identity);
     volume.reset();
 
-    volume.emplace(ScratchVolume::loopImage(home.root() / "second.img", at, kind.mkfs, kImageSize));
+    volume.emplace(ScratchVolume::loopImage(home.root() / "second.img", at, kind.mkfs, imageSize));
     ASSERT_TRUE(volume->mounted()) << volume->error();
     EXPECT_NE(seenAt(at).identity, first.identity) << "another volume taken for the first";
 }
