@@ -132,7 +132,7 @@ TEST(VolumeIdentity, IsNoneForAVolumeWithoutAUuid)
         SCOPED_TRACE(c.mkfs);
         const std::string image = std::string("nil-") + std::to_string(&c - cases) + ".img";
         const ScratchVolume volume =
-            ScratchVolume::loopImage(home.root() / image, home.root() / "volume", c.mkfs, kImageSize, c.options);
+            ScratchVolume::loopImage(home.root() / image, home.root() / "volume", c.mkfs, imageSize, c.options);
         if (!volume.mounted()) {
             unmounted += volume.error() + "; ";
             continue;
