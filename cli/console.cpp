@@ -89,7 +89,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
     failed(shownPath(path), reaction.keys, outcomeText(outcome));
 }
 
-void Console::wouldCorrect(const QString &path, const Inspection &found, const QString &line)
+void Console::wouldCorrect(const QString &path, const ConversionOutcome &found, const QString &line)
 {
     if (_options.json) {
         QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);

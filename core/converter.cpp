@@ -254,11 +254,11 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
 
 // The access checks are a prediction: what the user may write can change
 // before the run, which asks again at each step.
-Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict,
+ConversionOutcome X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict,
                                             bool backupEnabled)
 {
     using Step = FailureCause::Step;
-    Inspection inspection;
+    ConversionOutcome inspection;
     auto opened = _files.openForReading(path, inspection.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;

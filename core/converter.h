@@ -60,7 +60,6 @@ struct ConversionOutcome {
     // that was not corrected after all; empty otherwise.
     std::string keptBackup;
 };
-using Inspection = ConversionOutcome;
 
 // A whole file that keeps no TIME, as the X3F 4.x cameras write them: it
 // needs no correction (301), as a file without a usable Exif date does, and
@@ -90,7 +89,7 @@ public:
     // without touching the disk: its result and cause, the refusals of its
     // first writes included, as far as the system's access checks tell them
     // without making anything.
-    Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict, bool backupEnabled);
+    ConversionOutcome inspectX3FDate(const std::string &path, PropertyList &propListDict, bool backupEnabled);
 
 private:
     FileServices &_files;

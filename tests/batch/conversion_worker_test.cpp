@@ -402,7 +402,7 @@ public:
 
     void logLine(const QString &message) override { record(message.toStdString()); }
     void fileStarted(const QString &path) override { record("start " + path.toStdString()); }
-    void fileInspected(const QString &path, const Inspection &found) override
+    void fileInspected(const QString &path, const ConversionOutcome &found) override
     {
         const std::lock_guard lock(_mutex);
         _events.push_back("inspected " + path.toStdString());

@@ -400,7 +400,7 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     MemoryStream err;
     cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.stream(), err.stream());
     console.logLine(QStringLiteral("Conversion started."));
-    console.wouldCorrect(QStringLiteral("/p/a.X3F"), Inspection{}, QStringLiteral("/p/a.X3F would be corrected"));
+    console.wouldCorrect(QStringLiteral("/p/a.X3F"), ConversionOutcome{}, QStringLiteral("/p/a.X3F would be corrected"));
     console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
     console.refused("/p/notes.txt");
     console.finish(0);

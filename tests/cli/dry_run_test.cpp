@@ -227,7 +227,7 @@ TEST_F(CliTest, ADryRunBesideATakenBackupNameFailsWhereTheRunFails)
 
 TEST(WouldCorrectLine, ShowsThePathEscapedAndAsItIs)
 {
-    Inspection found;
+    ConversionOutcome found;
     found.result = ConversionResult::Converted;
     found.currentValue = "1199149999";
     found.patch = TimePatch{0, 1199145600, "1199145600"};

@@ -617,7 +617,7 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
         Conversion conversion(c.builder);
         conversion.writeOriginal();
         X3FDateConverter converter(conversion.files, Pauses::none());
-        const Inspection inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, true);
+        const ConversionOutcome inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, true);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.currentValue, c.currentValue);
         EXPECT_EQ(inspection.patch.has_value(), c.expected == ConversionResult::Converted);
@@ -693,7 +693,7 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
         }
         conversion.files.fail(c.fault, {}, c.error);
         X3FDateConverter converter(conversion.files, Pauses::none());
-        const Inspection inspection =
+        const ConversionOutcome inspection =
             converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, c.backupOn);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.cause, c.cause);

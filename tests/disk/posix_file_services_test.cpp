@@ -306,7 +306,7 @@ TEST(PosixFileServices, ADryRunPredictsWhatTheRunsWritesMeet)
             PosixFileServices files;
             X3FDateConverter converter(files, Pauses::none());
             PropertyList properties;
-            const Inspection predicted = converter.inspectX3FDate(path.string(), properties, c.backupOn);
+            const ConversionOutcome predicted = converter.inspectX3FDate(path.string(), properties, c.backupOn);
             return std::to_string(toInt(predicted.result)) + " " +
                    std::to_string(toInt(convert(files, path, c.backupOn)));
         });
@@ -331,7 +331,7 @@ TEST(PosixFileServices, ADryRunSaysADiskIsReadOnly)
     PosixFileServices files;
     X3FDateConverter converter(files, Pauses::none());
     PropertyList properties;
-    const Inspection predicted = converter.inspectX3FDate((readOnly / fileName).string(), properties, false);
+    const ConversionOutcome predicted = converter.inspectX3FDate((readOnly / fileName).string(), properties, false);
     EXPECT_EQ(predicted.result, ConversionResult::NotWritable);
     EXPECT_EQ(predicted.cause, FailureCause::at(FailureCause::Step::Open, EROFS));
     EXPECT_EQ(convert(files, readOnly / fileName, false), ConversionResult::NotWritable);
