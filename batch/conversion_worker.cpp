@@ -17,7 +17,7 @@ namespace x3f {
 Reaction reactionTo(ConversionResult result)
 {
     switch (result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         return {{keys::FileEnd}, true};
     case ConversionResult::AlreadyCorrect:
     case ConversionResult::NoUsableExifDate:

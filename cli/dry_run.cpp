@@ -18,7 +18,7 @@ QString wouldCorrectLine(const QString &path, const ConversionOutcome &found)
 
 void DryRunObserver::fileInspected(const QString &path, const ConversionOutcome &found)
 {
-    if (found.result == ConversionResult::Converted && found.patch) {
+    if (found.result == ConversionResult::Corrected && found.patch) {
         _console.wouldCorrect(path, found, wouldCorrectLine(path, found));
         return;
     }

@@ -71,7 +71,7 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
         break;
     }
     switch (inspection.result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         return tr("Will be corrected");
     case ConversionResult::AlreadyCorrect:
         return tr("Already right");

@@ -325,7 +325,7 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
                               .outputOnTerminal = true},
                              out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.progress(50);
         console.logLine(QStringLiteral("between"));
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
@@ -347,11 +347,11 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
         bool settled;
     };
     const Case cases[] = {
-        {{R::Converted, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
+        {{R::Corrected, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
          "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.", true},
         {{R::NotWritable, R::BackupOrTrashFailed, R::WriteFailed, R::NoExifPointer}, 0,
          "0 files corrected, 0 already right, 0 without a usable Exif date, 4 could not be treated.", false},
-        {{R::Converted}, 3,
+        {{R::Corrected}, 3,
          "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 3 "
          "files.",
          false},
@@ -435,7 +435,7 @@ TEST(Console, StandardOutputThatFailsStopsTheRun)
         console.logLine(QStringLiteral("Conversion started."));
         EXPECT_EQ(stops, 1) << c.name;
         console.logLine(QStringLiteral("again"));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
         console.finish(1);
         EXPECT_EQ(stops, 1) << c.name;

@@ -53,8 +53,8 @@ TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
     const Case cases[] = {
         {"another user's link in our folder", false, otherUser, 0, ConversionResult::NotReadable},
         {"another user's link to a folder, in our folder", true, otherUser, 0, ConversionResult::NotReadable},
-        {"the folder owner's own link", false, otherUser, otherUser, ConversionResult::Converted},
-        {"our own link", false, 0, otherUser, ConversionResult::Converted},
+        {"the folder owner's own link", false, otherUser, otherUser, ConversionResult::Corrected},
+        {"our own link", false, 0, otherUser, ConversionResult::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +72,7 @@ TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
         Notes notes;
         PosixFileServices files({.observer = notes.observer()});
         EXPECT_EQ(convert(files, path, false), c.expected);
-        if (c.expected == ConversionResult::Converted) {
+        if (c.expected == ConversionResult::Corrected) {
             EXPECT_EQ(testing::timeDigitsAt(victim, original.layout.timeValueOffset), testing::correctedDigits);
         } else {
             EXPECT_EQ(testing::readBytes(victim), original.bytes);
