@@ -362,7 +362,7 @@ TEST(Console, TheProgressLineGivesTheCountDoneWhileASlowFileIsTreated)
             // What the event loop does every tenth of a second.
             console.drawPending();
             EXPECT_EQ(shown(err.text()), counts[i]) << outputOnTerminal << " file " << i;
-            console.result(path, ConversionResult::Converted);
+            console.result(path, ConversionResult::Corrected);
             console.progress(100.0 * (i + 1) / 3);
         }
         slowFile();
