@@ -79,7 +79,9 @@ void settleFolder(int folder, const std::string &folderPath)
     }
     for (Abandoned &left : abandoned)
         remove(folder, left);
-    syncFolderOf(folder);
+    // Nothing waits on it: a copy back after a power cut is settled again
+    // by the next run.
+    static_cast<void>(syncFolderOf(folder));
 }
 
 void settleFolder(const std::string &path)

@@ -217,7 +217,10 @@ std::error_code removeBackup(int folder, const RunEntry &entry)
         return {};
     errno = 0;
     if (unlinkIfOurs(folder, entry.backupName, identityOf(status))) {
-        syncFolder(folder);
+        // Not on disk, the backup may be back after a power cut, with the
+        // file noted undone and nothing left to remove it.
+        if (const Result<void> synced = syncFolder(folder); !synced)
+            return synced.cause().error;
         return {};
     }
     // Another file in its place since the check sets no error.
@@ -265,10 +268,14 @@ public:
             const Result<void> renamed = renameNoReplace(_files.get(), _entry.trashName, _folder.get(), _entry.name);
             if (!renamed)
                 return failed(renamed.cause().error);
-            syncFolder(_folder.get());
-            syncFolder(_files.get());
+            if (const Result<void> synced = syncBoth(); !synced)
+                return unfinished(synced.cause().error);
         } else if (begun && atPath.holds == Holds::Original) {
-            // Killed after the original was put back: what is left is tidying.
+            // Killed after the original was put back, or its folder's sync
+            // failed: what is left is tidying, once the put back is on disk.
+            step(UndoStep::PutBack);
+            if (const Result<void> synced = syncBoth(); !synced)
+                return unfinished(synced.cause().error);
         } else if (atPath.holds == Holds::Original && inTrash.holds == Holds::Nothing) {
             return report(UndoOutcome::RestoredByHand);
         } else if (inTrash.holds == Holds::Nothing) {
@@ -441,8 +448,8 @@ private:
         }
         if (own)
             own->keep();
-        if (!syncFolder(_folder.get()) || !syncFolder(_files.get()))
-            return unfinished();
+        if (const Result<void> synced = syncBoth(); !synced)
+            return unfinished(synced.cause().error);
         return std::nullopt;
     }
 
@@ -497,8 +504,18 @@ private:
             || identityOf(status) != identityOf(corrected) || !unlinkIfOurs(_files.get(), name, identityOf(status)))
             return;
         ::unlinkat(_info.get(), (name + std::string(infoSuffix)).c_str(), 0);
-        syncFolder(_files.get());
-        syncFolder(_info.get());
+        // The undo has failed already, with its own cause; an entry back
+        // after a power cut is one the next undo finds and withdraws again.
+        static_cast<void>(syncFolder(_files.get()));
+        static_cast<void>(syncFolder(_info.get()));
+    }
+
+    // The original's name at its path and its name gone from the Trash.
+    Result<void> syncBoth() const
+    {
+        if (Result<void> synced = syncFolder(_folder.get()); !synced)
+            return synced;
+        return syncFolder(_files.get());
     }
 
     static bool nameIsFree(int folder, const std::string &name)
@@ -528,7 +545,9 @@ private:
             step(UndoStep::DropCorrectedName);
             if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)
                 return unfinished();
-            syncFolder(_files.get());
+            // The .trashinfo goes next: not before this name is gone for good.
+            if (const Result<void> synced = syncFolder(_files.get()); !synced)
+                return unfinished(synced.cause().error);
         }
         // With no entry of its own, the corrected file keeps the original's.
         const bool trashNameFree = whatIsAt(_files.get(), _entry.trashName, _entry).holds == Holds::Nothing;
@@ -543,7 +562,10 @@ private:
             const std::string info = _entry.trashName + std::string(infoSuffix);
             if (::unlinkat(_info.get(), info.c_str(), 0) != 0 && errno != ENOENT)
                 return backupLeft ? *backupLeft : unfinished();
-            syncFolder(_info.get());
+            // Noted undone, the file is not looked at again: the .trashinfo
+            // must not come back after a power cut.
+            if (const Result<void> synced = syncFolder(_info.get()); !synced)
+                return backupLeft ? *backupLeft : unfinished(synced.cause().error);
         }
         if (backupLeft)
             return *backupLeft;

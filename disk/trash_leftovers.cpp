@@ -140,8 +140,9 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
                    && ::fstatat(files, entry->c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode)
                    && recordedAsMoved(folderPath, name, *entry, moved)) {
             // Moved in for a correction that never came: put back, so that
-            // the photo is at its path again.
-            settled = renameNoReplace(files, *entry, folder, name).ok();
+            // the photo is at its path again. Its .trashinfo, which says
+            // where it belongs, goes only once that name is on disk.
+            settled = renameNoReplace(files, *entry, folder, name).ok() && syncFolderOf(folder).ok();
         }
         if (settled)
             unlinkIfOurs(info, infoName, held->identity);

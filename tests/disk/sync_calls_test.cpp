@@ -35,13 +35,17 @@ using testing::ScratchVolume;
 // Runs the command line under strace on `folder`, its home at `home`, its
 // output in `log`, with strace's `more` options; its exit status, or -1
 // when it did not exit.
+// With `command`, the command line's arguments are those instead.
 int straced(const fs::path &folder, const fs::path &home, const fs::path &trace, const fs::path &log,
-            const std::vector<std::string> &more = {})
+            const std::vector<std::string> &more = {}, std::vector<std::string> command = {})
 {
     std::vector<std::string> arguments = {"strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
                                           "trace=fsync,fdatasync,sync_file_range,renameat2"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    arguments.insert(arguments.end(), {X3F_CLI_PATH, "-q", folder.string()});
+    if (command.empty())
+        command = {"-q", folder.string()};
+    arguments.push_back(X3F_CLI_PATH);
+    arguments.insert(arguments.end(), command.begin(), command.end());
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
@@ -344,6 +348,54 @@ TEST(SyncCalls, AKeptBackupWhoseFolderCannotBeSyncedIsSaid)
         << said;
     EXPECT_TRUE(testing::readBytes(photo) == original.bytes);
     EXPECT_TRUE(testing::readBytes(top / "DCIM/IMG0001.old") == original.bytes);
+}
+
+// The backup's removal not on disk (strace makes the photo's folder's second
+// sync fail, the one after the unlink) leaves the undo unfinished, with its
+// cause, and not noted done: a power cut could bring the backup back. The
+// next undo, its syncs done, finishes it.
+TEST(SyncCalls, AnUndoWhoseBackupRemovalCannotBeSyncedIsToldUnfinished)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.root() / "volume";
+    const ScratchVolume volume = ScratchVolume::tmpfs(top, "size=8m,mode=0755");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.error();
+    const fs::path photo = top / "DCIM/IMG0001.X3F";
+    fs::create_directories(photo.parent_path());
+    const testing::X3FFile original = testing::X3FBuilder::needingCorrection().build();
+    testing::writeBytes(photo, original.bytes);
+    const fs::path trace = scratch.root() / "trace";
+    const fs::path log = scratch.root() / "log";
+    const int corrected = straced(photo.parent_path(), scratch.home(), trace, log);
+    if (cannotTrace(corrected, log))
+        GTEST_SKIP() << "strace cannot run here: " << textOf(log);
+    ASSERT_EQ(corrected, 0) << textOf(log);
+    ASSERT_TRUE(fs::exists(top / "DCIM/IMG0001.old"));
+
+    // Only the photo's folder's calls: the put back's sync, then the backup's.
+    const int undone = straced(photo.parent_path(), scratch.home(), trace, log,
+                               {"-P", photo.parent_path().string(), "-e", "inject=fsync:error=EIO:when=2"},
+                               {"--undo"});
+    const std::vector<std::string> calls = linesOf(trace);
+    ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+    ASSERT_NE(calls[2].find("fsync("), std::string::npos) << calls[2];
+    ASSERT_NE(calls[2].find("(INJECTED)"), std::string::npos) << calls[2];
+    EXPECT_EQ(undone, 1) << textOf(log);
+    EXPECT_NE(textOf(log).find(photo.string()
+                               + " was put back as it was, but the undo could not finish; undo the run again to "
+                                 "finish it. (the disk reported an input/output error while removing the backup)"),
+              std::string::npos)
+        << textOf(log);
+    EXPECT_TRUE(testing::readBytes(photo) == original.bytes);
+
+    const int again = straced(photo.parent_path(), scratch.home(), trace, log, {}, {"--undo"});
+    EXPECT_EQ(again, 0) << textOf(log);
+    EXPECT_NE(textOf(log).find(photo.string() + " was put back as it was; the corrected file is in the Trash."),
+              std::string::npos)
+        << textOf(log);
+    EXPECT_TRUE(testing::readBytes(photo) == original.bytes);
+    EXPECT_EQ(ScratchHome::entries(top / "DCIM"), (std::set<std::string>{"IMG0001.X3F"}));
 }
 
 } // namespace
