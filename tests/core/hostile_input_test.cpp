@@ -1,4 +1,6 @@
 #include "core/converter.h"
+#include "core/jpeg_preview.h"
+#include "core/property_list.h"
 #include "disk/posix_file_services.h"
 #include "tests/support/piece_source.h"
 #include "tests/support/scratch_home.h"
@@ -312,6 +314,12 @@ TEST(HostileInput, AReadThatFailsAnywhereInTheRulesReadsNothingInItsPlace)
         const CorrectionDecision decision = decideCorrection(image, list, Pauses::none());
         EXPECT_EQ(image.failure().step, FailureCause::Step::Read) << working;
         EXPECT_NE(decision.result, ConversionResult::Corrected) << working;
+        const auto source2 = std::make_shared<FailingAfter>(bytes, working);
+        const FileImage again(source2, bytes.size());
+        if (const auto directory = findSectionDirectory(again, Pauses::none())) {
+            const auto preview = findJpegPreview(again, *directory);
+            EXPECT_TRUE(preview.has_value() != again.failure().known()) << working;
+        }
     }
 }
 
