@@ -56,6 +56,8 @@ public:
             return tr("the record is a link, and a link is not followed");
         case disk::OwnRefusal::RecordNotOwn:
             return tr("the record is not a file of yours");
+        case disk::OwnRefusal::RunsFolderNotOwn:
+            return tr("the folder of run records is not a folder of yours");
         }
         return {};
     }
@@ -342,6 +344,8 @@ const char *ownRefusalKey(disk::OwnRefusal refusal)
         return "record-is-link";
     case disk::OwnRefusal::RecordNotOwn:
         return "record-not-own";
+    case disk::OwnRefusal::RunsFolderNotOwn:
+        return "runs-folder-not-own";
     }
     return nullptr;
 }

@@ -21,6 +21,8 @@ public:
             return "the record is a link";
         case OwnRefusal::RecordNotOwn:
             return "the record is not a file of yours";
+        case OwnRefusal::RunsFolderNotOwn:
+            return "the folder of run records is not a folder of yours";
         }
         return "refused";
     }

@@ -14,6 +14,7 @@ enum class OwnRefusal {
     RunsFolderOpenToOthers, // the folders that keep the records, writable by another user
     RecordIsLink,           // a link stands at the record's name: never followed
     RecordNotOwn,           // what stands at the record's name is another user's, or no regular file
+    RunsFolderNotOwn,       // a folder that keeps the records is another user's
 };
 
 const std::error_category &ownRefusalCategory();

@@ -265,8 +265,12 @@ UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::er
         return {};
     }
     struct stat info {};
-    if (!isOwnFolder(folder.get()) || ::fstat(folder.get(), &info) != 0) {
-        error = std::make_error_code(std::errc::permission_denied);
+    if (::fstat(folder.get(), &info) != 0) {
+        error = lastError();
+        return {};
+    }
+    if (!isOwnFolder(folder.get())) {
+        error = OwnRefusal::RunsFolderNotOwn;
         return {};
     }
     if ((info.st_mode & writableByOthers) != 0) {

@@ -227,6 +227,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the folder of run records is not a folder of yours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>its folder was replaced since the folder was listed</source>
         <translation type="unfinished"></translation>
     </message>

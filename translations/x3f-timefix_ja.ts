@@ -227,6 +227,10 @@
         <translation>記録があなたのファイルではありません</translation>
     </message>
     <message>
+        <source>the folder of run records is not a folder of yours</source>
+        <translation>実行記録のフォルダーがあなたのフォルダーではありません</translation>
+    </message>
+    <message>
         <source>its folder was replaced since the folder was listed</source>
         <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
     </message>

@@ -228,6 +228,8 @@ TEST_F(CauseTextTest, ARecordRefusedByOurRuleIsSaidInOurWords)
         {disk::OwnRefusal::RecordIsLink, "the record is a link, and a link is not followed",
          "記録がリンクです。リンクはたどりません"},
         {disk::OwnRefusal::RecordNotOwn, "the record is not a file of yours", "記録があなたのファイルではありません"},
+        {disk::OwnRefusal::RunsFolderNotOwn, "the folder of run records is not a folder of yours",
+         "実行記録のフォルダーがあなたのフォルダーではありません"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(systemErrorText(c.refusal).toStdString(), c.english);
@@ -262,6 +264,7 @@ TEST_F(CauseTextTest, GivesEachCauseAKeyOfItsOwn)
         {FailureCause{Step::None, disk::OwnRefusal::RecordNotOwn, Rule::None}, "record-not-own"},
         {FailureCause{Step::None, disk::OwnRefusal::RecordOpenToOthers, Rule::None}, "record-open-to-others"},
         {FailureCause{Step::None, disk::OwnRefusal::RunsFolderOpenToOthers, Rule::None}, "runs-folder-open-to-others"},
+        {FailureCause{Step::None, disk::OwnRefusal::RunsFolderNotOwn, Rule::None}, "runs-folder-not-own"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeKey(c.cause).toStdString(), c.key) << c.key;
