@@ -293,7 +293,7 @@ TEST(RunRecordWriting, AProgramFolderOfAnotherUserIsRefused)
         ASSERT_EQ(::chown((home.stateHome() / theirs).c_str(), 65534, 65534), 0);
         RunRecord record;
         EXPECT_FALSE(record.add(sampleEntry()));
-        EXPECT_EQ(record.error(), OwnRefusal::RunsFolderNotOwn);
+        EXPECT_EQ(record.error(), x3f::disk::OwnRefusal::RunsFolderNotOwn);
         EXPECT_TRUE(ScratchHome::entries(home.runsFolder()).empty());
     }
 }
