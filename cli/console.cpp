@@ -77,7 +77,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
                                                                                   : text));
             }
             // A corrected file's old and new TIME, in the window's line.
-            if (outcome.result == ConversionResult::Converted)
+            if (outcome.result == ConversionResult::Corrected)
                 if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
                     lines.append(message);
             write(_out, lines);
@@ -89,7 +89,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
     failed(shownPath(path), reaction.keys, outcomeText(outcome));
 }
 
-void Console::wouldCorrect(const QString &path, const Inspection &found, const QString &line)
+void Console::wouldCorrect(const QString &path, const ConversionOutcome &found, const QString &line)
 {
     if (_options.json) {
         QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
@@ -98,7 +98,7 @@ void Console::wouldCorrect(const QString &path, const Inspection &found, const Q
     }
     logLine(line);
     const std::lock_guard lock(_mutex);
-    _counts.count(ConversionResult::Converted);
+    _counts.count(ConversionResult::Corrected);
 }
 
 void Console::refused(const std::string &path)
@@ -109,6 +109,15 @@ void Console::refused(const std::string &path)
         writeRecord(std::move(record));
     }
     failed(shownPath(path), {}, {}, CommandLine::notTreated());
+}
+
+void Console::notStarted(const QString &path)
+{
+    if (!_options.json)
+        return;
+    QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
+    record.insert(QStringLiteral("result_key"), QStringLiteral("not-started"));
+    writeRecord(std::move(record));
 }
 
 void Console::unreadable(const std::string &path)
@@ -140,6 +149,12 @@ void Console::progress(double percent)
     const std::lock_guard lock(_mutex);
     ++_done;
     _percent = percent;
+    drawProgress();
+}
+
+void Console::drawPending()
+{
+    const std::lock_guard lock(_mutex);
     drawProgress();
 }
 
@@ -201,7 +216,7 @@ void Console::write(OutputStream &stream, const QStringList &messages)
 void Console::writeRecord(QJsonObject record)
 {
     const std::lock_guard lock(_mutex);
-    if (record.value(QStringLiteral("result")).toInt() == toInt(ConversionResult::Converted) && !_options.dryRun) {
+    if (record.value(QStringLiteral("result")).toInt() == toInt(ConversionResult::Corrected) && !_options.dryRun) {
         if (!_backup.empty())
             record.insert(QStringLiteral("backup"), QString::fromStdString(_backup));
         if (!_trashEntry.empty())
@@ -241,13 +256,19 @@ void Console::drawProgress(bool now)
 {
     if (!_showProgress || _done == 0)
         return;
+    // A line that shows what is so is left alone: redrawn after each line of
+    // the log, it would use up the tenth of a second that the next count
+    // needs.
+    if (!now && _drawnWidth > 0 && _drawnDone == _done)
+        return;
     // At most ten times a second: a card of small files would otherwise
-    // send the terminal a line for every line of the log. One left out
-    // stands until the next file's.
+    // send the terminal a line for every line of the log. One left out is
+    // drawn by drawPending() within a tenth.
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - _drawnAt < std::chrono::milliseconds(100))
         return;
     _drawnAt = time;
+    _drawnDone = _done;
     // Drawn over the one before, which is never longer: the counts only grow.
     const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
     _err.write(QStringLiteral("\r") + line);

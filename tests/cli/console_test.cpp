@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace x3f {
@@ -325,7 +326,7 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
                               .outputOnTerminal = true},
                              out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.progress(50);
         console.logLine(QStringLiteral("between"));
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
@@ -334,6 +335,39 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
         EXPECT_EQ(err.text(), c.err) << c.showProgress;
         EXPECT_EQ(out.text(), "<t> Conversion started.\n<t> /p/a.X3F was corrected.\n<t> between\n")
             << c.showProgress;
+    }
+}
+
+// A file that takes longer than a tenth of a second (a large one, a slow
+// card) is treated under a progress line that gives the count done so far:
+// not the one before, left out because it came too soon after a draw, nor
+// none, cleared around a line of the log.
+TEST(Console, TheProgressLineGivesTheCountDoneWhileASlowFileIsTreated)
+{
+    const auto slowFile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+    // What the terminal shows on its last line.
+    const auto shown = [](const std::string &err) { return err.substr(err.rfind('\r') + 1); };
+    for (const bool outputOnTerminal : {false, true}) {
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.quiet = false, .dryRun = false, .total = 3, .showProgress = true,
+                              .outputOnTerminal = outputOnTerminal},
+                             out.stream(), err.stream());
+        const std::string counts[] = {"", "1 of 3 files, 33% finished", "2 of 3 files, 66% finished",
+                                      "3 of 3 files, 100% finished"};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QStringLiteral("/p/%1.X3F").arg(i);
+            console.fileLine(path, QStringLiteral("is being checked."));
+            slowFile();
+            // What the event loop does every tenth of a second.
+            console.drawPending();
+            EXPECT_EQ(shown(err.text()), counts[i]) << outputOnTerminal << " file " << i;
+            console.result(path, ConversionResult::Corrected);
+            console.progress(100.0 * (i + 1) / 3);
+        }
+        slowFile();
+        console.drawPending();
+        EXPECT_EQ(shown(err.text()), counts[3]) << outputOnTerminal;
     }
 }
 
@@ -347,11 +381,11 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
         bool settled;
     };
     const Case cases[] = {
-        {{R::Converted, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
+        {{R::Corrected, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
          "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.", true},
         {{R::NotWritable, R::BackupOrTrashFailed, R::WriteFailed, R::NoExifPointer}, 0,
          "0 files corrected, 0 already right, 0 without a usable Exif date, 4 could not be treated.", false},
-        {{R::Converted}, 3,
+        {{R::Corrected}, 3,
          "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 3 "
          "files.",
          false},
@@ -400,7 +434,7 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     MemoryStream err;
     cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.stream(), err.stream());
     console.logLine(QStringLiteral("Conversion started."));
-    console.wouldCorrect(QStringLiteral("/p/a.X3F"), Inspection{}, QStringLiteral("/p/a.X3F would be corrected"));
+    console.wouldCorrect(QStringLiteral("/p/a.X3F"), ConversionOutcome{}, QStringLiteral("/p/a.X3F would be corrected"));
     console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
     console.refused("/p/notes.txt");
     console.finish(0);
@@ -435,7 +469,7 @@ TEST(Console, StandardOutputThatFailsStopsTheRun)
         console.logLine(QStringLiteral("Conversion started."));
         EXPECT_EQ(stops, 1) << c.name;
         console.logLine(QStringLiteral("again"));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
         console.finish(1);
         EXPECT_EQ(stops, 1) << c.name;
