@@ -223,12 +223,13 @@ TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
     std::string tooLong = photos.string();
     while (tooLong.size() < PATH_MAX)
         tooLong += "/" + level;
+    const std::string notText = " cannot be read. (the name is not valid in the file system's encoding)";
     const std::vector<std::string> expected{
-        (photos / "F\\xe9te/IMG1.X3F").string() + " cannot be read.",
+        (photos / "F\\xe9te/IMG1.X3F").string() + notText,
         (photos / "F\\xe9te/IMG1.X3F").string() + " was left unchanged.",
-        (photos / "caf\\xe9.X3F").string() + " cannot be read.",
+        (photos / "caf\\xe9.X3F").string() + notText,
         (photos / "caf\\xe9.X3F").string() + " was left unchanged.",
-        tooLong + " cannot be read.",
+        tooLong + " cannot be read. (the path, or a name in it, is too long)",
         tooLong + " was left unchanged.",
     };
     EXPECT_EQ(err.failures, expected) << outcome.err;
@@ -239,7 +240,7 @@ TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
 
     EXPECT_EQ(shell.exitCode(), 1);
     EXPECT_EQ(errors(namedErr).failures,
-              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + " cannot be read.",
+              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + notText,
                                         (photos / "caf\\xe9.X3F").string() + " was left unchanged."}))
         << namedErr;
 }
