@@ -5,7 +5,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
-#include "cli/columns.h"
+#include "batch/columns.h"
 #include "cli/json_records.h"
 
 #include <cerrno>
