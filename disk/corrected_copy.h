@@ -37,11 +37,13 @@ inline constexpr std::chrono::seconds unsettledChange{3};
 
 // A file at least this large, changed too recently on a local disk, has its
 // stamp taken again once the change is old enough (a wait of at most
-// unsettledChangeOnLocalDisk) instead of its copy compared: a file this
-// large is not held in memory to compare its copy with (a larger one is read
-// a piece at a time), and the comparison would read the whole copy back,
-// from the disk where it is a clone (200 MiB in 170 ms on XFS).
-inline constexpr off_t smallestFileWaitedFor = off_t(4) << 20;
+// unsettledChangeOnLocalDisk) instead of its copy compared: the comparison
+// reads the whole copy back, from the disk where it is a clone (200 MiB in
+// 170 ms on XFS), and 64 MiB cost about the wait. Once settled, such a file
+// is read a piece at a time, never held whole. A smaller one changed that
+// recently is held whole, for its copies to be compared with; settled, it
+// too is read in pieces from 4 MiB on.
+inline constexpr off_t smallestFileWaitedFor = off_t(64) << 20;
 
 // The stamp of the open file `fd`, taken now; a change less than the time
 // above for its file system ago leaves it unsettled, but for a file that is

@@ -103,8 +103,9 @@ FileImage PosixOpenedFile::read(FailureCause &why)
         _readStamp.reset();
     // A large file is read as it is asked for, through a descriptor of the
     // image's own, while its stamp can tell every change; one changed too
-    // recently for that (on a file server, a FAT card) is held whole, for
-    // its copies to be compared with.
+    // recently for that (in the last few clock ticks; on a file server or a
+    // FAT card, the last seconds) is held whole, for its copies to be
+    // compared with.
     if (size > largestFileHeldWhole && _readStamp && _readStamp->settled) {
         if (UniqueFd own(::fcntl(_file.get(), F_DUPFD_CLOEXEC, 0)); own) {
             try {
@@ -237,12 +238,42 @@ Result<void> PosixOpenedFile::moveToTrash()
         abandon();
         return FailureCause::refusedBy(Rule::PathReplaced, Step::TrashEntry);
     }
+    _syncFailure = {};
+    // Where a file system may put a later change on disk before an earlier
+    // one, the backup, the corrected copy and their names in the folder are
+    // on disk before anything is made in the Trash: after a power cut, the
+    // copy beside the file is what tells the next run which entry to take
+    // back, and an entry that got to the disk without it would stay.
+    const Durability ordering = durabilityOf(_folder.get());
+    if (ordering == Durability::EachSync) {
+        if (!syncBackup() || !syncTemporary()) {
+            abandon();
+            return _syncFailure.during(Step::Sync);
+        }
+        if (!syncFolder(_folder.get())) {
+            const FailureCause cause = failedAt(Step::FolderSync);
+            abandon();
+            return cause;
+        }
+    }
     // Where the file must leave its path for the Trash, what is to take
     // its place is on disk first.
-    _syncFailure = {};
     FailureCause trashFailure;
+    bool recordedBeforeMove = false;
+    const auto beforeMoving = [this, &recordedBeforeMove](const TrashEntry &entry) {
+        if (!syncBackup() || !syncTemporary())
+            return false;
+        // The record names the entry, on disk, before the file leaves its
+        // path: after a power cut between the two renames, it is what shows
+        // that the file in the Trash is the one this run moved there (a
+        // file manager moves a file there the same way).
+        recordedBeforeMove = writeRecordEntry(entry, true);
+        if (recordedBeforeMove)
+            _options.record->sync(); // a failure stays in error(), told below
+        return true;
+    };
     _trash = disk::moveToTrash(FileLocation{_folder.get(), _name, _absolutePath, _status.st_dev, _status.st_ino},
-                               [this] { return syncBackup() && syncTemporary(); }, &trashFailure);
+                               beforeMoving, &trashFailure);
     if (!_trash) {
         abandon();
         // A sync before the move stops it; the Trash only knows it was told to.
@@ -250,7 +281,8 @@ Result<void> PosixOpenedFile::moveToTrash()
     }
     // The run's record names the entry before the file is replaced, so
     // that a run killed from here on can still be undone.
-    const bool recorded = writeRecordEntry();
+    const bool recorded =
+        _trash->kind() == TrashEntry::Kind::Moved ? recordedBeforeMove : writeRecordEntry(*_trash, false);
     // The backup, the entry and the record are on disk before the file is
     // replaced. The copies are waited for first: ext4 records where their
     // blocks went only once they are written, and a journal commit takes
@@ -264,8 +296,7 @@ Result<void> PosixOpenedFile::moveToTrash()
     // the entry's commit puts the backup and the corrected copy on disk
     // too, their written blocks with them: syncBackup() below and commit()
     // then only check and name them. Elsewhere each file is synced.
-    const Durability durability =
-        _trash->kind() == TrashEntry::Kind::Linked ? durabilityOf(_folder.get()) : Durability::EachSync;
+    const Durability durability = _trash->kind() == TrashEntry::Kind::Linked ? ordering : Durability::EachSync;
     const Result<void> entrySynced = _trash->sync(durability);
     _committedWithEntry = entrySynced && durability == Durability::OneCommit;
     if (!entrySynced || !syncBackup()) {
@@ -294,9 +325,9 @@ void PosixOpenedFile::noteNewTime(std::uint64_t valueAddress, const std::string 
 }
 
 // The record's entry for this file, written (not synced) once its Trash
-// entry is made. False when there is no record, or it could not be written
-// (which a note then says).
-bool PosixOpenedFile::writeRecordEntry()
+// entry is made, or about to be by a move. False when there is no record,
+// or it could not be written (which a note then says).
+bool PosixOpenedFile::writeRecordEntry(const TrashEntry &trash, bool moved)
 {
     RunRecord *record = _options.record;
     if (!record)
@@ -305,8 +336,8 @@ bool PosixOpenedFile::writeRecordEntry()
     entry.givenPath = _givenPath;
     entry.folder = _folderPath;
     entry.name = _name;
-    entry.trashName = _trash->name();
-    entry.moved = _trash->kind() == TrashEntry::Kind::Moved;
+    entry.trashName = trash.name();
+    entry.moved = moved;
     entry.original = stampOf(_status);
     entry.digits = _timeDigits;
     entry.digitsOffset = _timeAddress;
@@ -324,12 +355,12 @@ bool PosixOpenedFile::writeRecordEntry()
     entry.volume = volumeIdentityOf(_folder.get());
     // The Trash as the kernel names its folder, every link resolved, so that
     // the undo can open it without following one.
-    const auto trash = folderPathOf(_trash->filesFolder());
-    if (!known || !trash || entry.digits.size() != 10) {
+    const auto trashFolder = folderPathOf(trash.filesFolder());
+    if (!known || !trashFolder || entry.digits.size() != 10) {
         _pendingNotes.emplace_back(DiskNote::NotUndoable, std::string());
         return false;
     }
-    entry.trashFolder = trash->substr(0, trash->rfind('/'));
+    entry.trashFolder = trashFolder->substr(0, trashFolder->rfind('/'));
     if (!record->add(entry)) {
         _pendingNotes.emplace_back(DiskNote::NotUndoable, record->error().message());
         return false;

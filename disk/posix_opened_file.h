@@ -69,7 +69,7 @@ private:
     void removeTemporary();
     void abandon();
     void tell(const std::string &path, const NoteList &notes) const;
-    bool writeRecordEntry();
+    bool writeRecordEntry(const TrashEntry &trash, bool moved);
 
     const PosixFileServices::Options &_options;
     UniqueFd _folder;

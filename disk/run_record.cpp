@@ -6,6 +6,7 @@
 #include "disk/path_resolution.h"
 #include "disk/percent_encoding.h"
 #include "disk/retry_after_signal.h"
+#include "disk/trash_folders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -248,10 +249,16 @@ std::optional<ProgressStep> readProgressStep(const Fields &fields)
 // through a link.
 UniqueFd openOwnFolder(int parent, const std::string &name, bool create, std::error_code &error)
 {
-    if (create && ::mkdirat(parent, name.c_str(), privateFolderMode) != 0 && errno != EEXIST) {
+    const bool made = create && ::mkdirat(parent, name.c_str(), privateFolderMode) == 0;
+    if (create && !made && errno != EEXIST) {
         error = lastError();
         return {};
     }
+    // A folder's name reaches the disk with its parent: without it, the
+    // records made in it after a power cut are in lost+found. One that
+    // cannot be synced leaves the records no worse off than before.
+    if (made)
+        static_cast<void>(syncFolderOf(parent));
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         error = lastError();
@@ -326,7 +333,9 @@ UniqueFd openRunsFolder(bool create, std::error_code &error)
             continue;
         UniqueFd next(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), component.c_str(), privateFolderMode) != 0 && errno != EEXIST)
+            if (::mkdirat(current.get(), component.c_str(), privateFolderMode) == 0)
+                static_cast<void>(syncFolderOf(current.get()));
+            else if (errno != EEXIST)
                 break;
             next = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }

@@ -8,6 +8,7 @@
 #include "disk/trash.h"
 #include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
+#include "disk/trash_leftovers.h"
 #include "disk/unique_fd.h"
 #include "disk/volume_identity.h"
 
@@ -386,6 +387,9 @@ private:
     // that says so is true.
     std::optional<UndoFileReport> putBack(const Seen &atPath)
     {
+        // An earlier undo of this file began, and may have left part of the
+        // corrected file's entry.
+        const bool resumed = _progress.begun;
         if (!_progress.begun) {
             step(UndoStep::NoteBegun);
             if (!appendUndoBegun(_record, _index))
@@ -397,6 +401,12 @@ private:
         // Made by this call: destroyed unkept, it is undone.
         std::unique_ptr<TrashEntry> own;
         if (!correctedAside()) {
+            // What an undo of this very file stopped by a power cut left of
+            // the corrected file's entry, only part of it on disk: a
+            // .trashinfo whose file never came, a link without its
+            // .trashinfo. It goes before the entry is made again.
+            if (resumed)
+                settleTrashEntries(_folder.get(), _entry.folder, _entry.name);
             step(UndoStep::CorrectedToTrash);
             const FileLocation corrected{_folder.get(), _entry.name, _entry.path(), atPath.status.st_dev,
                                          atPath.status.st_ino};
@@ -504,6 +514,16 @@ private:
     UndoFileReport tidy()
     {
         const Seen inTrash = whatIsAt(_files.get(), _entry.trashName, _entry);
+        // The exchange only half on disk after a power cut: the original is
+        // at its path and still named in the Trash. That name goes, as the
+        // corrected file's would have.
+        if (inTrash.holds == Holds::Original
+            && identityAt(_folder.get(), _entry.name) == identityOf(inTrash.status)) {
+            step(UndoStep::DropCorrectedName);
+            if (!unlinkIfOurs(_files.get(), _entry.trashName, identityOf(inTrash.status)))
+                return unfinished();
+            static_cast<void>(syncFolder(_files.get())); // the original is at its path either way
+        }
         if (inTrash.holds == Holds::Corrected && correctedAside()) {
             step(UndoStep::DropCorrectedName);
             if (::unlinkat(_files.get(), _entry.trashName.c_str(), 0) != 0)

@@ -10,7 +10,7 @@
 
 namespace x3f::disk {
 
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving,
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMoving &beforeMoving,
                                         FailureCause *why)
 {
     using Step = FailureCause::Step;

@@ -64,12 +64,14 @@ public:
 // The link leaves the file at its path; the entry is put on disk by
 // TrashEntry::sync(). Where the file system has no hard links the file is
 // renamed into files/NAME instead, which empties its path: `beforeMoving`
-// is called first (false stops the move), and the .trashinfo is synced
-// before the rename and the folders after it. nullptr when any step failed;
-// nothing it made remains then, and `why`, when given, says which step
-// failed and why (a `beforeMoving` that said no is the caller's to tell).
+// is called first, with the entry as it is to be (false stops the move),
+// and the .trashinfo is synced before the rename and the folders after it.
+// nullptr when any step failed; nothing it made remains then, and `why`,
+// when given, says which step failed and why (a `beforeMoving` that said no
+// is the caller's to tell).
 // Never loops without bound and never blocks.
-std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const std::function<bool()> &beforeMoving = {},
+using BeforeMoving = std::function<bool(const TrashEntry &entry)>;
+std::unique_ptr<TrashEntry> moveToTrash(const FileLocation &file, const BeforeMoving &beforeMoving = {},
                                         FailureCause *why = nullptr);
 
 } // namespace x3f::disk

@@ -151,7 +151,7 @@ Result<void> Entry::writeInfo(const std::string &text)
     return {};
 }
 
-Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &why)
+Attempt Entry::fileIn(const BeforeMoving &beforeMoving, FailureCause &why)
 {
     using Step = FailureCause::Step;
     const int files = _files->get();
@@ -169,7 +169,7 @@ Attempt Entry::fileIn(const std::function<bool()> &beforeMoving, FailureCause &w
     // Only the file that was opened may leave its name, and only once what
     // the caller needs in place of it, and the entry's .trashinfo, are on
     // disk.
-    if (beforeMoving && !beforeMoving())
+    if (beforeMoving && !beforeMoving(*this))
         return Attempt::Failed;
     if (const Result<void> synced = syncInfo(); !synced) {
         why = synced.cause();

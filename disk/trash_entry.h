@@ -65,7 +65,7 @@ public:
     // system has no hard links: only once `beforeMoving` agrees and the
     // .trashinfo is on disk, and only while the name is still the file's.
     // Failed: `why` says why, but for a `beforeMoving` that said no.
-    Attempt fileIn(const std::function<bool()> &beforeMoving, FailureCause &why);
+    Attempt fileIn(const BeforeMoving &beforeMoving, FailureCause &why);
     // Whether files/NAME is the file that was opened; what stands there
     // instead is taken out again (unlinked, or renamed back).
     bool holdsTheOpenedFile();

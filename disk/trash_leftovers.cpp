@@ -4,6 +4,7 @@
 #include "disk/leftovers.h"
 #include "disk/percent_encoding.h"
 #include "disk/retry_after_signal.h"
+#include "disk/run_record.h"
 #include "disk/trash_choice.h"
 #include "disk/trash_entry.h"
 #include "disk/trash_folders.h"
@@ -55,6 +56,34 @@ std::optional<HeldInfo> holdInfo(int info, const std::string &name)
     return HeldInfo{std::move(held), identityOf(opened), std::move(text)};
 }
 
+// Whether a run's record names files/`entry` as the file `name` of
+// `folderPath` that the run moved into the Trash (no hard links there), and
+// the file there is still that file as the record knows it: on such a
+// volume its size and its time, kept to two seconds (inode numbers are made
+// up anew at each mount). The record names the entry before the move; a file
+// a file manager moved there has no such entry.
+bool recordedAsMoved(const std::string &folderPath, const std::string &name, const std::string &entry,
+                     const struct stat &inTrash)
+{
+    std::error_code error;
+    const UniqueFd runs = openRunsFolder(false, error);
+    if (!runs)
+        return false;
+    for (const std::string &id : runIdsIn(runs.get())) {
+        const auto record = readRunRecord(runs.get(), id, error);
+        if (!record)
+            continue;
+        for (const RunEntry &recorded : record->entries) {
+            const std::int64_t apart = std::int64_t(inTrash.st_mtim.tv_sec) - recorded.original.modifiedSeconds;
+            if (recorded.moved && recorded.folder == folderPath && recorded.name == name
+                && recorded.trashName == entry && recorded.original.size == std::uint64_t(inTrash.st_size)
+                && apart <= 2 && apart >= -2)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void settleTrashEntries(int folder, const std::string &folderPath, const std::string &name)
@@ -81,25 +110,35 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
         if (!entry)
             break;
         const std::string infoName = *entry + std::string(infoSuffix);
+        const std::optional<Identity> inFiles = identityAt(files, *entry);
         const auto held = holdInfo(info, infoName);
-        if (!held)
+        if (!held) {
+            // The link got to the disk and its .trashinfo did not: a second
+            // name of the file at its path, which no Trash can restore.
+            if (inFiles && atPath && *atPath == *inFiles && isAbsent(info, infoName))
+                unlinkIfOurs(files, *entry, *inFiles);
             continue;
-        const bool empty = held->text.empty();
+        }
+        // Not the text of a .trashinfo, zeros or other bytes: its size got
+        // to the disk and its block did not, or its inode was another
+        // file's. It says no more than an empty one.
+        const bool empty = !held->text.starts_with("[Trash Info]\n");
         if (!empty && held->text.find(pathLine) == std::string::npos)
             continue; // another file's entry, or not one of ours
-        const std::optional<Identity> inFiles = identityAt(files, *entry);
         bool settled = false;
         if (!inFiles) {
             // Never filed: the file is still at its path (or, with an empty
             // .trashinfo, the entry names nothing at all).
             settled = empty || atPath.has_value();
-        } else if (empty) {
-            continue;
         } else if (atPath && *atPath == *inFiles) {
             // The link made for a correction that never came: the file
             // keeps its own name.
             settled = unlinkIfOurs(files, *entry, *inFiles);
-        } else if (!atPath && isAbsent(folder, name)) {
+        } else if (empty) {
+            continue;
+        } else if (struct stat moved {}; !atPath && isAbsent(folder, name)
+                   && ::fstatat(files, entry->c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode)
+                   && recordedAsMoved(folderPath, name, *entry, moved)) {
             // Moved in for a correction that never came: put back, so that
             // the photo is at its path again.
             settled = renameNoReplace(files, *entry, folder, name).ok();
@@ -107,9 +146,11 @@ void settleTrashEntries(int folder, const std::string &folderPath, const std::st
         if (settled)
             unlinkIfOurs(info, infoName, held->identity);
     }
-    syncFolder(files);
-    syncFolder(info);
-    syncFolderOf(folder);
+    // Nothing waits on these: what stays unsynced is settled again by the
+    // next run, whatever a power cut leaves of it.
+    static_cast<void>(syncFolder(files));
+    static_cast<void>(syncFolder(info));
+    static_cast<void>(syncFolderOf(folder));
 }
 
 } // namespace x3f::disk

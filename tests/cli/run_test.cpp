@@ -427,8 +427,10 @@ TEST_F(CliTest, AFolderThatCannotBeSyncedAfterTheReplaceIsSaidToMaybeNotSurviveA
         syncs += line.find("fsync(") != std::string::npos;
     ASSERT_GT(syncs, 0);
 
+    // As the first run found it, so that the same call is the last sync.
     testing::writeBytes(good, before);
     fs::remove_all(scratch.dataHome() / "Trash");
+    fs::remove_all(scratch.stateHome());
     const Outcome outcome = traced({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                     QStringLiteral("inject=fsync:error=EIO:when=%1").arg(syncs)});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;

@@ -184,6 +184,9 @@ TEST(PosixFileServices, ALargeFileIsReadAPieceAtATimeAndItsCopiesAreRefusedOnceI
         builder.rawDataBytes = std::size_t(disk::largestFileHeldWhole) + (2 << 20);
         const auto original = builder.build();
         testing::writeBytes(path, original.bytes);
+        // Settled, as a user has a file: one written in the last few clock
+        // ticks is held whole, for its copies to be compared with.
+        std::this_thread::sleep_for(disk::unsettledChangeOnLocalDisk + std::chrono::milliseconds(10));
         builder.fillerSeed = 7;
         std::vector<std::uint8_t> later = builder.build().bytes;
         later.resize(std::size_t(std::ptrdiff_t(later.size()) + c.sizeChange), 0x5A);

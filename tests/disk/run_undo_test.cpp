@@ -436,6 +436,52 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledUndo,
                                            UndoStep::PutBack, UndoStep::DropCorrectedName, UndoStep::RemoveBackup,
                                            UndoStep::RemoveInfo, UndoStep::NoteDone));
 
+// An undo stopped by a power cut, with only part of a step on disk: the
+// next undo finishes it and leaves one Trash entry per file, the corrected
+// file's.
+struct TornStep {
+    const char *label;
+    UndoStep killedAt;
+    // What of the step reached the disk, made of what the kill left.
+    std::function<void(const fs::path &photo, const fs::path &trash)> tear;
+};
+
+void PrintTo(const TornStep &torn, std::ostream *out) { *out << torn.label; }
+
+class TornUndo : public ::testing::TestWithParam<TornStep> {};
+
+TEST_P(TornUndo, TheNextUndoFinishesWithoutAStray)
+{
+    ScratchHome home;
+    const fs::path trash = home.dataHome() / "Trash";
+    const RecordedRun run({home.photos() / "A.X3F"});
+    ASSERT_TRUE(killedAt(run.id, GetParam().killedAt)) << "the undo never reached the step";
+    GetParam().tear(run.treated[0].path, trash);
+
+    const Undone undone = undo(run.id);
+    EXPECT_EQ(undone.result.status, UndoRunStatus::Done);
+    EXPECT_EQ(undone.result.restored, 1u);
+    expectUndone(run.treated, trash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PowerCuts, TornUndo,
+    ::testing::Values(
+        // The corrected file's .trashinfo got to the disk, its link did not.
+        TornStep{"ATrashInfoWithoutItsFile", UndoStep::CorrectedToTrash,
+                 [](const fs::path &photo, const fs::path &trash) {
+                     std::ofstream(trash / "info" / "A.2.X3F.trashinfo")
+                         << "[Trash Info]\nPath=" << photo.string() << "\nDeletionDate=2027-01-04T12:00:00\n";
+                 }},
+        // The exchange got to the disk in the photo's folder and not in the
+        // Trash: the original is at its path and still named in the Trash.
+        TornStep{"AnExchangeHalfOnDisk", UndoStep::DropCorrectedName,
+                 [](const fs::path &photo, const fs::path &trash) {
+                     fs::remove(trash / "files" / "A.X3F");
+                     fs::create_hard_link(photo, trash / "files" / "A.X3F");
+                 }}),
+    [](const ::testing::TestParamInfo<TornStep> &torn) { return std::string(torn.param.label); });
+
 // The original cannot go back (it is taken out of the Trash for the while,
 // as an error of the system would stop the step): the corrected file's own
 // Trash entry goes again, whether this undo made it or an earlier one

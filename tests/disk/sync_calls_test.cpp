@@ -120,22 +120,28 @@ enum class Kind { Ext4, Ext4WithoutJournal, Fat, Tmpfs };
 TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
 {
     const std::string trash = "volume/.Trash-" + std::to_string(::geteuid());
+    // Each a file system that may put a later change on disk before an
+    // earlier one: the copies and their names are on disk before the Trash
+    // is touched. The folders made for the first record are synced into
+    // their parents.
     const std::vector<std::string> eachFile = {
         "start volume/DCIM/.IMG0001.old.*",
         "start volume/DCIM/.IMG0001.X3F.*",
+        "fsync volume/DCIM/.IMG0001.old.*",
+        "rename to IMG0001.old",
+        "fsync volume/DCIM/.IMG0001.X3F.*",
+        "fsync volume/DCIM",
+        "fsync home/.local",
+        "fsync home/.local/state",
+        "fsync home/.local/state/x3f-timefix",
         "fsync home/.local/state/x3f-timefix/runs",
-        "wait volume/DCIM/.IMG0001.old.*",
-        "wait volume/DCIM/.IMG0001.X3F.*",
         "wait home/.local/state/x3f-timefix/runs/RUN",
         "fsync " + trash + "/info/IMG0001.X3F.trashinfo",
         "fsync volume",
         "fsync " + trash,
         "fsync " + trash + "/info",
         "fsync " + trash + "/files",
-        "fsync volume/DCIM/.IMG0001.old.*",
-        "rename to IMG0001.old",
         "fdatasync home/.local/state/x3f-timefix/runs/RUN",
-        "fsync volume/DCIM/.IMG0001.X3F.*",
         "exchange",
         "fsync volume/DCIM",
     };
@@ -150,6 +156,9 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
          {
              "start volume/DCIM/.IMG0001.old.*",
              "start volume/DCIM/.IMG0001.X3F.*",
+             "fsync home/.local",
+             "fsync home/.local/state",
+             "fsync home/.local/state/x3f-timefix",
              "fsync home/.local/state/x3f-timefix/runs",
              "wait volume/DCIM/.IMG0001.old.*",
              "wait volume/DCIM/.IMG0001.X3F.*",
@@ -165,6 +174,9 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
          {
              "start volume/DCIM/.IMG0001.old.*",
              "start volume/DCIM/.IMG0001.X3F.*",
+             "fsync volume/home/.local",
+             "fsync volume/home/.local/state",
+             "fsync volume/home/.local/state/x3f-timefix",
              "fsync volume/home/.local/state/x3f-timefix/runs",
              "wait volume/DCIM/.IMG0001.old.*",
              "wait volume/DCIM/.IMG0001.X3F.*",
@@ -178,7 +190,7 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
         {"ext4 without a journal", Kind::Ext4WithoutJournal, false, eachFile},
         {"tmpfs, as any file system not known", Kind::Tmpfs, false, eachFile},
         // No hard links: the file leaves its path for the Trash, once the
-        // backup, the copy and the .trashinfo are on disk.
+        // backup, the copy, the record's entry and the .trashinfo are on disk.
         {"FAT", Kind::Fat, false,
          {
              "start volume/DCIM/.IMG0001.old.*",
@@ -186,6 +198,12 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "fsync volume/DCIM/.IMG0001.old.*",
              "rename to IMG0001.old",
              "fsync volume/DCIM/.IMG0001.X3F.*",
+             "fsync volume/DCIM",
+             "fsync home/.local",
+             "fsync home/.local/state",
+             "fsync home/.local/state/x3f-timefix",
+             "fsync home/.local/state/x3f-timefix/runs",
+             "fdatasync home/.local/state/x3f-timefix/runs/RUN",
              "fsync " + trash + "/info/IMG0001.X3F.trashinfo",
              "fsync volume",
              "fsync " + trash,
@@ -193,9 +211,6 @@ TEST(SyncCalls, OneCorrectionSyncsWhatItsFileSystemNeedsAndNoMore)
              "rename to IMG0001.X3F",
              "fsync " + trash + "/files",
              "fsync volume/DCIM",
-             "fsync home/.local/state/x3f-timefix/runs",
-             "wait home/.local/state/x3f-timefix/runs/RUN",
-             "fdatasync home/.local/state/x3f-timefix/runs/RUN",
              "rename to IMG0001.X3F",
              "fsync volume/DCIM",
          }},
@@ -256,9 +271,10 @@ TEST(SyncCalls, AFailedCommitIsToldAndUndoesTheCorrection)
     testing::writeBytes(photo, original.bytes);
     const fs::path log = scratch.root() / "log";
     const std::string infoFolder = (top / (".Trash-" + std::to_string(::geteuid())) / "info").string();
-    // The run record's folder is synced first, when the record is made.
+    // The folders made for the run's first record, and the record's folder,
+    // are synced first, when the record is made.
     const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
-                               {"-e", "inject=fsync:error=EIO:when=2"});
+                               {"-e", "inject=fsync:error=EIO:when=5"});
     if (cannotTrace(status, log))
         GTEST_SKIP() << "strace cannot run here: " << textOf(log);
     ASSERT_NE(status, -1);
@@ -300,18 +316,19 @@ TEST(SyncCalls, AKeptBackupWhoseFolderCannotBeSyncedIsSaid)
     fs::create_directory(foreignTrash);
     ASSERT_EQ(::chown(foreignTrash.c_str(), testing::otherUser, testing::otherGroup), 0);
     const fs::path log = scratch.root() / "log";
-    // The backup's own sync, then its folder's.
+    // The backup's own sync, the corrected copy's and their folder's before
+    // the Trash is tried, then the kept backup's folder's.
     const int status = straced(photo.parent_path(), scratch.home(), scratch.root() / "trace", log,
-                               {"-e", "inject=fsync:error=EIO:when=2"});
+                               {"-e", "inject=fsync:error=EIO:when=4"});
     if (cannotTrace(status, log))
         GTEST_SKIP() << "strace cannot run here: " << textOf(log);
     std::vector<std::string> syncs;
     for (const std::string &line : linesOf(scratch.root() / "trace"))
         if (line.find(" fsync(") != std::string::npos)
             syncs.push_back(line);
-    ASSERT_GE(syncs.size(), 2u);
-    ASSERT_NE(syncs[1].find("<" + (top / "DCIM").string() + ">"), std::string::npos) << syncs[1];
-    ASSERT_NE(syncs[1].find("(INJECTED)"), std::string::npos) << syncs[1];
+    ASSERT_GE(syncs.size(), 4u);
+    ASSERT_NE(syncs[3].find("<" + (top / "DCIM").string() + ">"), std::string::npos) << syncs[3];
+    ASSERT_NE(syncs[3].find("(INJECTED)"), std::string::npos) << syncs[3];
 
     EXPECT_EQ(status, 1) << textOf(log);
     const std::string said = textOf(log);

@@ -1,5 +1,7 @@
 #include "disk/trash_leftovers.h"
 
+#include "disk/run_record.h"
+
 #include "tests/disk/trash_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scratch_home.h"
@@ -55,6 +57,26 @@ void PrintTo(const Case &c, std::ostream *out) { *out << c.label; }
 std::string infoFor(const fs::path &path)
 {
     return "[Trash Info]\nPath=" + path.string() + "\nDeletionDate=2026-12-18T23:00:00\n";
+}
+
+// The entry a run's record names for the photo, as a run writes it before
+// it moves the file into the Trash (`moved`) or once it has linked it there.
+void recordEntry(const Left &l, bool moved)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat((l.files / photoName).c_str(), &status), 0);
+    disk::RunEntry entry;
+    entry.givenPath = l.photo.string();
+    entry.folder = l.folder.string();
+    entry.name = photoName;
+    entry.trashFolder = l.files.parent_path().string();
+    entry.trashName = photoName;
+    entry.moved = moved;
+    entry.original = entry.corrected = disk::stampOf(status);
+    entry.digits = "1199145600";
+    disk::RunRecord record;
+    ASSERT_TRUE(record.add(entry) && record.sync()) << record.error().message();
+    record.end();
 }
 
 class TrashLeftovers : public ::testing::TestWithParam<Case> {};
@@ -113,8 +135,49 @@ INSTANTIATE_TEST_SUITE_P(
              [](const Left &l) {
                  fs::rename(l.photo, l.files / entryName);
                  writeFile(l.info / infoName, infoFor(l.photo));
+                 recordEntry(l, true);
              },
              true, {}, {}},
+        // Trashed by hand in a file manager, which moves the file there as
+        // a run does where there are no hard links: no record says a run
+        // moved it, and it stays in the Trash.
+        Case{"AFileTheUserTrashed",
+             [](const Left &l) {
+                 fs::rename(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.photo));
+             },
+             false, {entryName}, {infoName}},
+        Case{"AFileTheUserTrashedWhereARunHadLinkedIt",
+             [](const Left &l) {
+                 fs::rename(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, infoFor(l.photo));
+                 recordEntry(l, false);
+             },
+             false, {entryName}, {infoName}},
+        // What a power cut left of a link made for a correction that never
+        // came: the .trashinfo without its text, or the link without it.
+        Case{"AnEmptyTrashInfoOfALink",
+             [](const Left &l) {
+                 fs::create_hard_link(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, "");
+             },
+             true, {}, {}},
+        Case{"ATrashInfoWhoseTextNeverCameOfALink",
+             [](const Left &l) {
+                 fs::create_hard_link(l.photo, l.files / entryName);
+                 writeFile(l.info / infoName, std::string(105, '\0'));
+             },
+             true, {}, {}},
+        Case{"ALinkWithoutItsTrashInfo", [](const Left &l) { fs::create_hard_link(l.photo, l.files / entryName); },
+             true, {}, {}},
+        Case{"AnotherFileWithoutItsTrashInfo", [](const Left &l) { writeFile(l.files / entryName, "theirs"); }, true,
+             {entryName}, {}},
+        Case{"AnEmptyTrashInfoOfAFileThatLeftItsPath",
+             [](const Left &l) {
+                 writeFile(l.files / entryName, "the file as it was");
+                 writeFile(l.info / infoName, "");
+             },
+             true, {entryName}, {infoName}},
         Case{"AFileThatLeftItsPathForGood",
              [](const Left &l) {
                  writeFile(l.files / entryName, "the file as it was");

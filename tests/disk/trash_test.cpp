@@ -393,7 +393,7 @@ TEST_F(FatCard, MovesTheFileOnlyOnceTheCallerIsReady)
         SCOPED_TRACE(ready ? "caller ready" : "caller not ready");
         const OpenedLocation file(original);
         int asked = 0;
-        const auto entry = moveToTrash(file.get(), [&] {
+        const auto entry = moveToTrash(file.get(), [&](const x3f::disk::TrashEntry &) {
             ++asked;
             EXPECT_EQ(readFile(original), "raw bytes");
             const auto infos = ScratchHome::entries(trash / "info");
