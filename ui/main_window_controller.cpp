@@ -182,11 +182,13 @@ void MainWindowController::setUpFirstRunNote()
                     "and with <i>Make a backup</i> a copy named like IMG0001.old is made beside it. To go back, "
                     "choose Edit \u25B8 Undo Last Run, or restore the file from the Trash in your file manager. "
                     "<a href=\"hide\">Got it</a>"));
-    note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    const bool seen = QSettings().value(QLatin1String(firstRunNoteKey), false).toBool();
+    note.setVisible(!seen);
     // Gone, it leaves its room for as long as the window is open: the list
-    // under the user's pointer does not jump up.
+    // under the user's pointer does not jump up. Seen at an earlier start, it
+    // takes no room at all.
     QSizePolicy policy = note.sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
+    policy.setRetainSizeWhenHidden(!seen);
     note.setSizePolicy(policy);
     connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
 }
