@@ -331,12 +331,32 @@ const char *ruleKey(FailureCause::Rule rule)
     return "";
 }
 
-// "ENOSPC": the C library's name, the same in every language.
+const char *ownRefusalKey(disk::OwnRefusal refusal)
+{
+    switch (refusal) {
+    case disk::OwnRefusal::RecordOpenToOthers:
+        return "record-open-to-others";
+    case disk::OwnRefusal::RunsFolderOpenToOthers:
+        return "runs-folder-open-to-others";
+    case disk::OwnRefusal::RecordIsLink:
+        return "record-is-link";
+    case disk::OwnRefusal::RecordNotOwn:
+        return "record-not-own";
+    }
+    return nullptr;
+}
+
+// "ENOSPC": the C library's name, the same in every language; a refusal by
+// our own rule, its name as a rule's.
 QString errorKey(const std::error_code &error)
 {
     if (error.category() == std::generic_category()) {
         if (const char *name = ::strerrorname_np(error.value()))
             return QString::fromLatin1(name);
+    }
+    if (error.category() == disk::ownRefusalCategory()) {
+        if (const char *key = ownRefusalKey(disk::OwnRefusal(error.value())))
+            return QString::fromLatin1(key);
     }
     return QStringLiteral("%1-%2").arg(QString::fromLatin1(error.category().name())).arg(error.value());
 }

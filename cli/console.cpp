@@ -111,6 +111,15 @@ void Console::refused(const std::string &path)
     failed(shownPath(path), {}, {}, CommandLine::notTreated());
 }
 
+void Console::notStarted(const QString &path)
+{
+    if (!_options.json)
+        return;
+    QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
+    record.insert(QStringLiteral("result_key"), QStringLiteral("not-started"));
+    writeRecord(std::move(record));
+}
+
 void Console::unreadable(const std::string &path)
 {
     if (_options.json) {
@@ -140,6 +149,12 @@ void Console::progress(double percent)
     const std::lock_guard lock(_mutex);
     ++_done;
     _percent = percent;
+    drawProgress();
+}
+
+void Console::drawPending()
+{
+    const std::lock_guard lock(_mutex);
     drawProgress();
 }
 
@@ -241,13 +256,19 @@ void Console::drawProgress(bool now)
 {
     if (!_showProgress || _done == 0)
         return;
+    // A line that shows what is so is left alone: redrawn after each line of
+    // the log, it would use up the tenth of a second that the next count
+    // needs.
+    if (!now && _drawnWidth > 0 && _drawnDone == _done)
+        return;
     // At most ten times a second: a card of small files would otherwise
-    // send the terminal a line for every line of the log. One left out
-    // stands until the next file's.
+    // send the terminal a line for every line of the log. One left out is
+    // drawn by drawPending() within a tenth.
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - _drawnAt < std::chrono::milliseconds(100))
         return;
     _drawnAt = time;
+    _drawnDone = _done;
     // Drawn over the one before, which is never longer: the counts only grow.
     const QString line = CommandLine::progressLine(_done, _options.total, progressText(_percent));
     _err.write(QStringLiteral("\r") + line);

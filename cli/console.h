@@ -59,6 +59,9 @@ public:
     // A dry run's file that would be corrected, and its line.
     void wouldCorrect(const QString &path, const Inspection &found, const QString &line);
     void refused(const std::string &path);
+    // A file of the run that was not started, the run stopped before it:
+    // its record, for a reader of --json that counts on one for each file.
+    void notStarted(const QString &path);
     void unreadable(const std::string &path);
 
     // What the disk layer noticed about a file beyond its result.
@@ -68,6 +71,11 @@ public:
     void placed(const std::string &backup, const std::string &trashEntry);
 
     void progress(double percent);
+    // Draws the progress line if what it shows is behind, or it was cleared,
+    // and its tenth of a second has passed: called every tenth from the
+    // thread of the event loop, so that a count left out while files went
+    // by fast is shown while a slow file is treated.
+    void drawPending();
     // Ends the progress line and writes the summary; `notStarted` files
     // were left when the run was stopped.
     void finish(qsizetype notStarted);
@@ -80,7 +88,8 @@ private:
     void writeRecord(QJsonObject record);
     void outputLost(int error);
     void clearProgress();
-    // `now` draws it whenever it was last drawn.
+    // `now` draws it whenever it was last drawn; otherwise it is drawn only
+    // when it is not on the terminal as it should be.
     void drawProgress(bool now = false);
 
     mutable std::mutex _mutex;
@@ -90,6 +99,7 @@ private:
     const std::function<void()> _stop;
     bool _showProgress;
     qsizetype _drawnWidth = 0; // the columns of the progress line shown
+    qsizetype _drawnDone = 0;  // the count it shows
     std::chrono::steady_clock::time_point _drawnAt;
     std::string _backup;         // where the current file's original went
     std::string _trashEntry;

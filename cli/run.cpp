@@ -12,6 +12,7 @@
 #include "disk/run_record.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,9 +66,16 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
     worker.setBackupEnabled(request.backup);
     running = &worker;
     stopSignals.watch([&worker] { worker.requestStop(); });
+    QTimer redraw;
+    redraw.callOnTimeout([&console] { console.drawPending(); });
+    redraw.start(std::chrono::milliseconds(100));
     worker.start(selection.paths, request.dryRun ? ConversionWorker::Mode::Inspect : ConversionWorker::Mode::Correct);
     QCoreApplication::exec();
+    redraw.stop();
     worker.wait();
+    // The files are treated in their order, each to its end.
+    for (qsizetype i = observer->done(); i < selection.paths.size(); ++i)
+        console.notStarted(selection.paths[i]);
     console.finish(selection.paths.size() - observer->done());
 
     if (stopSignals.received())

@@ -97,7 +97,7 @@ QString CommandLine::listRunsOption()
 
 QString CommandLine::undoAlone()
 {
-    return tr("--undo and --list-runs take no PATH, and no option but --quiet.");
+    return tr("--undo takes no PATH, and no option but --quiet.");
 }
 
 QString CommandLine::listRunsAlone()

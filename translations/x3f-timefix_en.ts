@@ -297,10 +297,6 @@ folders are left out.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--undo and --list-runs take no PATH, and no option but --quiet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>--undo and --list-runs cannot be given together.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -475,6 +471,10 @@ Exit status:
     </message>
     <message>
         <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--undo takes no PATH, and no option but --quiet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

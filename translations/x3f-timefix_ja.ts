@@ -299,10 +299,6 @@ folders are left out.</source>
         <translation>記録された実行を一覧表示します: 開始時刻、フォルダー、修正したファイルの数、取り消せるかどうか。</translation>
     </message>
     <message>
-        <source>--undo and --list-runs take no PATH, and no option but --quiet.</source>
-        <translation>--undo と --list-runs には PATH も、--quiet 以外のオプションも指定できません。</translation>
-    </message>
-    <message>
         <source>--undo and --list-runs cannot be given together.</source>
         <translation>--undo と --list-runs は同時に指定できません。</translation>
     </message>
@@ -525,6 +521,10 @@ Ctrl+C (または SIGTERM、SIGHUP、SIGQUIT) を受けると、処理中の
     <message>
         <source>The run %1 was undone already (its record was last written at %2): nothing is left to put back.</source>
         <translation>実行 %1 はすでに取り消されています (記録の最後の書き込みは %2): 戻すものは残っていません。</translation>
+    </message>
+    <message>
+        <source>--undo takes no PATH, and no option but --quiet.</source>
+        <translation>--undo には PATH も、--quiet 以外のオプションも指定できません。</translation>
     </message>
 </context>
 <context>

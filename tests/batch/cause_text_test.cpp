@@ -256,6 +256,12 @@ TEST_F(CauseTextTest, GivesEachCauseAKeyOfItsOwn)
         {FailureCause::at(Step::Open, ENOENT), "open:ENOENT"},
         {FailureCause::at(Step::None, EIO), "EIO"},
         {FailureCause{Step::Sync, {}, Rule::None}, "sync:failed"},
+        // A refusal by our own rule that travels as an error is named as a
+        // rule is, not by its number.
+        {FailureCause{Step::None, disk::OwnRefusal::RecordIsLink, Rule::None}, "record-is-link"},
+        {FailureCause{Step::None, disk::OwnRefusal::RecordNotOwn, Rule::None}, "record-not-own"},
+        {FailureCause{Step::None, disk::OwnRefusal::RecordOpenToOthers, Rule::None}, "record-open-to-others"},
+        {FailureCause{Step::None, disk::OwnRefusal::RunsFolderOpenToOthers, Rule::None}, "runs-folder-open-to-others"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(causeKey(c.cause).toStdString(), c.key) << c.key;

@@ -37,7 +37,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         {{"--bogus=1", "-y", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unknown options: --bogus, -y.\n" + usageLine},
         {{"--help-all"}, 2, false, "x3f-timefix-cli: Unknown option '--help-all'.\n" + usageLine},
         {{"--quiet=3", "photos/good.X3F"}, 2, false, "x3f-timefix-cli: Unexpected value after '--quiet'.\n" + usageLine},
-        {{"--undo", "--json"}, 2, false, "x3f-timefix-cli: --undo and --list-runs take no PATH, and no option but --quiet.\n"},
+        {{"--undo", "--json"}, 2, false, "x3f-timefix-cli: --undo takes no PATH, and no option but --quiet.\n"},
         {{"--list-runs", "photos"}, 2, false, "x3f-timefix-cli: --list-runs takes no PATH, and no option but --quiet and --json.\n"},
         {{"--help"}, 0, true, "\n  --json           Write one JSON object a line on standard output for each\n"},
         {{"--help"}, 0, true, usageLine + "\n"},

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace x3f {
@@ -334,6 +335,39 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
         EXPECT_EQ(err.text(), c.err) << c.showProgress;
         EXPECT_EQ(out.text(), "<t> Conversion started.\n<t> /p/a.X3F was corrected.\n<t> between\n")
             << c.showProgress;
+    }
+}
+
+// A file that takes longer than a tenth of a second (a large one, a slow
+// card) is treated under a progress line that gives the count done so far:
+// not the one before, left out because it came too soon after a draw, nor
+// none, cleared around a line of the log.
+TEST(Console, TheProgressLineGivesTheCountDoneWhileASlowFileIsTreated)
+{
+    const auto slowFile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+    // What the terminal shows on its last line.
+    const auto shown = [](const std::string &err) { return err.substr(err.rfind('\r') + 1); };
+    for (const bool outputOnTerminal : {false, true}) {
+        MemoryStream out;
+        MemoryStream err;
+        cli::Console console({.quiet = false, .dryRun = false, .total = 3, .showProgress = true,
+                              .outputOnTerminal = outputOnTerminal},
+                             out.stream(), err.stream());
+        const std::string counts[] = {"", "1 of 3 files, 33% finished", "2 of 3 files, 66% finished",
+                                      "3 of 3 files, 100% finished"};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QStringLiteral("/p/%1.X3F").arg(i);
+            console.fileLine(path, QStringLiteral("is being checked."));
+            slowFile();
+            // What the event loop does every tenth of a second.
+            console.drawPending();
+            EXPECT_EQ(shown(err.text()), counts[i]) << outputOnTerminal << " file " << i;
+            console.result(path, ConversionResult::Converted);
+            console.progress(100.0 * (i + 1) / 3);
+        }
+        slowFile();
+        console.drawPending();
+        EXPECT_EQ(shown(err.text()), counts[3]) << outputOnTerminal;
     }
 }
 

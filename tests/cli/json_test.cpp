@@ -6,13 +6,17 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 namespace x3f {
 namespace {
@@ -133,6 +137,45 @@ TEST_F(CliJsonTest, TheCauseKeyIsTheSameInEveryLanguage)
     const QString cause = broken.value(QLatin1String("cause")).toString();
     EXPECT_FALSE(cause.isEmpty());
     EXPECT_NE(cause, QLatin1String("the file is cut short: it ends inside the X3F header"));
+}
+
+// A run stopped by a signal still gives each of its files a record: the
+// files it did not start have "not-started" and no result, as many as the
+// summary says it stopped before.
+TEST(CliJsonStopped, EachFileNotStartedIsOneRecordToo)
+{
+    testing::ScratchHome scratch;
+    constexpr int count = 100;
+    const testing::CorrectablePhotos original = testing::writeCorrectablePhotos(scratch, count);
+    QProcess process;
+    testing::prepare(process, scratch, {QStringLiteral("--json"), QStringLiteral("photos")});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    std::string out;
+    // Each file takes at least the product's pause after it, so the run is
+    // still going after the third.
+    while (std::count(out.begin(), out.end(), '\n') < 3 && process.waitForReadyRead(10000))
+        out += process.readAllStandardOutput().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    out += process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(process.exitCode(), 130);
+    const std::string err = process.readAllStandardError().toStdString();
+
+    const auto found = records(out);
+    EXPECT_EQ(found.size(), std::size_t(count)) << out;
+    EXPECT_EQ(std::size_t(std::count(out.begin(), out.end(), '\n')), std::size_t(count)) << out;
+    std::size_t notStarted = 0;
+    for (const auto &[path, record] : found) {
+        if (record.value(QLatin1String("result_key")).toString() != QLatin1String("not-started"))
+            continue;
+        ++notStarted;
+        EXPECT_TRUE(record.value(QLatin1String("result")).isNull()) << path;
+        EXPECT_EQ(record.keys(), [] { QStringList sorted = fileFields; sorted.sort(); return sorted; }()) << path;
+    }
+    EXPECT_GT(notStarted, 0u) << err;
+    EXPECT_EQ(count - testing::correctedOrUntouched(scratch, original).size(), notStarted);
+    EXPECT_NE(err.find("stopped before " + std::to_string(notStarted) + " file"), std::string::npos) << err;
 }
 
 TEST_F(CliJsonTest, EachRunListedIsOneRecord)

@@ -3,9 +3,9 @@
 # checks that each page names every option that its program's --help lists
 # and, for the command line, every exit status; and that each translated
 # page has the sections, paragraphs and items of the English page it was
-# translated from, so that it cannot lag behind it unseen; and that each
-# English page has a FILES section that names the runs folder, the Trash
-# and the settings file.
+# translated from, so that it cannot lag behind it unseen; that no line is
+# wider than 80 columns; and that each English page has a FILES section
+# that names the runs folder, the Trash and the settings file.
 # Usage: check_manuals.sh BIN_DIR MANUAL...
 # Each MANUAL lies as installed: .../man/man1/NAME.1.gz or
 # .../man/LANG/man1/NAME.1.gz, which is how man knows its language.
@@ -31,6 +31,10 @@ for page in "$@"; do
     [ -z "$warnings" ] || fail "$page: $warnings"
     rendered="$(render "$page" 2>/dev/null)"
     [ -n "$rendered" ] || { fail "$page renders nothing"; continue; }
+    # Lines kept as written (an example) are not filled to the width either:
+    # no line may be wider than the terminal, a wide character counting two.
+    widest="$(printf '%s\n' "$rendered" | LC_ALL=C.UTF-8 wc -L)"
+    [ "$widest" -le 80 ] || fail "$page has a line of $widest columns"
 
     program="${page##*/}"
     program="${program%.1.gz}"
