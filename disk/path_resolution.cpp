@@ -25,6 +25,15 @@ bool mayFollow(const struct stat &link, const struct stat &folder)
     return link.st_uid == ::geteuid() || link.st_uid == 0 || link.st_uid == folder.st_uid;
 }
 
+// Whether a link followed only because its maker owns the folder it stands
+// in must also lead to something of theirs. Root treating another user's
+// tree would otherwise correct, through that user's link, a file the user
+// could never write.
+bool leadsOnlyToItsOwners(const struct stat &link)
+{
+    return link.st_uid != ::geteuid() && link.st_uid != 0;
+}
+
 // The links one path may pass through, as the kernel allows.
 constexpr int mostLinksFollowed = 40;
 
@@ -61,7 +70,30 @@ Result<Resolved> resolve(const std::string &path)
     };
     push(path);
     int links = 0;
+    // Links whose target must be their maker's: how many components were
+    // left after the link, and its maker.
+    struct OwnedTarget {
+        std::size_t leftAfter;
+        uid_t owner;
+    };
+    std::vector<OwnedTarget> owned;
+    // Checks each such target once it is walked to its end.
+    const auto targetsOwned = [&]() -> bool {
+        while (!owned.empty() && left.size() <= owned.back().leftAfter) {
+            struct stat target {};
+            if (::lstat(resolved.empty() ? "/" : resolved.c_str(), &target) != 0
+                || target.st_uid != owned.back().owner)
+                return false;
+            owned.pop_back();
+        }
+        return true;
+    };
+    const auto linkRefused = [] {
+        return FailureCause::refusedBy(FailureCause::Rule::LinkOfAnotherUser, Step::Open);
+    };
     while (!left.empty()) {
+        if (!targetsOwned())
+            return linkRefused();
         const std::string component = std::move(left.back());
         left.pop_back();
         if (component == ".")
@@ -84,7 +116,7 @@ Result<Resolved> resolve(const std::string &path)
         if (::stat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0)
             return failed(errno);
         if (!mayFollow(entry, folder))
-            return FailureCause::refusedBy(FailureCause::Rule::LinkOfAnotherUser, Step::Open);
+            return linkRefused();
         if (++links > mostLinksFollowed)
             return failed(ELOOP);
         std::string target(PATH_MAX, '\0');
@@ -96,8 +128,12 @@ Result<Resolved> resolve(const std::string &path)
         target.resize(std::size_t(length));
         if (target.front() == '/')
             resolved.clear();
+        if (leadsOnlyToItsOwners(entry))
+            owned.push_back({left.size(), entry.st_uid});
         push(target);
     }
+    if (!targetsOwned())
+        return linkRefused();
     const std::size_t slash = resolved.rfind('/');
     if (slash == std::string::npos || slash + 1 == resolved.size())
         return failed(EISDIR); // the root, which is a folder

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,8 +24,13 @@ namespace x3f::disk {
 
 namespace {
 
+// Empty for bytes that are all zero: a volume made without a UUID (mkfs's
+// "clear", XFS's nil) tells no identity, and every other one made so would
+// share that one.
 std::string hexOf(const unsigned char *bytes, std::size_t size)
 {
+    if (std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte == 0; }))
+        return {};
     std::string text;
     char digits[3];
     for (std::size_t i = 0; i < size; ++i) {
@@ -49,21 +55,23 @@ std::string volumeIdentityOf(int fd)
     struct statfs volume {};
     if (::fstatfs(fd, &volume) != 0)
         return {};
+    const auto named = [](const std::string &kind, const std::string &id) { return id.empty() ? id : kind + id; };
     switch (static_cast<unsigned long>(volume.f_type)) {
     case EXT4_SUPER_MAGIC: // ext2 and ext3 too
-        return "ext4:" + hexOfValue(volume.f_fsid);
+        return named("ext4:", hexOfValue(volume.f_fsid));
     case BTRFS_SUPER_MAGIC:
-        return "btrfs:" + hexOfValue(volume.f_fsid);
+        return named("btrfs:", hexOfValue(volume.f_fsid));
     case MSDOS_SUPER_MAGIC: {
         __u32 serial = 0;
-        return ::ioctl(fd, FAT_IOCTL_GET_VOLUME_ID, &serial) == 0 ? "fat:" + hexOfValue(serial) : std::string();
+        return ::ioctl(fd, FAT_IOCTL_GET_VOLUME_ID, &serial) == 0 ? named("fat:", hexOfValue(serial)) : std::string();
     }
     default: {
         fsuuid2 uuid{};
         uuid.len = sizeof uuid.uuid;
         if (::ioctl(fd, FS_IOC_GETFSUUID, &uuid) != 0 || uuid.len == 0 || uuid.len > sizeof uuid.uuid)
             return {};
-        return "uuid-" + std::to_string(static_cast<unsigned long>(volume.f_type)) + ":" + hexOf(uuid.uuid, uuid.len);
+        return named("uuid-" + std::to_string(static_cast<unsigned long>(volume.f_type)) + ":",
+                     hexOf(uuid.uuid, uuid.len));
     }
     }
 }

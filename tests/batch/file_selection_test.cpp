@@ -70,11 +70,12 @@ TEST(FileSelection, AWalkedFolderSwappedForALinkAfterTheWalkIsNotTreated)
     oursBuilder.write(ours / "A.X3F");
     const auto oursBefore = testing::readBytes(ours / "A.X3F");
     // As root, the tree and the link are another user's, whose links in
-    // their own folder are followed; as anyone else, the user's own.
+    // their own folder are followed to a folder of theirs (where a file of
+    // ours may stand); as anyone else, the user's own.
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
         fs::permissions(scratch.root(), fs::perms::others_exec, fs::perm_options::add);
-        for (const fs::path &path : {top, top / "sub", top / "sub" / "A.X3F"})
+        for (const fs::path &path : {top, top / "sub", top / "sub" / "A.X3F", ours})
             ASSERT_EQ(::lchown(path.c_str(), testing::otherUser, testing::otherGroup), 0);
     }
 
@@ -117,6 +118,9 @@ TEST(FileSelection, AWalkedFolderSwappedWhileTheRunGoesIsNeverTreatedAsOurs)
     ASSERT_TRUE(tree.swapping());
     testing::X3FBuilder::needingCorrection().write(tree.ours / "theirs.X3F");
     const auto oursBefore = testing::readBytes(tree.ours / "theirs.X3F");
+    // Their link is followed to a folder of theirs: only the folder's
+    // identity keeps our file in it from the run.
+    ASSERT_EQ(::lchown(tree.ours.c_str(), testing::otherUser, testing::otherGroup), 0);
     int treated = 0;
     for (int walk = 0; walk < 2000 && treated < 200; ++walk) {
         const FileSelection selection({tree.top.string()});

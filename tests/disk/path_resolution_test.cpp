@@ -48,17 +48,25 @@ TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
         bool linkIsTheFolder; // a link to the victim's folder, not to the file
         uid_t linkOwner;
         uid_t folderOwner;    // of the folder the link stands in
+        uid_t targetOwner;    // of the file and the folder the link leads to
         ConversionResult expected;
     };
     const Case cases[] = {
-        {"another user's link in our folder", false, otherUser, 0, ConversionResult::NotReadable},
-        {"another user's link to a folder, in our folder", true, otherUser, 0, ConversionResult::NotReadable},
-        {"the folder owner's own link", false, otherUser, otherUser, ConversionResult::Converted},
-        {"our own link", false, 0, otherUser, ConversionResult::Converted},
+        {"another user's link in our folder", false, otherUser, 0, 0, ConversionResult::NotReadable},
+        {"another user's link to a folder, in our folder", true, otherUser, 0, 0, ConversionResult::NotReadable},
+        {"the folder owner's own link to their own file", false, otherUser, otherUser, otherUser,
+         ConversionResult::Converted},
+        {"the folder owner's own link to their own folder", true, otherUser, otherUser, otherUser,
+         ConversionResult::Converted},
+        {"the folder owner's own link to our file", false, otherUser, otherUser, 0, ConversionResult::NotReadable},
+        {"the folder owner's own link to our folder", true, otherUser, otherUser, 0, ConversionResult::NotReadable},
+        {"our own link", false, 0, otherUser, 0, ConversionResult::Converted},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testing::writeBytes(victim, original.bytes);
+        ASSERT_EQ(::chown(victim.c_str(), c.targetOwner, c.targetOwner), 0);
+        ASSERT_EQ(::chown(victim.parent_path().c_str(), c.targetOwner, c.targetOwner), 0);
         const fs::path shared = scratch.root() / "shared";
         fs::remove_all(shared);
         fs::create_directories(shared);

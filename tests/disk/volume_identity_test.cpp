@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -110,6 +111,40 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, VolumeIdentity,
                          ::testing::Values(Kind{"ext4", "mkfs.ext4 -q -F"}, Kind{"xfs", "mkfs.xfs -q -f"},
                                            Kind{"btrfs", "mkfs.btrfs -q -f"}, Kind{"vfat", "mkfs.vfat"}),
                          [](const ::testing::TestParamInfo<Kind> &param) { return std::string(param.param.name); });
+
+// A volume made without a UUID tells no identity: each other one made so
+// would have the same, and an undo would take one for the other.
+TEST(VolumeIdentity, IsNoneForAVolumeWithoutAUuid)
+{
+    struct Case {
+        const char *mkfs;
+        const char *options;
+    };
+    const Case cases[] = {
+        {"mkfs.ext4 -q -F -U clear", ""},
+        // XFS mounts a nil UUID only when told not to look at it.
+        {"mkfs.xfs -q -f -m uuid=00000000-0000-0000-0000-000000000000", "nouuid"},
+    };
+    ScratchHome home;
+    std::string unmounted;
+    int tried = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mkfs);
+        const std::string image = std::string("nil-") + std::to_string(&c - cases) + ".img";
+        const ScratchVolume volume =
+            ScratchVolume::loopImage(home.root() / image, home.root() / "volume", c.mkfs, imageSize, c.options);
+        if (!volume.mounted()) {
+            unmounted += volume.error() + "; ";
+            continue;
+        }
+        ++tried;
+        EXPECT_EQ(seenAt(home.root() / "volume").identity, "");
+    }
+    if (tried == 0)
+        GTEST_SKIP() << unmounted;
+    if (!unmounted.empty())
+        std::cout << "not tried: " << unmounted << "\n";
+}
 
 } // namespace
 } // namespace x3f
