@@ -378,7 +378,7 @@ QString causeKey(const FailureCause &cause)
 QString resultKey(ConversionResult result)
 {
     switch (result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         return QStringLiteral("corrected");
     case ConversionResult::AlreadyCorrect:
         return QStringLiteral("already-right");
@@ -422,7 +422,7 @@ QString outcomeText(const ConversionOutcome &outcome)
 {
     const QString value = QString::fromStdString(outcome.currentValue);
     switch (outcome.result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         if (!outcome.patch)
             return {};
         return CauseText::corrected(value, utcDateText(leadingNumber(outcome.currentValue)),

@@ -17,7 +17,7 @@ namespace x3f {
 Reaction reactionTo(ConversionResult result)
 {
     switch (result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         return {{keys::FileEnd}, true};
     case ConversionResult::AlreadyCorrect:
     case ConversionResult::NoUsableExifDate:
@@ -62,7 +62,7 @@ void RunObserver::fileTreated(const QString &path, const ConversionOutcome &outc
     resultLines(path, outcome.result);
 }
 
-void RunObserver::fileInspected(const QString &path, const Inspection &found)
+void RunObserver::fileInspected(const QString &path, const ConversionOutcome &found)
 {
     resultLines(path, found.result);
 }
@@ -163,7 +163,7 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
         // A name that does not survive the trip through text is not read:
         // its bytes could name another file.
         if (mode == Mode::Inspect) {
-            Inspection found = native ? converter.inspectX3FDate(*native, _propListDict, _backupEnabled.load()) : notText;
+            ConversionOutcome found = native ? converter.inspectX3FDate(*native, _propListDict, _backupEnabled.load()) : notText;
             _probePausesTaken.fetch_add(pausesTaken);
             _observer.fileInspected(path, found);
         } else {

@@ -49,7 +49,7 @@ public:
     virtual void fileTreated(const QString &path, const ConversionOutcome &outcome);
     // What an inspecting run found in a file, the change it would make
     // included. By default reported as resultLines() reports its result.
-    virtual void fileInspected(const QString &path, const Inspection &found);
+    virtual void fileInspected(const QString &path, const ConversionOutcome &found);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
     // The run is over; Change and Add may be enabled again.

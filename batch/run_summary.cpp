@@ -6,7 +6,7 @@ namespace x3f {
 
 void RunCounts::count(ConversionResult result)
 {
-    if (result == ConversionResult::Converted)
+    if (result == ConversionResult::Corrected)
         ++corrected;
     else if (result == ConversionResult::AlreadyCorrect)
         ++alreadyRight;

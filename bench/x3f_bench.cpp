@@ -484,7 +484,7 @@ void BM_ConvertProduct(benchmark::State &state)
         folder.reset();
         state.ResumeTiming();
         const auto result = converter.convertX3FDate(folder.photo().string(), properties, backupEnabled);
-        if (result != x3f::ConversionResult::Converted) {
+        if (result != x3f::ConversionResult::Corrected) {
             state.SkipWithError(("conversion returned " + std::to_string(x3f::toInt(result))).c_str());
             break;
         }
@@ -882,7 +882,7 @@ int convertOnce(const char *path)
     x3f::PropertyList properties;
     const auto result = converter.convertX3FDate(path, properties, backupEnabled);
     std::printf("%d %ld %ld\n", x3f::toInt(result), before, maxRssKiB());
-    return result == x3f::ConversionResult::Converted ? 0 : 1;
+    return result == x3f::ConversionResult::Corrected ? 0 : 1;
 }
 
 // The process's resident memory now, in KiB; 0 when it cannot be read.
@@ -950,7 +950,7 @@ std::optional<PeakMemory> measurePeakMemory(const fs::path &master, const fs::pa
         int result = 0;
         PeakMemory sample;
         const int fields = std::fscanf(child, "%d %ld %ld", &result, &sample.startKiB, &sample.peakKiB);
-        if (::pclose(child) != 0 || fields != 3 || result != x3f::toInt(x3f::ConversionResult::Converted))
+        if (::pclose(child) != 0 || fields != 3 || result != x3f::toInt(x3f::ConversionResult::Corrected))
             return std::nullopt;
         samples.push_back(sample);
     }

@@ -77,7 +77,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
                                                                                   : text));
             }
             // A corrected file's old and new TIME, in the window's line.
-            if (outcome.result == ConversionResult::Converted)
+            if (outcome.result == ConversionResult::Corrected)
                 if (const QString message = outcomeMessage(shownPath(path), outcome); !message.isEmpty())
                     lines.append(message);
             write(_out, lines);
@@ -89,7 +89,7 @@ void Console::result(const QString &path, const ConversionOutcome &outcome)
     failed(shownPath(path), reaction.keys, outcomeText(outcome));
 }
 
-void Console::wouldCorrect(const QString &path, const Inspection &found, const QString &line)
+void Console::wouldCorrect(const QString &path, const ConversionOutcome &found, const QString &line)
 {
     if (_options.json) {
         QJsonObject record = fileRecord(path.toUtf8(), _options.dryRun);
@@ -98,7 +98,7 @@ void Console::wouldCorrect(const QString &path, const Inspection &found, const Q
     }
     logLine(line);
     const std::lock_guard lock(_mutex);
-    _counts.count(ConversionResult::Converted);
+    _counts.count(ConversionResult::Corrected);
 }
 
 void Console::refused(const std::string &path)
@@ -216,7 +216,7 @@ void Console::write(OutputStream &stream, const QStringList &messages)
 void Console::writeRecord(QJsonObject record)
 {
     const std::lock_guard lock(_mutex);
-    if (record.value(QStringLiteral("result")).toInt() == toInt(ConversionResult::Converted) && !_options.dryRun) {
+    if (record.value(QStringLiteral("result")).toInt() == toInt(ConversionResult::Corrected) && !_options.dryRun) {
         if (!_backup.empty())
             record.insert(QStringLiteral("backup"), QString::fromStdString(_backup));
         if (!_trashEntry.empty())

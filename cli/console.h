@@ -57,7 +57,7 @@ public:
     // The same for a result whose cause is not known.
     void result(const QString &path, ConversionResult result);
     // A dry run's file that would be corrected, and its line.
-    void wouldCorrect(const QString &path, const Inspection &found, const QString &line);
+    void wouldCorrect(const QString &path, const ConversionOutcome &found, const QString &line);
     void refused(const std::string &path);
     // A file of the run that was not started, the run stopped before it:
     // its record, for a reader of --json that counts on one for each file.

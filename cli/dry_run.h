@@ -9,7 +9,7 @@ namespace x3f::cli {
 
 // The line for a file that a run would correct: its TIME as it is and as it
 // would become, each also as a date.
-QString wouldCorrectLine(const QString &path, const Inspection &found);
+QString wouldCorrectLine(const QString &path, const ConversionOutcome &found);
 
 // Shows what an inspecting run found: a line for each file that would be
 // corrected, and a result's lines for the others. The log has nothing else
@@ -20,7 +20,7 @@ public:
 
     void logLine(const QString &) override {}
     void fileStarted(const QString &) override {}
-    void fileInspected(const QString &path, const Inspection &found) override;
+    void fileInspected(const QString &path, const ConversionOutcome &found) override;
     void progress(double) override { countDone(); }
 };
 

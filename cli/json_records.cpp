@@ -56,7 +56,7 @@ void addOutcome(QJsonObject &record, const ConversionOutcome &outcome)
         record.insert(QStringLiteral("old_time"), QString::fromStdString(outcome.currentValue));
         record.insert(QStringLiteral("old_date"), utcDateValue(leadingNumber(outcome.currentValue)));
     }
-    if (outcome.result == ConversionResult::Converted && outcome.patch) {
+    if (outcome.result == ConversionResult::Corrected && outcome.patch) {
         record.insert(QStringLiteral("new_time"), QString::number(outcome.patch->newTime));
         record.insert(QStringLiteral("new_date"), utcDateValue(outcome.patch->newTime));
     }

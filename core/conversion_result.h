@@ -5,8 +5,11 @@ namespace x3f {
 // What convertX3FDate returns. Grouped by hundreds: 2xx done, 3xx nothing to
 // do, 4xx access to the file, its backup or its move to the Trash, 5xx the
 // content of the file or writing it back.
+//
+// An inspection (inspectX3FDate) gives the result the correction would:
+// there, Corrected is a correction due.
 enum class ConversionResult : int {
-    Converted = 200,
+    Corrected = 200,
     AlreadyCorrect = 300,
     NoUsableExifDate = 301,
     NotWritable = 400,

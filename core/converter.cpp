@@ -138,7 +138,7 @@ CorrectionDecision decideCorrection(const FileImage &image, PropertyList &propLi
         decision.result = ConversionResult::AlreadyCorrect;
         return decision;
     }
-    decision.result = ConversionResult::Converted;
+    decision.result = ConversionResult::Corrected;
     return decision;
 }
 
@@ -209,7 +209,7 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         FileImage image = file->read(readFailure);
         const CorrectionDecision decision = decideOnWhatWasRead(image, propListDict, _pauses, readFailure);
         outcome.currentValue = decision.time.VALUE;
-        if (decision.result != ConversionResult::Converted) {
+        if (decision.result != ConversionResult::Corrected) {
             outcome.result = decision.result;
             // Bytes that could not be read are no content to judge.
             outcome.cause = readFailure.known() ? readFailure : decision.cause;
@@ -251,17 +251,17 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
         return fail(ConversionResult::BackupOrTrashFailed, trashed.cause());
     if (const Result<void> committed = file->commit(); !committed)
         return fail(ConversionResult::WriteFailed, committed.cause());
-    outcome.result = ConversionResult::Converted;
+    outcome.result = ConversionResult::Corrected;
     return outcome.result;
 }
 
 // The access checks are a prediction: what the user may write can change
 // before the run, which asks again at each step.
-Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict,
+ConversionOutcome X3FDateConverter::inspectX3FDate(const std::string &path, PropertyList &propListDict,
                                             bool backupEnabled)
 {
     using Step = FailureCause::Step;
-    Inspection inspection;
+    ConversionOutcome inspection;
     auto opened = _files.openForReading(path, inspection.cause);
     if (const auto *denied = std::get_if<ConversionResult>(&opened)) {
         inspection.result = *denied;
@@ -279,10 +279,10 @@ Inspection X3FDateConverter::inspectX3FDate(const std::string &path, PropertyLis
     const FileImage image = file.read(readFailure);
     const CorrectionDecision decision = decideOnWhatWasRead(image, propListDict, _pauses, readFailure);
     inspection.result = decision.result;
-    inspection.cause = readFailure.known() && decision.result != ConversionResult::Converted ? readFailure
+    inspection.cause = readFailure.known() && decision.result != ConversionResult::Corrected ? readFailure
                                                                                               : decision.cause;
     inspection.currentValue = decision.time.VALUE;
-    if (decision.result != ConversionResult::Converted)
+    if (decision.result != ConversionResult::Corrected)
         return inspection;
     // The steps in the run's order: the backup, the TIME value's check,
     // the corrected copy. The folder stops the first that writes in it; a

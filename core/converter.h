@@ -15,7 +15,7 @@
 
 namespace x3f {
 
-// What the reading steps found out about one file. `result` is Converted
+// What the reading steps found out about one file. `result` is Corrected
 // when a correction is due; the other fields are then filled.
 struct CorrectionDecision {
     ConversionResult result = ConversionResult::NoSectionDirectory;
@@ -52,7 +52,7 @@ double leadingNumber(const std::string &text);
 
 // What became of one file, or, from inspectX3FDate, what would.
 struct ConversionOutcome {
-    ConversionResult result = ConversionResult::NoSectionDirectory; // Converted: a correction is due
+    ConversionResult result = ConversionResult::NoSectionDirectory; // Corrected: done, or from an inspection due
     std::string currentValue;       // the TIME value as read, once it was
     std::optional<TimePatch> patch; // the new value, when a correction was due
     FailureCause cause;             // why the file was not corrected
@@ -60,7 +60,6 @@ struct ConversionOutcome {
     // that was not corrected after all; empty otherwise.
     std::string keptBackup;
 };
-using Inspection = ConversionOutcome;
 
 // A whole file that keeps no TIME, as the X3F 4.x cameras write them: it
 // needs no correction (301), as a file without a usable Exif date does, and
@@ -90,7 +89,7 @@ public:
     // without touching the disk: its result and cause, the refusals of its
     // first writes included, as far as the system's access checks tell them
     // without making anything.
-    Inspection inspectX3FDate(const std::string &path, PropertyList &propListDict, bool backupEnabled);
+    ConversionOutcome inspectX3FDate(const std::string &path, PropertyList &propListDict, bool backupEnabled);
 
 private:
     FileServices &_files;

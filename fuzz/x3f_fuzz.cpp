@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(decision.result == ConversionResult::NoUsableExifDate && version && keepsNoTime(*version),
                 "a file of another generation was said to have no TIME to correct");
     }
-    if (decision.result == ConversionResult::Converted) {
+    if (decision.result == ConversionResult::Corrected) {
         require(list.contains("TIME") && list.at("TIME") == decision.time, "decision holds another TIME record");
         checkPatch(image, decision);
     }

@@ -219,7 +219,7 @@ void FileInspector::State::inspectThread(std::stop_token stop)
             const std::lock_guard lock(_mutex);
             ++_filesRead;
         }
-        Inspection inspection;
+        ConversionOutcome inspection;
         // The backup setting may change before the run; it changes only
         // which step a folder that cannot be written stops, not the words
         // the status column has for it.

@@ -26,7 +26,7 @@ namespace x3f {
 // that the run has the disk to itself.
 class FileInspector {
 public:
-    using Found = std::vector<std::pair<QString, Inspection>>;
+    using Found = std::vector<std::pair<QString, ConversionOutcome>>;
 
     // `report` gets what was found, a few files at a time, on the thread of
     // `receiver`, which must outlive this object. The files are read

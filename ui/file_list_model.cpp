@@ -50,7 +50,7 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
     const auto found = _inspections.constFind(path);
     if (found == _inspections.cend())
         return column == StatusColumn ? tr("Checking…") : QString();
-    const Inspection &inspection = found->found;
+    const ConversionOutcome &inspection = found->found;
     const bool hasTime = !inspection.currentValue.empty();
     const double time = leadingNumber(inspection.currentValue);
     switch (column) {
@@ -71,7 +71,7 @@ QVariant FileListModel::statusData(const QString &path, int column, int role) co
         break;
     }
     switch (inspection.result) {
-    case ConversionResult::Converted:
+    case ConversionResult::Corrected:
         return tr("Will be corrected");
     case ConversionResult::AlreadyCorrect:
         return tr("Already right");
@@ -118,7 +118,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-void FileListModel::setInspections(const std::vector<std::pair<QString, Inspection>> &found)
+void FileListModel::setInspections(const std::vector<std::pair<QString, ConversionOutcome>> &found)
 {
     for (const auto &[path, inspection] : found) {
         const int row = rowOf(path);

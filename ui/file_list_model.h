@@ -57,7 +57,7 @@ public:
 
     // What was found in listed files; paths no longer listed are passed
     // over. A path keeps it for as long as it stays listed.
-    void setInspections(const std::vector<std::pair<QString, Inspection>> &found);
+    void setInspections(const std::vector<std::pair<QString, ConversionOutcome>> &found);
     // What became of a listed file that a run treated and left on the
     // list: the row says why it could not be corrected, until the file is
     // looked at again.
@@ -78,7 +78,7 @@ private:
     QStringList _keys;
     QSet<QString> _listed;
     struct Look {
-        Inspection found;
+        ConversionOutcome found;
         bool byRun = false; // the outcome of a run rather than a look
     };
     QHash<QString, Look> _inspections;

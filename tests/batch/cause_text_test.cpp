@@ -55,7 +55,7 @@ ConversionOutcome outcomeOf(ConversionResult result, FailureCause cause, std::st
 ConversionOutcome corrected(std::string oldValue, std::uint32_t newTime)
 {
     ConversionOutcome outcome;
-    outcome.result = ConversionResult::Converted;
+    outcome.result = ConversionResult::Corrected;
     outcome.currentValue = std::move(oldValue);
     outcome.patch = TimePatch{0, newTime, std::to_string(newTime)};
     return outcome;

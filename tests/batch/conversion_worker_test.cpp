@@ -44,7 +44,7 @@ TEST(ReactionTo, GivesTheLinesAndTheRemovalForEveryCode)
     };
     const std::vector<std::string> readParam{"FileCantReadParam", "FileCancel"};
     const Case cases[] = {
-        {R::Converted, {"FileEnd"}, true},
+        {R::Corrected, {"FileEnd"}, true},
         {R::AlreadyCorrect, {"FileNotNecessary", "FileCancel"}, true},
         {R::NoUsableExifDate, {"FileNotNecessary", "FileCancel"}, true},
         {R::NotWritable, {"FileX3F_IS_READONLY", "FileCancel"}, false},
@@ -402,7 +402,7 @@ public:
 
     void logLine(const QString &message) override { record(message.toStdString()); }
     void fileStarted(const QString &path) override { record("start " + path.toStdString()); }
-    void fileInspected(const QString &path, const Inspection &found) override
+    void fileInspected(const QString &path, const ConversionOutcome &found) override
     {
         const std::lock_guard lock(_mutex);
         _events.push_back("inspected " + path.toStdString());
@@ -468,7 +468,7 @@ TEST_F(ConversionWorkerTest, InspectingReportsWhatTheCorrectionWouldDoAndChanges
 
     const std::vector<InspectionRecorder::Found> found = observer.found();
     ASSERT_EQ(found.size(), 4u);
-    EXPECT_EQ(found[0].result, ConversionResult::Converted);
+    EXPECT_EQ(found[0].result, ConversionResult::Corrected);
     EXPECT_EQ(found[0].newTime, std::optional<std::uint32_t>(1199145600));
     EXPECT_EQ(found[1].result, ConversionResult::AlreadyCorrect);
     EXPECT_EQ(found[1].newTime, std::nullopt);
@@ -637,7 +637,7 @@ TEST_F(ConversionWorkerTest, ABadFileSpendsItsPauseBudgetAndTheNextFileGetsAllIt
     {
         const FileImage image(testing::readBytes(good));
         PropertyList list;
-        ASSERT_EQ(decideCorrection(image, list, Pauses::counting(goodPauses)).result, ConversionResult::Converted);
+        ASSERT_EQ(decideCorrection(image, list, Pauses::counting(goodPauses)).result, ConversionResult::Corrected);
     }
 
     RecordingObserver observer;

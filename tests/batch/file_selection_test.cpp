@@ -102,7 +102,7 @@ TEST(FileSelection, AWalkedFolderSwappedForALinkAfterTheWalkIsNotTreated)
     // Put back, the folder the walk entered is treated.
     fs::remove(top / "sub");
     fs::rename(top / "was", top / "sub");
-    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::Converted);
+    EXPECT_EQ(converter.convertX3FDate(listed.toStdString(), properties, backup, outcome), ConversionResult::Corrected);
 }
 
 // The same, with the other user swapping the folder and the link all the

@@ -15,10 +15,10 @@ TEST(RunCounts, EachResultCountsWhereItsLinesPutIt)
 {
     RunCounts counts;
     for (const ConversionResult result :
-         {ConversionResult::Converted, ConversionResult::AlreadyCorrect, ConversionResult::NoUsableExifDate,
+         {ConversionResult::Corrected, ConversionResult::AlreadyCorrect, ConversionResult::NoUsableExifDate,
           ConversionResult::NotWritable, ConversionResult::NotReadable, ConversionResult::BackupOrTrashFailed,
           ConversionResult::NoSectionDirectory, ConversionResult::NoTimeProperty, ConversionResult::WriteFailed,
-          ConversionResult::Converted})
+          ConversionResult::Corrected})
         counts.count(result);
     EXPECT_EQ(counts.corrected, 2);
     EXPECT_EQ(counts.alreadyRight, 1);
@@ -45,7 +45,7 @@ TEST(RunCounts, AFileWithNoTimeToCorrectCountsApart)
          {outcome(R::NoUsableExifDate, Rule::NoTimeToCorrect), outcome(R::NoUsableExifDate, Rule::NoExifBlock),
           outcome(R::NoUsableExifDate, Rule::DateAfter2106), outcome(R::NoUsableExifDate, Rule::NoTimeToCorrect),
           outcome(R::NoSectionDirectory, Rule::NoPropEntry), outcome(R::NoTimeProperty, Rule::NoTimeProperty),
-          outcome(R::Converted, Rule::None)})
+          outcome(R::Corrected, Rule::None)})
         counts.count(o);
     EXPECT_EQ(counts.noTimeToCorrect, 2);
     EXPECT_EQ(counts.noExifDate, 2);

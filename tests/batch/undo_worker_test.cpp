@@ -73,7 +73,7 @@ std::string correctedRun(const ScratchHome &home, int count)
         testing::X3FBuilder::needingCorrection().write(path);
         PropertyList properties;
         const std::atomic<bool> backup(true);
-        if (converter.convertX3FDate(path.string(), properties, backup) != ConversionResult::Converted)
+        if (converter.convertX3FDate(path.string(), properties, backup) != ConversionResult::Corrected)
             ADD_FAILURE() << "not corrected: " << path;
     }
     return record.id();

@@ -326,7 +326,7 @@ TEST(Console, TheProgressLineIsClearedAroundEachLineAndEndedBeforeTheSummary)
                               .outputOnTerminal = true},
                              out.stream(), err.stream());
         console.logLine(QStringLiteral("Conversion started."));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.progress(50);
         console.logLine(QStringLiteral("between"));
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
@@ -362,7 +362,7 @@ TEST(Console, TheProgressLineGivesTheCountDoneWhileASlowFileIsTreated)
             // What the event loop does every tenth of a second.
             console.drawPending();
             EXPECT_EQ(shown(err.text()), counts[i]) << outputOnTerminal << " file " << i;
-            console.result(path, ConversionResult::Converted);
+            console.result(path, ConversionResult::Corrected);
             console.progress(100.0 * (i + 1) / 3);
         }
         slowFile();
@@ -381,11 +381,11 @@ TEST(Console, CountsEachResultWhereTheSummarySaysAndSettlesOnlyWithoutFailures)
         bool settled;
     };
     const Case cases[] = {
-        {{R::Converted, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
+        {{R::Corrected, R::AlreadyCorrect, R::NoUsableExifDate}, 0,
          "1 file corrected, 1 already right, 1 without a usable Exif date, 0 could not be treated.", true},
         {{R::NotWritable, R::BackupOrTrashFailed, R::WriteFailed, R::NoExifPointer}, 0,
          "0 files corrected, 0 already right, 0 without a usable Exif date, 4 could not be treated.", false},
-        {{R::Converted}, 3,
+        {{R::Corrected}, 3,
          "1 file corrected, 0 already right, 0 without a usable Exif date, 0 could not be treated; stopped before 3 "
          "files.",
          false},
@@ -434,7 +434,7 @@ TEST(Console, QuietKeepsTheLogAndTheFindingsButNotTheFailures)
     MemoryStream err;
     cli::Console console({.quiet = true, .dryRun = true, .total = 3}, out.stream(), err.stream());
     console.logLine(QStringLiteral("Conversion started."));
-    console.wouldCorrect(QStringLiteral("/p/a.X3F"), Inspection{}, QStringLiteral("/p/a.X3F would be corrected"));
+    console.wouldCorrect(QStringLiteral("/p/a.X3F"), ConversionOutcome{}, QStringLiteral("/p/a.X3F would be corrected"));
     console.result(QStringLiteral("/p/b.X3F"), ConversionResult::AlreadyCorrect);
     console.refused("/p/notes.txt");
     console.finish(0);
@@ -469,7 +469,7 @@ TEST(Console, StandardOutputThatFailsStopsTheRun)
         console.logLine(QStringLiteral("Conversion started."));
         EXPECT_EQ(stops, 1) << c.name;
         console.logLine(QStringLiteral("again"));
-        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Converted);
+        console.result(QStringLiteral("/p/a.X3F"), ConversionResult::Corrected);
         console.result(QStringLiteral("/p/b.X3F"), ConversionResult::NotReadable);
         console.finish(1);
         EXPECT_EQ(stops, 1) << c.name;

@@ -227,8 +227,8 @@ TEST_F(CliTest, ADryRunBesideATakenBackupNameFailsWhereTheRunFails)
 
 TEST(WouldCorrectLine, ShowsThePathEscapedAndAsItIs)
 {
-    Inspection found;
-    found.result = ConversionResult::Converted;
+    ConversionOutcome found;
+    found.result = ConversionResult::Corrected;
     found.currentValue = "1199149999";
     found.patch = TimePatch{0, 1199145600, "1199145600"};
     // "%1" in a name must not take the place of an argument.

@@ -141,17 +141,17 @@ TEST(ConvertX3FDate, EveryResultLeavesTheDiskAsItShould)
     using F = FileAfter;
     using B = BackupAfter;
     const ResultCase cases[] = {
-        {"corrected", R::Converted, needsCorrection(), {}, true, F::Corrected, B::CopyOfOriginal, true},
-        {"corrected without backup", R::Converted, needsCorrection(), {}, false, F::Corrected, B::None, true},
-        {"earlier backup kept", R::Converted, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true,
+        {"corrected", R::Corrected, needsCorrection(), {}, true, F::Corrected, B::CopyOfOriginal, true},
+        {"corrected without backup", R::Corrected, needsCorrection(), {}, false, F::Corrected, B::None, true},
+        {"earlier backup kept", R::Corrected, needsCorrection(), {}, true, F::Corrected, B::EarlierBackup, true,
          EarlierEntry::File},
         // An entry of any kind at the backup path is left alone, and nothing
         // is written through a link.
-        {"dangling link at the backup path kept", R::Converted, needsCorrection(), {}, true, F::Corrected,
+        {"dangling link at the backup path kept", R::Corrected, needsCorrection(), {}, true, F::Corrected,
          B::EarlierLink, true, EarlierEntry::DanglingLink},
         // The ten digits hold no later moment than 2106-02-07 06:28:15: a
         // later date is no TIME, and the file is left as it is.
-        {"date at the largest value", R::Converted,
+        {"date at the largest value", R::Corrected,
          changed([](X3FBuilder &b) { b.exifDate = "2106:02:07 06:28:15"; }), {}, true, F::Corrected,
          B::CopyOfOriginal, true, EarlierEntry::None, true, R::NotReadable, "4294967295"},
         {"date one second after the largest value", R::NoUsableExifDate,
@@ -265,7 +265,7 @@ TEST(ConvertX3FDate, TheDiskLayerIsToldExactlyWhereTheCorrectedBytesDiffer)
     // memory, so a range that missed a changed byte would leave it as it was.
     Conversion conversion(needsCorrection());
     conversion.writeOriginal();
-    ASSERT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    ASSERT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Corrected);
     const auto changed = conversion.files.lastChangedRange();
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->offset, conversion.original.layout.timeValueOffset);
@@ -290,18 +290,18 @@ TEST(ConvertX3FDate, ARunNeverRemovesAnotherRunsBackup)
         // The second makes the backup and corrects the file; the first finds
         // the backup there, then the path replaced, and stops.
         {"second run first to the backup", Operation::MakeBackup, {}, ConversionResult::BackupOrTrashFailed,
-         ConversionResult::Converted, FileAfter::Corrected},
+         ConversionResult::Corrected, FileAfter::Corrected},
         // The first made the backup; the second finds it and fails later.
         {"second run fails after the first's backup", Operation::PrepareReplacement,
-         {Operation::PrepareReplacement}, ConversionResult::Converted, ConversionResult::WriteFailed,
+         {Operation::PrepareReplacement}, ConversionResult::Corrected, ConversionResult::WriteFailed,
          FileAfter::Corrected},
         {"second run's Trash step fails", Operation::MoveToTrash, {Operation::MoveToTrash},
-         ConversionResult::Converted, ConversionResult::BackupOrTrashFailed, FileAfter::Corrected},
+         ConversionResult::Corrected, ConversionResult::BackupOrTrashFailed, FileAfter::Corrected},
         // The first made the backup; the second, finding it there, corrects
         // the file; the first then finds the path replaced, and stops without
         // taking away the only backup there is.
         {"second run corrects the file after the first's backup", Operation::PrepareReplacement, {},
-         ConversionResult::BackupOrTrashFailed, ConversionResult::Converted, FileAfter::Corrected},
+         ConversionResult::BackupOrTrashFailed, ConversionResult::Corrected, FileAfter::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +407,7 @@ TEST(ConvertX3FDate, ThePathHoldsTheFileUntilTheCorrectedOneReplacesIt)
             EXPECT_EQ(fs::hard_link_count(conversion.path), 2u);
         });
         EXPECT_EQ(conversion.run(false, Pauses::none()),
-                  renameFails ? ConversionResult::WriteFailed : ConversionResult::Converted);
+                  renameFails ? ConversionResult::WriteFailed : ConversionResult::Corrected);
         EXPECT_TRUE(checked);
         if (renameFails) {
             EXPECT_EQ(testing::readBytes(conversion.path), conversion.original.bytes);
@@ -477,7 +477,7 @@ TEST(ConvertX3FDate, TheHomeTrashIsMadeWhenMissingAndOneThatCannotBeLeavesTheFil
             EXPECT_EQ(result, ConversionResult::BackupOrTrashFailed);
             EXPECT_EQ(testing::readBytes(path), original.bytes);
         } else {
-            EXPECT_EQ(result, ConversionResult::Converted);
+            EXPECT_EQ(result, ConversionResult::Corrected);
             EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
         }
         EXPECT_EQ(ScratchHome::entries(scratch.photos()), std::set<std::string>{fileName});
@@ -493,7 +493,7 @@ TEST(ConvertX3FDate, CorrectedFileKeepsThePermissionBits)
         Conversion conversion(needsCorrection());
         conversion.writeOriginal();
         fs::permissions(conversion.path, bits);
-        EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+        EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Corrected);
         EXPECT_EQ(fs::status(conversion.path).permissions(), bits) << int(bits);
     }
 }
@@ -509,7 +509,7 @@ TEST(ConvertX3FDate, ASymbolicLinkKeepsPointingAtTheCorrectedFile)
     testing::writeBytes(target, conversion.original.bytes);
     fs::create_symlink(target, conversion.path);
 
-    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::Converted);
+    EXPECT_EQ(conversion.run(true, Pauses::none()), ConversionResult::Corrected);
 
     EXPECT_EQ(testing::readBytes(target.parent_path() / "SDIM0001.old"), conversion.original.bytes);
     EXPECT_EQ(ScratchHome::entries(conversion.scratch.photos()), (std::set<std::string>{fileName, "card"}));
@@ -547,7 +547,7 @@ TEST(ConvertX3FDate, TimePatchMustLieInsideTheFile)
     const Case cases[] = {
         {"no terminator", {}, ConversionResult::TimeValueMalformed},
         {"half a terminator", {0}, ConversionResult::TimeValueMalformed},
-        {"terminator is the last unit", {0, 0}, ConversionResult::Converted},
+        {"terminator is the last unit", {0, 0}, ConversionResult::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,7 +561,7 @@ TEST(ConvertX3FDate, TimePatchMustLieInsideTheFile)
         conversion.writeOriginal();
         EXPECT_EQ(conversion.run(false, Pauses::none()), c.expected);
         const auto now = testing::readBytes(conversion.path);
-        if (c.expected == ConversionResult::Converted)
+        if (c.expected == ConversionResult::Corrected)
             EXPECT_TRUE(patchedOnly(file.bytes, now, file.layout.timeValueOffset, "1199145600"));
         else
             EXPECT_EQ(now, file.bytes);
@@ -581,7 +581,7 @@ TEST(ConvertX3FDate, BackupSettingIsReadWhenTheBackupIsDecided)
     });
     X3FDateConverter converter(conversion.files, Pauses::none());
     EXPECT_EQ(converter.convertX3FDate(conversion.path.string(), conversion.propListDict, backupEnabled),
-              ConversionResult::Converted);
+              ConversionResult::Corrected);
     EXPECT_EQ(testing::readBytes(conversion.backup), conversion.original.bytes);
 }
 
@@ -590,7 +590,7 @@ TEST(ConvertX3FDate, RefillsThePropertyListFromEachFile)
     Conversion conversion(needsCorrection());
     conversion.writeOriginal();
     conversion.propListDict = {{"STALE", {"x", 1, 2}}};
-    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Converted);
+    EXPECT_EQ(conversion.run(false, Pauses::none()), ConversionResult::Corrected);
     EXPECT_EQ(conversion.propListDict.count("STALE"), 0u);
     EXPECT_EQ(conversion.propListDict.at("TIME").VALUE, "1234567890");
     // A file that fails before its property section leaves the list alone.
@@ -608,7 +608,7 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
         std::string currentValue;
     };
     const Case cases[] = {
-        {"needs correction", needsCorrection(), ConversionResult::Converted, "1234567890"},
+        {"needs correction", needsCorrection(), ConversionResult::Corrected, "1234567890"},
         {"already correct", X3FBuilder::withTime(u"1199145600"), ConversionResult::AlreadyCorrect, "1199145600"},
         {"nine-digit TIME", X3FBuilder::withTime(u"123456789"), ConversionResult::TimeValueMalformed, "123456789"},
     };
@@ -617,10 +617,10 @@ TEST(InspectX3FDate, ReportsWithoutTouchingTheDisk)
         Conversion conversion(c.builder);
         conversion.writeOriginal();
         X3FDateConverter converter(conversion.files, Pauses::none());
-        const Inspection inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, true);
+        const ConversionOutcome inspection = converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, true);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.currentValue, c.currentValue);
-        EXPECT_EQ(inspection.patch.has_value(), c.expected == ConversionResult::Converted);
+        EXPECT_EQ(inspection.patch.has_value(), c.expected == ConversionResult::Corrected);
         if (inspection.patch) {
             EXPECT_EQ(inspection.patch->digits, "1199145600");
             EXPECT_EQ(inspection.patch->newTime, 1199145600u);
@@ -693,7 +693,7 @@ TEST(InspectX3FDate, PredictsTheRefusalsOfTheRunsWrites)
         }
         conversion.files.fail(c.fault, {}, c.error);
         X3FDateConverter converter(conversion.files, Pauses::none());
-        const Inspection inspection =
+        const ConversionOutcome inspection =
             converter.inspectX3FDate(conversion.path.string(), conversion.propListDict, c.backupOn);
         EXPECT_EQ(inspection.result, c.expected);
         EXPECT_EQ(inspection.cause, c.cause);
@@ -779,7 +779,7 @@ TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
         return changed([text](X3FBuilder &b) { b.exifDate = std::string(text); });
     };
     const Case cases[] = {
-        {"corrected", needsCorrection(), R::Converted, {}},
+        {"corrected", needsCorrection(), R::Corrected, {}},
         {"already correct", X3FBuilder::withTime(u"1199145600"), R::AlreadyCorrect, {}},
         {"no such file", needsCorrection(), R::NotReadable, FailureCause::at(Step::Open, ENOENT), true, false, {},
          AtPath::Nothing},
@@ -881,7 +881,7 @@ TEST(ConvertX3FDate, TheOutcomeHasTheOldAndTheNewTime)
         std::optional<Operation> fault = std::nullopt;
     };
     const Case cases[] = {
-        {"corrected", needsCorrection(), ConversionResult::Converted, "1234567890", 1199145600u},
+        {"corrected", needsCorrection(), ConversionResult::Corrected, "1234567890", 1199145600u},
         {"already correct", X3FBuilder::withTime(u"1199145600"), ConversionResult::AlreadyCorrect, "1199145600",
          std::nullopt},
         {"backup copy fails", needsCorrection(), ConversionResult::BackupOrTrashFailed, "1234567890", 1199145600u,

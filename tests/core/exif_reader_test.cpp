@@ -263,7 +263,7 @@ TEST(ExifDate, EligibilityAndStrictConversion)
                   text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2) + text.substr(11, 2) +
                       text.substr(14, 2) + text.substr(17, 2))
             << c.text;
-        EXPECT_EQ(decided, *c.seconds == 0 ? ConversionResult::ExifDateInvalid : ConversionResult::Converted)
+        EXPECT_EQ(decided, *c.seconds == 0 ? ConversionResult::ExifDateInvalid : ConversionResult::Corrected)
             << c.text;
     }
 }
@@ -278,7 +278,7 @@ TEST(ExifDate, ComparisonWithTheTimeValue)
     const Case cases[] = {
         {u"1199145600", "2008:01:01 00:00:00", ConversionResult::AlreadyCorrect},
         {u"1199145600.0", "2008:01:01 00:00:00", ConversionResult::AlreadyCorrect},
-        {u"1199145601", "2008:01:01 00:00:00", ConversionResult::Converted},
+        {u"1199145601", "2008:01:01 00:00:00", ConversionResult::Corrected},
         // An unconvertible date is refused before it is compared, even with
         // a TIME that reads as 0 as well.
         {u"0000000000", "2008:02:30 00:00:00", ConversionResult::ExifDateInvalid},

@@ -270,7 +270,7 @@ TEST(HostileInput, UncorruptedLayoutsConvert)
     for (const LastPart last : {LastPart::Directory, LastPart::PropertySection, LastPart::Preview}) {
         const FileImage image(laidOut(last).build().bytes);
         PropertyList list;
-        EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::Converted)
+        EXPECT_EQ(decideCorrection(image, list, Pauses::none()).result, ConversionResult::Corrected)
             << int(last);
     }
 }

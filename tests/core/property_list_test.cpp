@@ -364,7 +364,7 @@ TEST(DecideCorrection, PausesAfterEveryMissedProbeAndEveryExaminedEntry)
     const FileImage image(file.bytes);
     PropertyList list;
     std::uint64_t pauses = 0;
-    EXPECT_EQ(decideCorrection(image, list, Pauses::counting(pauses)).result, ConversionResult::Converted);
+    EXPECT_EQ(decideCorrection(image, list, Pauses::counting(pauses)).result, ConversionResult::Corrected);
     const std::uint64_t directoryMisses = image.length() - 4 - file.layout.directoryOffset;
     const std::uint64_t directoryEntries = 2;   // the image and PROP entries
     const std::uint64_t unmatchedIfdEntries = 2; // Make in IFD0, DateTimeOriginal in the Exif IFD
@@ -404,7 +404,7 @@ TEST(DecideCorrection, PausesStopAfterTheBudgetAndTheAnswersStayTheSame)
         {"camera-shaped file", plain.bytes, ConversionResult::AlreadyCorrect, plainPauses},
         {"no directory in 1 MiB", std::vector<std::uint8_t>(1 << 20, 0xFF), ConversionResult::NoSectionDirectory,
          budgetSpent},
-        {"directory far from the end", farDirectory, ConversionResult::Converted, budgetSpent},
+        {"directory far from the end", farDirectory, ConversionResult::Corrected, budgetSpent},
     };
     for (const Case &c : cases) {
         const FileImage image(c.bytes);
@@ -597,7 +597,7 @@ TEST(DecideCorrection, AHostileTableGivesTheSameDecision)
         bool withTime;
         ConversionResult expected;
     };
-    for (const Case c : {Case{"TIME among the names", true, ConversionResult::Converted},
+    for (const Case c : {Case{"TIME among the names", true, ConversionResult::Corrected},
                          Case{"no TIME", false, ConversionResult::NoTimeProperty}}) {
         X3FBuilder builder;
         builder.lastPart = testing::LastPart::PropertySection;

@@ -45,7 +45,7 @@ TEST(X3FGeneration, EachGenerationGetsItsOutcome)
                     EXPECT_EQ(decision.cause.rule, Rule::NoExifBlock);
                     break;
                 }
-                EXPECT_EQ(decision.result, R::Converted);
+                EXPECT_EQ(decision.result, R::Corrected);
                 EXPECT_EQ(decision.time.VALUE, "1199149999");
                 EXPECT_EQ(decision.exif.seconds, 1199145600.0);
                 break;
@@ -123,7 +123,7 @@ TEST(X3FGeneration, OnlyAWholeFileOfTheQuattroCamerasHasNoTimeToCorrect)
         {"4.1 with an empty property list", bytesOf(0x00040001, withProperties({})), R::NoUsableExifDate,
          Rule::NoTimeToCorrect},
         // A TIME where the generation keeps none is still corrected.
-        {"4.1 with a TIME", bytesOf(0x00040001, withProperties({{u"TIME", u"1199149999"}})), R::Converted, Rule::None},
+        {"4.1 with a TIME", bytesOf(0x00040001, withProperties({{u"TIME", u"1199149999"}})), R::Corrected, Rule::None},
         {"4.1, directory counting more entries than the file holds", directoryChanged(count, 1000),
          R::NoSectionDirectory, Rule::NoPropEntry},
         {"4.1, directory counting no entry", directoryChanged(count, 0), R::NoSectionDirectory, Rule::NoPropEntry},

@@ -72,7 +72,7 @@ TEST(PosixFileServices, CorrectedFileAndBackupKeepWhatMadeTheFileTheUsers)
 
         Notes notes;
         PosixFileServices files({.preserveModificationTime = c.preserveTime, .observer = notes.observer()});
-        EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+        EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
 
         for (const fs::path &made : {path, backup}) {
             SCOPED_TRACE(made.filename().string());
@@ -106,7 +106,7 @@ TEST(PosixFileServices, ANewFileTakesNoAclTheOriginalDidNotHave)
         GTEST_SKIP() << "this file system takes no default ACL: " << std::strerror(errno);
 
     PosixFileServices files;
-    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
     for (const char *made : {fileName, backupName}) {
         EXPECT_EQ(attribute(scratch.photos() / made, "system.posix_acl_access"), std::nullopt) << made;
         EXPECT_EQ(statusOf(scratch.photos() / made).st_mode & 07777, 0600u) << made;
@@ -164,7 +164,7 @@ TEST(PosixFileServices, NoOneTheOriginalKeptOutCanOpenItsCopiesWhileTheyAreMade)
     const auto bytes = testing::X3FBuilder::needingCorrection().build().bytes;
     for (int round = 0; round < 5; ++round) {
         for (const fs::path &path : paths) {
-            EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+            EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
             fs::remove(fs::path(path).replace_extension("old"));
             testing::writeBytes(path, bytes); // the same file, needing the correction again
         }

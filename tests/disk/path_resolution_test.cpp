@@ -55,12 +55,12 @@ TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
         {"another user's link in our folder", false, otherUser, 0, 0, ConversionResult::NotReadable},
         {"another user's link to a folder, in our folder", true, otherUser, 0, 0, ConversionResult::NotReadable},
         {"the folder owner's own link to their own file", false, otherUser, otherUser, otherUser,
-         ConversionResult::Converted},
+         ConversionResult::Corrected},
         {"the folder owner's own link to their own folder", true, otherUser, otherUser, otherUser,
-         ConversionResult::Converted},
+         ConversionResult::Corrected},
         {"the folder owner's own link to our file", false, otherUser, otherUser, 0, ConversionResult::NotReadable},
         {"the folder owner's own link to our folder", true, otherUser, otherUser, 0, ConversionResult::NotReadable},
-        {"our own link", false, 0, otherUser, 0, ConversionResult::Converted},
+        {"our own link", false, 0, otherUser, 0, ConversionResult::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(PosixFileServices, ALinkAnotherUserPutInAFolderNotTheirsIsNotFollowed)
         Notes notes;
         PosixFileServices files({.observer = notes.observer()});
         EXPECT_EQ(convert(files, path, false), c.expected);
-        if (c.expected == ConversionResult::Converted) {
+        if (c.expected == ConversionResult::Corrected) {
             EXPECT_EQ(testing::timeDigitsAt(victim, original.layout.timeValueOffset), testing::correctedDigits);
         } else {
             EXPECT_EQ(testing::readBytes(victim), original.bytes);

@@ -247,7 +247,7 @@ TEST(PosixFileServices, AccessIsDecidedForTheUserWhoRuns)
         {"readable, not writable", 0444, ConversionResult::NotWritable},
         {"writable, not readable", 0222, ConversionResult::NotReadable},
         {"neither readable nor writable", 0000, ConversionResult::NotReadable},
-        {"readable and writable", 0666, ConversionResult::Converted},
+        {"readable and writable", 0666, ConversionResult::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(PosixFileServices, AccessIsDecidedForTheUserWhoRuns)
         });
         ASSERT_EQ(status, 0);
         EXPECT_EQ(told, std::to_string(toInt(c.expected)));
-        if (c.expected != ConversionResult::Converted) {
+        if (c.expected != ConversionResult::Corrected) {
             EXPECT_EQ(testing::readBytes(path), original.bytes);
         }
     }
@@ -288,7 +288,7 @@ TEST(PosixFileServices, ADryRunPredictsWhatTheRunsWritesMeet)
         {"another's file, backup off", true, false, false, R::NotWritable},
         {"another's folder, backup on", false, true, true, R::BackupOrTrashFailed},
         {"another's folder, backup off", false, true, false, R::WriteFailed},
-        {"their own file and folder", false, false, true, R::Converted},
+        {"their own file and folder", false, false, true, R::Corrected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +306,7 @@ TEST(PosixFileServices, ADryRunPredictsWhatTheRunsWritesMeet)
             PosixFileServices files;
             X3FDateConverter converter(files, Pauses::none());
             PropertyList properties;
-            const Inspection predicted = converter.inspectX3FDate(path.string(), properties, c.backupOn);
+            const ConversionOutcome predicted = converter.inspectX3FDate(path.string(), properties, c.backupOn);
             return std::to_string(toInt(predicted.result)) + " " +
                    std::to_string(toInt(convert(files, path, c.backupOn)));
         });
@@ -331,7 +331,7 @@ TEST(PosixFileServices, ADryRunSaysADiskIsReadOnly)
     PosixFileServices files;
     X3FDateConverter converter(files, Pauses::none());
     PropertyList properties;
-    const Inspection predicted = converter.inspectX3FDate((readOnly / fileName).string(), properties, false);
+    const ConversionOutcome predicted = converter.inspectX3FDate((readOnly / fileName).string(), properties, false);
     EXPECT_EQ(predicted.result, ConversionResult::NotWritable);
     EXPECT_EQ(predicted.cause, FailureCause::at(FailureCause::Step::Open, EROFS));
     EXPECT_EQ(convert(files, readOnly / fileName, false), ConversionResult::NotWritable);

@@ -62,7 +62,7 @@ TEST(PosixFileServices, OtherNamesOfTheFileKeepTheOldBytesAndTheUserIsTold)
 
     Notes notes;
     PosixFileServices files({.observer = notes.observer()});
-    EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+    EXPECT_EQ(convert(files, path, false), ConversionResult::Corrected);
 
     EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
     EXPECT_EQ(testing::readBytes(otherName), original.bytes);
@@ -144,7 +144,7 @@ TEST(PosixFileServices, TheBackupAndTheCorrectedFileAreTheFileAsReadWhateverIsWr
 
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
-        ASSERT_EQ(decision.result, ConversionResult::Converted);
+        ASSERT_EQ(decision.result, ConversionResult::Corrected);
         const auto patch = planTimePatch(decision, image);
         ASSERT_TRUE(patch);
         applyTimePatch(image, *patch);
@@ -200,7 +200,7 @@ TEST(PosixFileServices, ALargeFileIsReadAPieceAtATimeAndItsCopiesAreRefusedOnceI
         EXPECT_FALSE(image.inMemory());
         PropertyList properties;
         const CorrectionDecision decision = decideCorrection(image, properties, Pauses::none());
-        ASSERT_EQ(decision.result, ConversionResult::Converted);
+        ASSERT_EQ(decision.result, ConversionResult::Corrected);
         EXPECT_FALSE(image.failure().known());
 
         const FailureCause changed = FailureCause::refusedBy(FailureCause::Rule::ChangedWhileRead,
@@ -319,7 +319,7 @@ TEST(PosixFileServices, WhereTheFileSystemSharesBlocksTheBackupAndTheCorrectedFi
             std::this_thread::sleep_for(disk::unsettledChangeOnLocalDisk * 4);
 
         PosixFileServices files;
-        ASSERT_EQ(convert(files, path, true), ConversionResult::Converted);
+        ASSERT_EQ(convert(files, path, true), ConversionResult::Corrected);
         // The file, then the digits' block, the Trash's folders and note, and
         // nothing of the 128 KiB XFS would reserve.
         EXPECT_LE(usedBytes() - usedBefore, original.bytes.size() + (std::uint64_t(100) << 10));
@@ -419,7 +419,7 @@ TEST(PosixFileServices, ARunEndedWhileTheBackupIsCopiedLeavesNoBackupUnderItsNam
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.photos() / backupName)));
 
     PosixFileServices files;
-    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
     EXPECT_EQ(testing::readBytes(scratch.photos() / backupName), original.bytes);
 }
 
@@ -438,7 +438,7 @@ TEST(PosixFileServices, ACorrectionOnAFatCardWorksAndTrashesOnTheCard)
 
     Notes notes;
     PosixFileServices files({.observer = notes.observer()});
-    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
 
     EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
     EXPECT_EQ(testing::readBytes(card / "DCIM" / backupName), original.bytes);
@@ -491,7 +491,7 @@ TEST(PosixFileServices, EachCorrectedFileIsRecordedWithWhereItsOriginalWent)
             PosixFileServices files(options);
             const ConversionResult result = convert(files, fs::path("photos") / fileName, c.backupOn);
             fs::current_path(cwd);
-            ASSERT_EQ(result, ConversionResult::Converted);
+            ASSERT_EQ(result, ConversionResult::Corrected);
             id = record.id();
         }
         std::error_code error;
@@ -559,7 +559,7 @@ TEST(PosixFileServices, AFileIsCorrectedEvenWhenItsRecordCannotBeWritten)
         options.observer = notes.observer();
         options.record = &record;
         PosixFileServices files(options);
-        EXPECT_EQ(convert(files, path, false), ConversionResult::Converted);
+        EXPECT_EQ(convert(files, path, false), ConversionResult::Corrected);
         EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
         EXPECT_EQ(testing::readBytes(scratch.trashFiles() / fileName), original.bytes);
         EXPECT_EQ(record.error(), c.cause) << record.error().message();

@@ -109,7 +109,7 @@ public:
             X3FDateConverter converter(files, Pauses::none());
             PropertyList properties;
             const std::atomic<bool> backupEnabled(backup);
-            if (converter.convertX3FDate(path.string(), properties, backupEnabled) != ConversionResult::Converted)
+            if (converter.convertX3FDate(path.string(), properties, backupEnabled) != ConversionResult::Corrected)
                 throw std::runtime_error("the run did not correct " + path.string());
             treated.push_back({path, bytesOf(original.bytes), readFile(path), backupPathFor(path.string())});
         }

@@ -31,7 +31,7 @@ TEST(PosixFileServices, AFileWithTheLongestNameIsCorrected)
     const auto original = testing::X3FBuilder::needingCorrection().build();
     testing::writeBytes(path, original.bytes);
     PosixFileServices files;
-    EXPECT_EQ(convert(files, path, true), ConversionResult::Converted);
+    EXPECT_EQ(convert(files, path, true), ConversionResult::Corrected);
     EXPECT_EQ(testing::timeDigitsAt(path, original.layout.timeValueOffset), testing::correctedDigits);
     EXPECT_EQ(ScratchHome::entries(scratch.photos()),
               (std::set<std::string>{path.filename().string(), std::string(251, 'n') + ".old"}));

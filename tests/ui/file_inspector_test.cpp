@@ -341,7 +341,7 @@ TEST(FileListModel, SaysWhyAFileCannotBeCorrected)
     for (const auto &[result, cause, expected] : cases) {
         QStringList paths{QStringLiteral("/p/IMG0001.X3F")};
         FileListModel model(paths, nullptr);
-        Inspection inspection;
+        ConversionOutcome inspection;
         inspection.result = result;
         inspection.cause = cause;
         model.setInspections({{paths.front(), inspection}});
