@@ -370,6 +370,7 @@ void MainWindowController::setUpUndo()
         _changeOffered = !_pathArray.isEmpty();
         updateActions();
         setWindowTitle(_title);
+        withdrawStopQuestion();
     });
     connect(_undo, &UndoLastRun::offerChanged, this, &MainWindowController::updateActions);
 }
@@ -601,6 +602,7 @@ void MainWindowController::runFinished()
     _undo->runFinished(_record);
     updateActions();
     recheckChangedFolders();
+    withdrawStopQuestion();
 }
 
 bool MainWindowController::isConvThreadWorking() const
@@ -681,6 +683,15 @@ void MainWindowController::askToStopAndClose()
         close();
     });
     box->open();
+}
+
+// A run that ends while the user is asked whether to stop it leaves nothing
+// to stop: the question, no longer true, goes, and the window stays, for its
+// log to be read; Quit now quits at once.
+void MainWindowController::withdrawStopQuestion()
+{
+    if (auto *box = findChild<QMessageBox *>(QStringLiteral("stopQuestion")))
+        box->reject();
 }
 
 bool MainWindowController::windowShouldClose()
