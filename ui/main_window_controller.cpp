@@ -168,6 +168,11 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
     restoreWindowGeometry();
     connectDropTarget();
     setUpTable();
+    _inspector.setPreviewReport(
+        [this](const QString &path, const PreviewReading &reading) { previewRead(path, reading); });
+    ui->previewPane->setFixedWidth(previewBox.width() + ui->previewLayout->contentsMargins().left()
+                                   + ui->previewLayout->contentsMargins().right() + 4);
+    showPreview(-1);
     setUpActions();
     setUpUndo();
     setUpFirstRunNote();

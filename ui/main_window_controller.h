@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -27,6 +28,9 @@ namespace x3f {
 
 class FileListModel;
 class UndoLastRun;
+
+// What the preview pane scales the selected file's preview to fit.
+inline constexpr QSize previewBox{240, 180};
 
 // The program's one window: the file list and its table, the buttons that
 // edit and convert it, the progress display and the activity log.
@@ -118,6 +122,9 @@ private:
     // short, in the line under the table: a keyboard's user never sees the
     // cells' tooltips.
     void showSelectedDetails();
+    // The preview pane beside the list, for `row` (-1: none selected).
+    void showPreview(int row);
+    void previewRead(const QString &path, const PreviewReading &reading);
     void filenameTableViewMenuRequested(const QPoint &at);
     void openContainingFolder(const QString &path);
     void setUpFirstRunNote();
@@ -170,6 +177,8 @@ private:
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;
     FileInspector _inspector;
+    // The path whose preview the pane shows or waits for.
+    QString _previewPath;
     QFileSystemWatcher _listedFolders;
     // Folders changed since the last look, gathered for a moment: a copy
     // into a folder is many changes.
