@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QStringList>
@@ -28,6 +30,13 @@ namespace x3f {
 
 class FileListModel;
 class UndoLastRun;
+
+// Where a window of `geometry` (without its frame) goes so that it and its
+// frame lie inside `available`: moved in, and made smaller where it is
+// larger. A frame of no size is one the desktop has not told yet: on a
+// first start the window is placed before its title bar is known, and a
+// title bar of `titleBar` is assumed, with thin borders.
+QRect fittedToScreen(const QRect &geometry, const QMargins &frame, const QRect &available, int titleBar);
 
 // What the preview pane scales the selected file's preview to fit.
 inline constexpr QSize previewBox{240, 180};
