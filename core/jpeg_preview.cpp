@@ -50,17 +50,20 @@ std::optional<ByteRange> findJpegPreview(const FileImage &image, std::uint64_t d
             return std::nullopt;
         if (!isImageEntry(image, entry))
             continue;
-        const std::uint64_t offset = *image.readU32LE(entry);
-        const std::uint64_t length = *image.readU32LE(entry + 4);
-        if (length <= imageHeaderSize || !image.hasBytes(offset, length))
+        // Inside the image, but a read from the file may fail.
+        const auto offset = image.readU32LE(entry);
+        const auto length = image.readU32LE(entry + 4);
+        if (!offset || !length)
+            return std::nullopt;
+        if (*length <= imageHeaderSize || !image.hasBytes(*offset, *length))
             continue;
-        if (!blockEquals(image, offset, imageSectionMagic) || image.readU32LE(offset + imageTypeOffset) != processedForPreview
-            || image.readU32LE(offset + dataFormatOffset) != jpegFormat)
+        if (!blockEquals(image, *offset, imageSectionMagic) || image.readU32LE(*offset + imageTypeOffset) != processedForPreview
+            || image.readU32LE(*offset + dataFormatOffset) != jpegFormat)
             continue;
-        const std::uint64_t data = offset + imageHeaderSize;
+        const std::uint64_t data = *offset + imageHeaderSize;
         if (!blockEquals(image, data, jpegStart))
             continue;
-        return ByteRange{data, length - imageHeaderSize};
+        return ByteRange{data, *length - imageHeaderSize};
     }
     return std::nullopt;
 }

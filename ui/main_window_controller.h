@@ -39,7 +39,7 @@ class UndoLastRun;
 QRect fittedToScreen(const QRect &geometry, const QMargins &frame, const QRect &available, int titleBar);
 
 // What the preview pane scales the selected file's preview to fit.
-inline constexpr QSize previewBox{240, 180};
+inline constexpr QSize previewBox{160, 120};
 
 // The program's one window: the file list and its table, the buttons that
 // edit and convert it, the progress display and the activity log.

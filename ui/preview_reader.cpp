@@ -36,6 +36,10 @@ PreviewReading readPreview(FileServices &files, const std::string &path, QSize b
         return {{}, PreviewReader::tr("The file could not be read, so there is no preview.")};
     const auto directory = findSectionDirectory(image, Pauses::none());
     const auto range = directory ? findJpegPreview(image, *directory) : std::nullopt;
+    // A read that failed on the way found nothing, but says nothing of the
+    // file.
+    if (!range && image.failure().known())
+        return {{}, PreviewReader::tr("The file could not be read, so there is no preview.")};
     if (!range)
         return {{}, PreviewReader::tr("This file has no JPEG preview.")};
     if (range->length > largestPreviewBytes)
