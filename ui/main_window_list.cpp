@@ -5,6 +5,7 @@
 #include "ui/main_window_controller.h"
 
 #include "ui/file_list_model.h"
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/path_order.h"
@@ -129,8 +130,15 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
     if (!isWalkingFolders())
         statusBar()->clearMessage();
     // The run would not be able to open these by their names.
-    for (const std::string &path : found.unreadable)
-        addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
+    // Each with a line of why, as a treated file's failure has.
+    for (const FileSelection::Unreadable &file : found.unreadable) {
+        addLog(fileMessage(shownPath(file.path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
+        ConversionOutcome outcome;
+        outcome.result = ConversionResult::NotReadable;
+        outcome.cause = file.cause;
+        if (const QString message = outcomeMessage(shownPath(file.path), outcome); !message.isEmpty())
+            addLog(message);
+    }
     if (found.paths.isEmpty()) {
         updateActions();
         return;
