@@ -38,6 +38,8 @@ public:
             return tr("no such file or directory");
         case EIO:
             return tr("the disk reported an input/output error");
+        case ENAMETOOLONG:
+            return tr("the path, or a name in it, is too long");
         default:
             return {};
         }

@@ -184,8 +184,12 @@ void ConversionWorker::convertThread(std::stop_token stop, QStringList paths, Mo
         _stopped.store(true);
     if (!_stopped.load())
         _observer.logLine(MessageCatalogue::text(keys::ConvertComplete));
-    _observer.runFinished();
+    // Down before the end is told: a front end that hands the report to
+    // another thread would otherwise find the worker still running when
+    // the end arrives, and keep its controls off. start() waits for this
+    // thread, so a run started meanwhile cannot overlap it.
     _isConvThreadWorking.store(false);
+    _observer.runFinished();
 }
 
 } // namespace x3f

@@ -52,7 +52,8 @@ public:
     virtual void fileInspected(const QString &path, const ConversionOutcome &found);
     virtual void removePath(const QString &path) = 0;
     virtual void progress(double percent) = 0;
-    // The run is over; Change and Add may be enabled again.
+    // The run is over; Change and Add may be enabled again. The worker
+    // already says it is not working.
     virtual void runFinished() = 0;
 
 protected:

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <set>
@@ -27,6 +28,9 @@ bool hasX3FName(const std::string &path)
 }
 
 bool tooLongToOpen(const std::string &path) { return path.size() >= PATH_MAX; }
+
+// What the system says of such a path, without being asked.
+FailureCause tooLong() { return FailureCause::systemError(ENAMETOOLONG); }
 
 } // namespace
 
@@ -75,15 +79,18 @@ void FileSelection::select(const std::vector<std::string> &arguments, const Befo
             refused.push_back(path);
     }
     paths = onePathPerEntry(sortedUniquePaths(found));
-    std::sort(unreadable.begin(), unreadable.end());
-    unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
+    std::stable_sort(unreadable.begin(), unreadable.end(),
+                     [](const Unreadable &a, const Unreadable &b) { return a.path < b.path; });
+    unreadable.erase(std::unique(unreadable.begin(), unreadable.end(),
+                                 [](const Unreadable &a, const Unreadable &b) { return a.path == b.path; }),
+                     unreadable.end());
 }
 
 void FileSelection::addFile(const std::string &path, QStringList &found)
 {
     // Nothing can be learnt of such a path, nor opened by it.
     if (tooLongToOpen(path)) {
-        unreadable.push_back(path);
+        unreadable.push_back({path, tooLong()});
         return;
     }
     std::error_code unknown;
@@ -113,7 +120,7 @@ void FileSelection::addText(const std::string &path, QStringList &found, const s
     // The run works on text; a name that does not survive it would name
     // another file, or none.
     if (nativePath(text) != path) {
-        unreadable.push_back(path);
+        unreadable.push_back({path, FailureCause::refusedBy(FailureCause::Rule::NameNotText)});
         return;
     }
     found.append(text);
@@ -138,7 +145,7 @@ QStringList FileSelection::onePathPerEntry(const QStringList &sorted) const
 void FileSelection::walk(const std::string &folder, QStringList &found, const BeforeListing &beforeListing)
 {
     if (tooLongToOpen(folder)) {
-        unreadable.push_back(folder);
+        unreadable.push_back({folder, tooLong()});
         return;
     }
     if (!entering(folder, found, beforeListing))
@@ -157,10 +164,10 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
         case disk::WalkedKind::Folder:
             if (!tooLongToOpen(path))
                 return entering(path, found, beforeListing);
-            unreadable.push_back(path);
+            unreadable.push_back({path, tooLong()});
             return false;
         case disk::WalkedKind::Unreadable:
-            unreadable.push_back(path);
+            unreadable.push_back({path, in.unreadable});
             return false;
         case disk::WalkedKind::LinkToFolder:
             // Not walked: it could lead back up the tree.
@@ -170,7 +177,7 @@ void FileSelection::walk(const std::string &folder, QStringList &found, const Be
             if (!hasX3FName(name))
                 return false;
             if (tooLongToOpen(path)) {
-                unreadable.push_back(path);
+                unreadable.push_back({path, tooLong()});
                 return false;
             }
             // The run opens the file again by its path: it checks then that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure_cause.h"
 #include "disk/walked_folders.h"
 
 #include <QHash>
@@ -38,9 +39,15 @@ public:
 
     // For the run: absolute, sorted, each once, and each folder entry once
     // however many paths reach it (a bind mount of a folder inside itself).
+    // A name the run could not open by its path, and why.
+    struct Unreadable {
+        std::string path;
+        FailureCause cause;
+    };
+
     QStringList paths;
-    std::vector<std::string> refused;    // named, but neither an X3F file nor a folder
-    std::vector<std::string> unreadable; // names the run could not open by their path
+    std::vector<std::string> refused; // named, but neither an X3F file nor a folder
+    std::vector<Unreadable> unreadable; // sorted by path, each once
     // The folders the walks listed files in, for the run to check that it
     // opens each file in the folder it was found in.
     disk::WalkedFolders walked;

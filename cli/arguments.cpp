@@ -1,7 +1,7 @@
 #include "cli/arguments.h"
 
 #include "cli/exit_status.h"
-#include "cli/columns.h"
+#include "batch/columns.h"
 #include "cli/texts.h"
 #include "batch/option_errors.h"
 

@@ -5,7 +5,7 @@
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/shown_path.h"
-#include "cli/columns.h"
+#include "batch/columns.h"
 #include "cli/json_records.h"
 
 #include <cerrno>
@@ -120,16 +120,17 @@ void Console::notStarted(const QString &path)
     writeRecord(std::move(record));
 }
 
-void Console::unreadable(const std::string &path)
+void Console::unreadable(const std::string &path, const FailureCause &cause)
 {
+    ConversionOutcome outcome;
+    outcome.result = ConversionResult::NotReadable;
+    outcome.cause = cause;
     if (_options.json) {
         QJsonObject record = fileRecord(path, _options.dryRun);
-        ConversionOutcome outcome;
-        outcome.result = ConversionResult::NotReadable;
         addOutcome(record, outcome);
         writeRecord(std::move(record));
     }
-    failed(shownPath(path), reactionTo(ConversionResult::NotReadable).keys, {});
+    failed(shownPath(path), reactionTo(ConversionResult::NotReadable).keys, outcomeText(outcome));
 }
 
 void Console::note(const QString &message)

@@ -62,7 +62,7 @@ public:
     // A file of the run that was not started, the run stopped before it:
     // its record, for a reader of --json that counts on one for each file.
     void notStarted(const QString &path);
-    void unreadable(const std::string &path);
+    void unreadable(const std::string &path, const FailureCause &cause);
 
     // What the disk layer noticed about a file beyond its result.
     void note(const QString &message);

@@ -41,8 +41,8 @@ int run(const Request &request, StopSignals &stopSignals, OutputStream &out, Out
                     });
     for (const std::string &path : selection.refused)
         console.refused(path);
-    for (const std::string &path : selection.unreadable)
-        console.unreadable(path);
+    for (const FileSelection::Unreadable &file : selection.unreadable)
+        console.unreadable(file.path, file.cause);
 
     // Made with the first corrected file, for --undo.
     disk::RunRecord record;

@@ -113,9 +113,14 @@ struct TableEntry {
 std::optional<TableEntry> tableEntry(const FileImage &image, std::uint64_t table, std::uint64_t characterArea,
                                      std::uint64_t i)
 {
-    const std::uint64_t nameAddress = characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i));
-    const std::uint64_t valueAddress =
-        characterArea + 2 * std::uint64_t(*image.readU32LE(table + tableEntrySize * i + 4));
+    // The table lies inside the image, but a read from the file may still
+    // fail.
+    const auto name = image.readU32LE(table + tableEntrySize * i);
+    const auto value = image.readU32LE(table + tableEntrySize * i + 4);
+    if (!name || !value)
+        return std::nullopt;
+    const std::uint64_t nameAddress = characterArea + 2 * std::uint64_t(*name);
+    const std::uint64_t valueAddress = characterArea + 2 * std::uint64_t(*value);
     if (!image.hasBytes(nameAddress, 2) || !image.hasBytes(valueAddress, 2))
         return std::nullopt;
     return TableEntry{nameAddress, valueAddress};
@@ -142,7 +147,13 @@ bool keepOnlyTheRecordsRead(const FileImage &image, PropertyList &propListDict, 
     bool lastFound = false;
     bool timeFound = false;
     for (std::uint64_t i = entries; i-- > 0 && !(lastFound && timeFound);) {
-        const TableEntry entry = *tableEntry(image, table, characterArea, i);
+        // Known to lie inside the image; read again, it may still fail.
+        const auto found = tableEntry(image, table, characterArea, i);
+        if (!found) {
+            propListDict.clear();
+            return false;
+        }
+        const TableEntry entry = *found;
         if (isEmptyAt(image, entry.nameAddress) || isEmptyAt(image, entry.valueAddress))
             continue;
         const bool isTime = readStr(image, entry.nameAddress, 5) == "TIME";

@@ -47,9 +47,10 @@ bool sectionDirectoryIsWhole(const FileImage &image, std::uint64_t directory)
         return false;
     for (std::uint64_t k = 0; k < *count; ++k) {
         const std::uint64_t entry = entries + entrySize * k;
-        const std::uint32_t offset = *image.readU32LE(entry);
-        const std::uint32_t length = *image.readU32LE(entry + 4);
-        if (!image.hasBytes(offset, length))
+        // Inside the image, but a read from the file may fail.
+        const auto offset = image.readU32LE(entry);
+        const auto length = image.readU32LE(entry + 4);
+        if (!offset || !length || !image.hasBytes(*offset, *length))
             return false;
     }
     return true;

@@ -21,7 +21,9 @@ bool listFolder(int folder, std::vector<ListedEntry> &entries)
         return false;
     DIR *stream = ::fdopendir(copy);
     if (!stream) {
+        const int error = errno;
         ::close(copy);
+        errno = error;
         return false;
     }
     for (;;) {
@@ -33,9 +35,10 @@ bool listFolder(int folder, std::vector<ListedEntry> &entries)
         if (name != "." && name != "..")
             entries.push_back({name, entry->d_type});
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     ::closedir(stream);
-    return complete;
+    errno = error;
+    return error == 0;
 }
 
 namespace {
@@ -50,6 +53,14 @@ WalkedKind kindOfTarget(int folder, const std::string &name)
     return S_ISREG(target.st_mode) ? WalkedKind::File : WalkedKind::Other;
 }
 
+// `in`, with why the entry the visitor is told of is Unreadable.
+WalkedFolder unreadableIn(const WalkedFolder &in, const FailureCause &why)
+{
+    WalkedFolder told = in;
+    told.unreadable = why;
+    return told;
+}
+
 std::string joined(const std::string &folder, const std::string &name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -59,12 +70,13 @@ void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
 {
     struct stat self {};
     if (::fstat(folder, &self) != 0) {
-        visitor(path, {}, WalkedKind::Unreadable, {});
+        visitor(path, {}, WalkedKind::Unreadable, unreadableIn({}, FailureCause::systemError(errno)));
         return;
     }
     const WalkedFolder in{folder, identityOf(self)};
     std::vector<ListedEntry> entries;
     const bool complete = listFolder(folder, entries);
+    const int listingError = errno;
     for (const ListedEntry &entry : entries) {
         const std::string entryPath = joined(path, entry.name);
         struct stat seen {};
@@ -93,14 +105,19 @@ void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
         // under the name (which the look's identity would not match).
         UniqueFd sub(::openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
-        if (!sub || ::fstat(sub.get(), &opened) != 0 || identityOf(opened) != identityOf(seen)) {
-            visitor(entryPath, entry.name, WalkedKind::Unreadable, in);
+        if (!sub || ::fstat(sub.get(), &opened) != 0) {
+            visitor(entryPath, entry.name, WalkedKind::Unreadable, unreadableIn(in, FailureCause::systemError(errno)));
+            continue;
+        }
+        if (identityOf(opened) != identityOf(seen)) {
+            visitor(entryPath, entry.name, WalkedKind::Unreadable,
+                    unreadableIn(in, FailureCause::refusedBy(FailureCause::Rule::PathReplaced)));
             continue;
         }
         walkOpened(sub.get(), entryPath, visitor);
     }
     if (!complete)
-        visitor(path, {}, WalkedKind::Unreadable, in);
+        visitor(path, {}, WalkedKind::Unreadable, unreadableIn(in, FailureCause::systemError(listingError)));
 }
 
 } // namespace
@@ -110,7 +127,7 @@ void walkFolder(const std::string &path, const WalkVisitor &visitor)
     // The folder the user named may be reached through links of theirs.
     const UniqueFd top(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top) {
-        visitor(path, {}, WalkedKind::Unreadable, {});
+        visitor(path, {}, WalkedKind::Unreadable, unreadableIn({}, FailureCause::systemError(errno)));
         return;
     }
     walkOpened(top.get(), path, visitor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure_cause.h"
 #include "disk/file_calls.h"
 
 #include <functional>
@@ -28,16 +29,20 @@ struct ListedEntry {
 
 // The names in `folder` but "." and "..", read through a descriptor of its
 // own, so that the folder's own stays usable for openat. False when the
-// listing broke off; what was read until then is in `entries`.
+// listing broke off; what was read until then is in `entries`, and errno
+// says why.
 bool listFolder(int folder, std::vector<ListedEntry> &entries);
 
 // The folder the walk listed an entry in, as it entered it: its descriptor,
 // open for the visit only, and its identity, which a later step checks the
 // folder against before it treats a file found there. For a folder that
-// could not be opened at all, -1 and no identity.
+// could not be opened at all, -1 and no identity. With an Unreadable
+// entry, also why it is: the system's error (an errno), or
+// Rule::PathReplaced for a folder swapped before it was entered.
 struct WalkedFolder {
     int fd = -1;
     Identity identity;
+    FailureCause unreadable;
 };
 
 // `path` is the walked folder's path joined with the entry's name; `name`

@@ -151,6 +151,14 @@
         <source>The selected file&apos;s whole path and what a run will do with it</source>
         <translation>選んだファイルの完全なパスと、実行で行われる処理</translation>
     </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>The selected file&apos;s embedded JPEG preview, with its TIME and its Exif date side by side and what Change will do with it</source>
+        <translation>選んだファイルに埋め込まれた JPEG プレビューと、その TIME と Exifの日時、変更で行われる処理</translation>
+    </message>
 </context>
 <context>
     <name>QCommandLineParser</name>
@@ -362,6 +370,22 @@
         <source>Up and Down give the list or the log more room</source>
         <translation>上下の矢印キーで、リストかログを広げます</translation>
     </message>
+    <message>
+        <source>Select a file to see its preview.</source>
+        <translation>ファイルを選ぶと、そのプレビューを表示します。</translation>
+    </message>
+    <message>
+        <source>TIME: %1
+Exif date: %2
+%3</source>
+        <translation>TIME: %1
+Exifの日時: %2
+%3</translation>
+    </message>
+    <message>
+        <source>Reading the preview…</source>
+        <translation>プレビューを読み込み中…</translation>
+    </message>
 </context>
 <context>
     <name>x3f::MyScrollView</name>
@@ -372,6 +396,29 @@
     <message>
         <source>Not added, as a run is in progress: the files dragged onto the window. Drop them again once the run is over.</source>
         <translation>実行中のため、ウィンドウにドラッグされたファイルは追加しませんでした。実行が終わってから、もう一度ドロップしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>x3f::PreviewReader</name>
+    <message>
+        <source>The file could not be opened, so there is no preview.</source>
+        <translation>ファイルを開けなかったため、プレビューはありません。</translation>
+    </message>
+    <message>
+        <source>The file could not be read, so there is no preview.</source>
+        <translation>ファイルを読めなかったため、プレビューはありません。</translation>
+    </message>
+    <message>
+        <source>This file has no JPEG preview.</source>
+        <translation>このファイルには JPEG プレビューがありません。</translation>
+    </message>
+    <message>
+        <source>The preview is too large to show.</source>
+        <translation>プレビューが大きすぎて表示できません。</translation>
+    </message>
+    <message>
+        <source>The preview could not be decoded.</source>
+        <translation>プレビューを復号できませんでした。</translation>
     </message>
 </context>
 <context>

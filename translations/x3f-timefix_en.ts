@@ -230,6 +230,10 @@
         <source>its folder was replaced since the folder was listed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the path, or a name in it, is too long</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

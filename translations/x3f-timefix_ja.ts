@@ -230,6 +230,10 @@
         <source>its folder was replaced since the folder was listed</source>
         <translation>フォルダーの中身を一覧にした後で、そのフォルダーが別のものに置き換えられました</translation>
     </message>
+    <message>
+        <source>the path, or a name in it, is too long</source>
+        <translation>パス、またはその中の名前が長すぎます</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

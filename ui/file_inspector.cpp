@@ -2,6 +2,7 @@
 
 #include "batch/path_order.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QMetaObject>
@@ -145,6 +146,22 @@ void FileInspector::forgetAll()
     _state->_rechecks.clear();
 }
 
+void FileInspector::setPreviewReport(std::function<void(const QString &, const PreviewReading &)> report)
+{
+    const std::lock_guard lock(_state->_mutex);
+    _state->_previewReport = std::move(report);
+}
+
+void FileInspector::preview(const QString &path, QSize box)
+{
+    {
+        const std::lock_guard lock(_state->_mutex);
+        _state->_previewWanted = std::pair(path, box);
+        startThread();
+    }
+    _state->_wake.notify_all();
+}
+
 void FileInspector::setPaused(bool paused)
 {
     {
@@ -172,6 +189,16 @@ void FileInspector::State::post(Found found)
         _receiver, [report = _report, shared] { report(*shared); }, Qt::QueuedConnection);
 }
 
+void FileInspector::State::postPreview(const QString &path, PreviewReading reading)
+{
+    auto shared = std::make_shared<const PreviewReading>(std::move(reading));
+    const std::lock_guard lock(_mutex);
+    if (_closed || !_previewReport)
+        return;
+    QMetaObject::invokeMethod(
+        _receiver, [report = _previewReport, path, shared] { report(path, *shared); }, Qt::QueuedConnection);
+}
+
 void FileInspector::State::inspectThread(std::stop_token stop)
 {
     X3FDateConverter converter(*_files, Pauses::none());
@@ -185,7 +212,9 @@ void FileInspector::State::inspectThread(std::stop_token stop)
         bool recheck = false;
         {
             std::unique_lock lock(_mutex);
-            const auto ready = [this] { return !_paused && (!_queue.empty() || !_rechecks.empty()); };
+            const auto ready = [this] {
+                return !_paused && (_previewWanted || !_queue.empty() || !_rechecks.empty());
+            };
             if (!ready()) {
                 // Nothing more to read for now: what was found goes out,
                 // and the memory of the last file read goes back, so that
@@ -199,6 +228,20 @@ void FileInspector::State::inspectThread(std::stop_token stop)
             }
             if (!_wake.wait(lock, stop, ready))
                 break;
+            // The selected file's preview comes before the files queued:
+            // someone is looking at it.
+            if (_previewWanted) {
+                const auto [wanted, box] = std::move(*_previewWanted);
+                _previewWanted.reset();
+                lock.unlock();
+                const std::optional<std::string> native = nativePath(wanted);
+                PreviewReading reading = native ? readPreview(*_files, *native, box)
+                                                : PreviewReading{{}, QCoreApplication::translate(
+                                                      "x3f::PreviewReader",
+                                                      "The file could not be opened, so there is no preview.")};
+                postPreview(wanted, std::move(reading));
+                continue;
+            }
             // New files first: they have nothing to show yet.
             recheck = _queue.empty();
             std::deque<QString> &from = recheck ? _rechecks : _queue;

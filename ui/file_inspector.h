@@ -2,6 +2,7 @@
 
 #include "core/converter.h"
 #include "disk/posix_file_services.h"
+#include "ui/preview_reader.h"
 
 #include <QObject>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -53,6 +55,13 @@ public:
     void forgetAll();
     void setPaused(bool paused);
 
+    // `report` gets the previews asked for, on the receiver's thread; set
+    // before the first file is listed.
+    void setPreviewReport(std::function<void(const QString &, const PreviewReading &)> report);
+    // Reads the preview of `path`, scaled to fit `box`, before the next
+    // file; a later request replaces one not read yet.
+    void preview(const QString &path, QSize box);
+
     // The files read so far, for the tests and the benchmarks.
     qsizetype filesRead() const;
 
@@ -61,9 +70,11 @@ private:
     struct State {
         void inspectThread(std::stop_token stop);
         void post(Found found);
+        void postPreview(const QString &path, PreviewReading reading);
 
         QObject *_receiver;
         std::function<void(const Found &)> _report;
+        std::function<void(const QString &, const PreviewReading &)> _previewReport;
         std::shared_ptr<FileServices> _files;
 
         mutable std::mutex _mutex;
@@ -71,6 +82,7 @@ private:
         std::deque<QString> _queue;
         // Paths read already, to be read again if their file has changed.
         std::deque<QString> _rechecks;
+        std::optional<std::pair<QString, QSize>> _previewWanted;
         // The listed paths, each queued (false) or read (true). A path taken
         // off the list and listed again may stand in the queue twice; it is
         // read once.

@@ -63,6 +63,13 @@ public:
     // looked at again.
     void setRunOutcome(const QString &path, const ConversionOutcome &outcome);
     bool isInspected(const QString &path) const { return _inspections.contains(path); }
+    // Whether the last look at `path`, or the run, found that it cannot be
+    // corrected for a fault of the file or of its access.
+    bool hasFailed(const QString &path) const
+    {
+        const auto look = _inspections.constFind(path);
+        return look != _inspections.cend() && toInt(look->found.result) >= 400;
+    }
 
 private:
     QVariant statusData(const QString &path, int column, int role) const;

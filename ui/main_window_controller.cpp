@@ -168,6 +168,11 @@ MainWindowController::MainWindowController(ConversionWorker::Timing timing, QWid
     restoreWindowGeometry();
     connectDropTarget();
     setUpTable();
+    _inspector.setPreviewReport(
+        [this](const QString &path, const PreviewReading &reading) { previewRead(path, reading); });
+    ui->previewPane->setFixedWidth(previewBox.width() + ui->previewLayout->contentsMargins().left()
+                                   + ui->previewLayout->contentsMargins().right() + 4);
+    showPreview(-1);
     setUpActions();
     setUpUndo();
     setUpFirstRunNote();
@@ -254,15 +259,24 @@ void MainWindowController::fitToScreen()
     const QScreen *shown = QGuiApplication::screenAt(geometry().center());
     if (!shown)
         shown = screen();
-    const QRect available = shown->availableGeometry();
     const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                          frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    const QRect room = available - frame;
-    QRect fitted(geometry().topLeft(), geometry().size().boundedTo(room.size()));
-    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
-    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    const QRect fitted = fittedToScreen(geometry(), frame, shown->availableGeometry(),
+                                        style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     if (fitted != geometry())
         setGeometry(fitted);
+}
+
+QRect fittedToScreen(const QRect &geometry, const QMargins &frame, const QRect &available, int titleBar)
+{
+    // A window manager's borders are a few pixels wide.
+    constexpr int border = 4;
+    const QMargins assumed = frame.isNull() ? QMargins(border, titleBar + border, border, border) : frame;
+    const QRect room = available - assumed;
+    QRect fitted(geometry.topLeft(), geometry.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 void MainWindowController::connectDropTarget()

@@ -11,7 +11,10 @@
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -27,6 +30,16 @@ namespace x3f {
 
 class FileListModel;
 class UndoLastRun;
+
+// Where a window of `geometry` (without its frame) goes so that it and its
+// frame lie inside `available`: moved in, and made smaller where it is
+// larger. A frame of no size is one the desktop has not told yet: on a
+// first start the window is placed before its title bar is known, and a
+// title bar of `titleBar` is assumed, with thin borders.
+QRect fittedToScreen(const QRect &geometry, const QMargins &frame, const QRect &available, int titleBar);
+
+// What the preview pane scales the selected file's preview to fit.
+inline constexpr QSize previewBox{160, 120};
 
 // The program's one window: the file list and its table, the buttons that
 // edit and convert it, the progress display and the activity log.
@@ -118,6 +131,9 @@ private:
     // short, in the line under the table: a keyboard's user never sees the
     // cells' tooltips.
     void showSelectedDetails();
+    // The preview pane beside the list, for `row` (-1: none selected).
+    void showPreview(int row);
+    void previewRead(const QString &path, const PreviewReading &reading);
     void filenameTableViewMenuRequested(const QPoint &at);
     void openContainingFolder(const QString &path);
     void setUpFirstRunNote();
@@ -169,6 +185,8 @@ private:
     UndoLastRun *_undo = nullptr;
     FolderWalks _folderWalks;
     FileInspector _inspector;
+    // The path whose preview the pane shows or waits for.
+    QString _previewPath;
     QFileSystemWatcher _listedFolders;
     // Folders changed since the last look, gathered for a moment: a copy
     // into a folder is many changes.

@@ -5,6 +5,7 @@
 #include "ui/main_window_controller.h"
 
 #include "ui/file_list_model.h"
+#include "batch/cause_text.h"
 #include "batch/log_lines.h"
 #include "batch/message_catalogue.h"
 #include "batch/path_order.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QSettings>
 #include <QStatusBar>
 #include <QUrl>
@@ -128,8 +130,15 @@ void MainWindowController::foldersWalked(const FileSelection &found, bool atEnd)
     if (!isWalkingFolders())
         statusBar()->clearMessage();
     // The run would not be able to open these by their names.
-    for (const std::string &path : found.unreadable)
-        addLog(fileMessage(shownPath(path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
+    // Each with a line of why, as a treated file's failure has.
+    for (const FileSelection::Unreadable &file : found.unreadable) {
+        addLog(fileMessage(shownPath(file.path), MessageCatalogue::text(keys::FileX3F_CANNOT_READ)));
+        ConversionOutcome outcome;
+        outcome.result = ConversionResult::NotReadable;
+        outcome.cause = file.cause;
+        if (const QString message = outcomeMessage(shownPath(file.path), outcome); !message.isEmpty())
+            addLog(message);
+    }
     if (found.paths.isEmpty()) {
         updateActions();
         return;
@@ -287,8 +296,11 @@ void MainWindowController::showSelectedDetails()
         const QModelIndexList rows = selection.selectedRows();
         row = rows.isEmpty() ? -1 : std::min_element(rows.cbegin(), rows.cend())->row();
     }
+    if (row >= _pathArray.size())
+        row = -1;
+    showPreview(row);
     QLabel &details = *ui->selectionDetails;
-    if (row < 0 || row >= _pathArray.size()) {
+    if (row < 0) {
         details.clear();
         details.setAccessibleName(QString());
         return;
@@ -301,6 +313,47 @@ void MainWindowController::showSelectedDetails()
     QString breakable = path;
     breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     details.setText(breakable + QLatin1Char('\n') + status);
+}
+
+void MainWindowController::showPreview(int row)
+{
+    QLabel &image = *ui->previewImage;
+    if (row < 0) {
+        _previewPath.clear();
+        image.setText(tr("Select a file to see its preview."));
+        ui->previewText->clear();
+        return;
+    }
+    const QString &path = _pathArray.at(row);
+    const auto cell = [&](int column, int role) { return _model->index(row, column).data(role).toString(); };
+    const QString status = cell(FileListModel::StatusColumn, Qt::ToolTipRole);
+    ui->previewText->setText(tr("TIME: %1\nExif date: %2\n%3")
+                                 .arg(cell(FileListModel::TimeColumn, Qt::DisplayRole),
+                                      cell(FileListModel::ExifDateColumn, Qt::DisplayRole), status));
+    if (_model->hasFailed(path)) {
+        // Read again should the file come right.
+        _previewPath.clear();
+        image.setText(status);
+        return;
+    }
+    if (path == _previewPath)
+        return;
+    _previewPath = path;
+    image.setText(tr("Reading the preview…"));
+    _inspector.preview(path, previewBox * image.devicePixelRatio());
+}
+
+void MainWindowController::previewRead(const QString &path, const PreviewReading &reading)
+{
+    if (path != _previewPath)
+        return;
+    if (reading.image.isNull()) {
+        ui->previewImage->setText(reading.why);
+        return;
+    }
+    QPixmap pixmap = QPixmap::fromImage(reading.image);
+    pixmap.setDevicePixelRatio(ui->previewImage->devicePixelRatio());
+    ui->previewImage->setPixmap(pixmap);
 }
 
 void MainWindowController::filenameTableViewMenuRequested(const QPoint &at)

@@ -82,7 +82,7 @@ TEST_F(CauseTextTest, SaysTheErrorAndTheStepItStopped)
          "the disk reported an input/output error while saving the folder to the disk"},
         {FailureCause::at(Step::Rename, EACCES), "permission denied while putting the corrected copy in place"},
         // The others in the C library's words.
-        {FailureCause::at(Step::Open, ENAMETOOLONG), "File name too long while opening the file"},
+        {FailureCause::at(Step::Open, ENAMETOOLONG), "the path, or a name in it, is too long while opening the file"},
         {FailureCause::at(Step::TemporaryFile, EFBIG), "File too large while writing the corrected copy"},
         // A step that failed without an error.
         {FailureCause{Step::TrashEntry, {}, Rule::None}, "moving the file to the Trash failed"},

@@ -76,6 +76,8 @@ public:
 
     // Called on the reporting thread after each log line is recorded.
     std::function<void(const QString &)> onLogLine;
+    // Called on the reporting thread when the run's end is told.
+    std::function<void()> onRunFinished;
 
     void logLine(const QString &message) override
     {
@@ -101,8 +103,12 @@ public:
     }
     void runFinished() override
     {
-        const std::lock_guard lock(_mutex);
-        _events.push_back("finished");
+        {
+            const std::lock_guard lock(_mutex);
+            _events.push_back("finished");
+        }
+        if (onRunFinished)
+            onRunFinished();
     }
 
     void removeFromLive(const QString &path)
@@ -314,6 +320,21 @@ TEST_F(ConversionWorkerTest, AnEmptyListLogsOnlyStartAndComplete)
     worker.wait();
     EXPECT_EQ(observer.events(), (std::vector<std::string>{"ConvertStart", "ConvertComplete", "finished"}));
     EXPECT_FALSE(worker.isConvThreadWorking());
+}
+
+// The window carries the end to its own thread and enables its controls
+// there, asking the worker whether it still runs: by then it must not.
+TEST_F(ConversionWorkerTest, TheEndIsToldOnceTheWorkerSaysItHasStopped)
+{
+    const fs::path photo = correctable("IMG0001.X3F");
+    RecordingObserver observer;
+    ConversionWorker worker(files, observer, quick);
+    std::optional<bool> workingWhenTold;
+    observer.onRunFinished = [&] { workingWhenTold = worker.isConvThreadWorking(); };
+    worker.start({qPath(photo)});
+    worker.wait();
+    ASSERT_TRUE(workingWhenTold.has_value()) << "the end was not told";
+    EXPECT_FALSE(*workingWhenTold) << "told of the end while the worker still said it was running";
 }
 
 // Holds the worker inside one operation on one path until released.

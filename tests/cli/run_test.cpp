@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -221,12 +223,13 @@ TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
     std::string tooLong = photos.string();
     while (tooLong.size() < PATH_MAX)
         tooLong += "/" + level;
+    const std::string notText = " cannot be read. (the name is not valid in the file system's encoding)";
     const std::vector<std::string> expected{
-        (photos / "F\\xe9te/IMG1.X3F").string() + " cannot be read.",
+        (photos / "F\\xe9te/IMG1.X3F").string() + notText,
         (photos / "F\\xe9te/IMG1.X3F").string() + " was left unchanged.",
-        (photos / "caf\\xe9.X3F").string() + " cannot be read.",
+        (photos / "caf\\xe9.X3F").string() + notText,
         (photos / "caf\\xe9.X3F").string() + " was left unchanged.",
-        tooLong + " cannot be read.",
+        tooLong + " cannot be read. (the path, or a name in it, is too long)",
         tooLong + " was left unchanged.",
     };
     EXPECT_EQ(err.failures, expected) << outcome.err;
@@ -237,7 +240,7 @@ TEST_F(CliTest, NamesThatAreNotTextOrTooLongAreReportedAsNotReadable)
 
     EXPECT_EQ(shell.exitCode(), 1);
     EXPECT_EQ(errors(namedErr).failures,
-              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + " cannot be read.",
+              (std::vector<std::string>{(photos / "caf\\xe9.X3F").string() + notText,
                                         (photos / "caf\\xe9.X3F").string() + " was left unchanged."}))
         << namedErr;
 }
@@ -279,6 +282,7 @@ struct CliLanguage {
     const char *cantReadParam, *readOnly, *cannotRead, *cantBackUp, *notNecessary, *cancel;
     const char *fullDisk, *readOnlyDisk, *gone, *noExif, *permission;
     const char *alreadyRight;
+    const char *denied, *nameNotText, *tooLong; // for names refused before they are read
 };
 
 void PrintTo(const CliLanguage &tested, std::ostream *out)
@@ -306,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "no space left on the disk while writing the corrected copy; the backup IMG0001.old was kept",
                     "the disk is read-only while opening the file", "no such file or directory while opening the file",
                     "no Exif block in the preview", "permission denied while making the backup copy",
-                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date"},
+                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) already equals the Exif date", "permission denied",
+                    "the name is not valid in the file system's encoding", "the path, or a name in it, is too long"},
         CliLanguage{"Japanese", "ja_JP.UTF-8", "（", "）", "をX3Fファイルとして読めないか、書き込めませんでした。",
                     "は読み取り専用です。", "を読み込めません。", "のバックアップまたはゴミ箱への移動ができませんでした。",
                     "は修正の必要がないか、使用できるExifの日時がありません。", "は変更しませんでした。",
@@ -315,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "ファイルを開く処理中に、ディスクが読み取り専用でした",
                     "ファイルを開く処理中に、ファイルまたはフォルダーが見つかりませんでした",
                     "プレビューに Exif ブロックがありません", "バックアップの作成中に、アクセスが拒否されました",
-                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです"}),
+                    "TIME 1199145600 (2008-01-01 00:00:00 UTC) はすでに Exif の日時と同じです",
+                    "アクセスが拒否されました", "名前がファイルシステムの文字コードとして正しくありません",
+                    "パス、またはその中の名前が長すぎます"}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_P(CliCausesTest, EachFailureSaysWhy)
@@ -361,6 +368,61 @@ TEST_P(CliCausesTest, EachFailureSaysWhy)
     EXPECT_EQ(countContaining(out, withCause(photos / "no-exif.X3F", p.notNecessary, p.noExif)), 1u) << outcome.out;
     EXPECT_EQ(countContaining(out, withCause(photos / "same.X3F", p.notNecessary, p.alreadyRight)), 1u) << outcome.out;
     EXPECT_TRUE(fs::exists(full / "IMG0001.old"));
+}
+
+// Names the run cannot open by their path are refused before they are read,
+// each with its cause on its line and in its record: a folder the walk may
+// not open (run as another user, since root may open any), a name that is
+// not UTF-8, a path too long to open.
+TEST_P(CliCausesTest, ANameRefusedBeforeItIsReadSaysWhy)
+{
+    const CliLanguage &p = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    const fs::path locked = scratch.root() / "locked";
+    fs::create_directories(locked);
+    X3FBuilder::needingCorrection().write(locked / "IMG0001.X3F");
+    const std::vector<std::uint8_t> before = testing::readBytes(locked / "IMG0001.X3F");
+    fs::permissions(locked, fs::perms::owner_all);
+    const fs::path names = scratch.root() / "names";
+    fs::create_directories(names);
+    fs::permissions(names, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    X3FBuilder::needingCorrection().write(names / "caf\xe9.X3F");
+    const std::string longName = "x" + std::string(PATH_MAX, 'y') + ".X3F";
+
+    const Outcome outcome = testing::runCliAsOtherUser(
+        scratch, {QStringLiteral("--json"), QStringLiteral("locked"), QStringLiteral("names"),
+                  QString::fromStdString(longName)},
+        QString::fromLatin1(p.lang));
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    const fs::path tooLong = scratch.root() / longName;
+    const std::string shownName = (names / "caf").string() + "\\xe9.X3F";
+    const std::vector<std::string> failures{
+        withCause(locked, p.cannotRead, p.denied),
+        line(locked, p.cancel),
+        shownName + " " + p.cannotRead + p.open + p.nameNotText + p.close,
+        shownName + " " + p.cancel,
+        withCause(tooLong, p.cannotRead, p.tooLong),
+        line(tooLong, p.cancel),
+    };
+    EXPECT_EQ(errors(outcome.err).failures, failures) << outcome.err;
+
+    // The same causes in the records, with keys of every language.
+    std::map<std::string, std::pair<std::string, std::string>> causes;
+    for (const QString &text : QString::fromStdString(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
+        EXPECT_EQ(record.value(QLatin1String("result")).toInt(), 401) << text.toStdString();
+        causes[record.value(QLatin1String("path")).toString().toStdString()] = {
+            record.value(QLatin1String("cause")).toString().toStdString(),
+            record.value(QLatin1String("cause_key")).toString().toStdString()};
+    }
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {locked.string(), {p.denied, "EACCES"}},
+        {(names / "caf\uFFFD.X3F").string(), {p.nameNotText, "name-not-text"}},
+        {tooLong.string(), {p.tooLong, "ENAMETOOLONG"}},
+    };
+    EXPECT_EQ(causes, expected) << outcome.out;
+    EXPECT_EQ(testing::readBytes(locked / "IMG0001.X3F"), before);
 }
 
 // A folder the user may not write, though the file in it is theirs: run as

@@ -1,4 +1,6 @@
 #include "core/converter.h"
+#include "core/jpeg_preview.h"
+#include "core/property_list.h"
 #include "disk/posix_file_services.h"
 #include "tests/support/piece_source.h"
 #include "tests/support/scratch_home.h"
@@ -10,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -259,6 +263,62 @@ TEST(HostileInput, AFileReadAPieceAtATimeIsDecidedAsOneHeldWhole)
             if (random() % 4 == 0)
                 bytes.resize(random() % (bytes.size() + 1));
             expectTheSameDecision(bytes, "layout " + std::to_string(int(last)) + ", mutant " + std::to_string(round));
+        }
+    }
+}
+
+// Bytes of a file whose reads stop working after the first `working`, as a
+// disk's do when it fails in the middle of a file.
+class FailingAfter final : public ByteSource {
+public:
+    FailingAfter(Bytes bytes, std::size_t working) : _bytes(std::move(bytes)), _working(working) {}
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (_reads++ >= _working) {
+            _failed = true;
+            return false;
+        }
+        std::copy_n(_bytes.begin() + std::ptrdiff_t(offset), into.size(), into.begin());
+        return true;
+    }
+    FailureCause failure() const override
+    {
+        return _failed ? FailureCause::at(FailureCause::Step::Read, 5 /* EIO */) : FailureCause{};
+    }
+    std::size_t reads() const { return _reads; }
+
+private:
+    Bytes _bytes;
+    std::size_t _working;
+    mutable std::atomic<std::size_t> _reads{0};
+    mutable std::atomic<bool> _failed{false};
+};
+
+// A read that fails anywhere in the rules, even one of bytes known to lie
+// inside the file (a property table larger than a piece, read again), is
+// taken as a failed read: nothing read then stands for a value.
+TEST(HostileInput, AReadThatFailsAnywhereInTheRulesReadsNothingInItsPlace)
+{
+    testing::X3FBuilder builder;
+    builder.exifDate = "2009:02:03 04:05:06";
+    for (int k = 0; k < 9000; ++k)
+        builder.properties.emplace_back(u"P" + std::u16string(1, char16_t(u'A' + k % 26)), u"V");
+    const Bytes bytes = builder.build().bytes;
+    PropertyList list;
+    const auto all = std::make_shared<FailingAfter>(bytes, std::size_t(-1));
+    ASSERT_EQ(decideCorrection(FileImage(all, bytes.size()), list, Pauses::none()).result,
+              ConversionResult::Corrected);
+    for (std::size_t working = 0; working < all->reads(); ++working) {
+        const auto source = std::make_shared<FailingAfter>(bytes, working);
+        const FileImage image(source, bytes.size());
+        const CorrectionDecision decision = decideCorrection(image, list, Pauses::none());
+        EXPECT_EQ(image.failure().step, FailureCause::Step::Read) << working;
+        EXPECT_NE(decision.result, ConversionResult::Corrected) << working;
+        const auto source2 = std::make_shared<FailingAfter>(bytes, working);
+        const FileImage again(source2, bytes.size());
+        if (const auto directory = findSectionDirectory(again, Pauses::none())) {
+            const auto preview = findJpegPreview(again, *directory);
+            EXPECT_TRUE(preview.has_value() != again.failure().known()) << working;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -77,6 +78,14 @@ TEST(FolderWalk, TellsEachEntryByWhatItIsAndEntersOnlyRealFolders)
     EXPECT_EQ(declined.count((top / "sub" / "deeper").string()), 0u);
     EXPECT_EQ(walked(top / "missing"),
               (std::map<std::string, WalkedKind>{{(top / "missing").string(), WalkedKind::Unreadable}}));
+    // With the system's word for why.
+    FailureCause why;
+    disk::walkFolder((top / "missing").string(),
+                     [&](const std::string &, const std::string &, WalkedKind, const disk::WalkedFolder &in) {
+                         why = in.unreadable;
+                         return false;
+                     });
+    EXPECT_EQ(why, FailureCause::systemError(ENOENT));
 }
 
 TEST(FolderWalk, AFolderSwappedForALinkWhileTheTreeIsWalkedIsNeverEntered)

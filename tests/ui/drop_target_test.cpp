@@ -229,7 +229,8 @@ TEST_F(WindowTest, CommandLineFilesAreTheX3FFilesAmongTheArguments)
 }
 
 // A name under a dropped folder that the run could not open by its text
-// (bytes that are not UTF-8) is said so in the log, escaped, and not added.
+// (bytes that are not UTF-8) is said so in the log, escaped, with why, and
+// not added.
 TEST_F(WindowTest, AFolderFileThatCannotBeNamedIsLogged)
 {
     ASSERT_TRUE(QDir().mkpath(photo("card")));
@@ -247,8 +248,10 @@ TEST_F(WindowTest, AFolderFileThatCannotBeNamedIsLogged)
     ASSERT_TRUE(waitUntil([&] { return !window->isWalkingFolders(); }));
     EXPECT_EQ(window->pathArray(), QStringList{photo("card/b.X3F")});
     EXPECT_EQ(logMessages(*c.logTextView),
-              QStringList{photo("card") + QStringLiteral("/caf\\xe9.X3F ") +
-                          MessageCatalogue::text(keys::FileX3F_CANNOT_READ)});
+              (QStringList{photo("card") + QStringLiteral("/caf\\xe9.X3F ") +
+                               MessageCatalogue::text(keys::FileX3F_CANNOT_READ),
+                           photo("card") +
+                               QStringLiteral("/caf\\xe9.X3F: the name is not valid in the file system's encoding")}));
 }
 
 // Named on the command line, a folder stands for the X3F files under it,

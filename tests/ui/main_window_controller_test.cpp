@@ -1218,3 +1218,38 @@ TEST_F(MainWindowTest, TheStatusBarsMessageIsWholeInItsTooltip)
 } // namespace x3f::testing
 
 #include "main_window_controller_test.moc"
+
+namespace x3f::testing {
+namespace {
+
+// The window and its frame stay on the screen, the frame assumed while the
+// desktop has not told it: an 800x600 screen with a 30-pixel panel.
+TEST(FittedToScreen, KeepsTheWindowAndItsFrameOnTheScreen)
+{
+    const QRect available(0, 0, 800, 570);
+    constexpr int titleBar = 24;
+    struct Case {
+        const char *name;
+        QRect window;
+        QMargins frame;
+    };
+    const Case cases[] = {
+        {"first start, frame not known yet", QRect(0, 0, 760, 560), QMargins()},
+        {"first start, placed low", QRect(20, 300, 760, 560), QMargins()},
+        {"frame known", QRect(0, 0, 760, 560), QMargins(2, 30, 2, 2)},
+        {"larger than the screen", QRect(-50, -50, 2000, 1500), QMargins(1, 20, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect fitted = fittedToScreen(c.window, c.frame, available, titleBar);
+        const QMargins frame = c.frame.isNull() ? QMargins(0, titleBar, 0, 0) : c.frame;
+        EXPECT_TRUE(available.contains(fitted + frame)) << "bottom " << (fitted + frame).bottom();
+    }
+    // A window that fits stays where it is, as it is.
+    const QRect fits(100, 100, 500, 300);
+    EXPECT_EQ(fittedToScreen(fits, QMargins(), available, titleBar), fits);
+    EXPECT_EQ(fittedToScreen(fits, QMargins(2, 30, 2, 2), available, titleBar), fits);
+}
+
+} // namespace
+} // namespace x3f::testing

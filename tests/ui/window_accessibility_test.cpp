@@ -99,6 +99,7 @@ constexpr char backupName[] = "backupCheckBox";
 constexpr char changeName[] = "changeButton";
 constexpr char stopName[] = "stopButton";
 constexpr char detailsName[] = "selectionDetails";
+constexpr char previewName[] = "previewPane";
 
 QObject *splitHandle(MainWindowController &window)
 {
@@ -163,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         NamedControl{"SelectionDetails", named<detailsName>, QAccessible::StaticText, "",
                      "The selected file's whole path and what a run will do with it", "",
                      "選んだファイルの完全なパスと、実行で行われる処理"},
+        NamedControl{"Preview", named<previewName>, QAccessible::Grouping, "Preview",
+                     "The selected file's embedded JPEG preview, with its TIME and its Exif date side by side and "
+                     "what Change will do with it",
+                     "プレビュー", "選んだファイルに埋め込まれた JPEG プレビューと、その TIME と Exifの日時、変更で行われる処理"},
         NamedControl{"Split", splitHandle, QAccessible::Separator, "Split between the list and the log",
                      "Up and Down give the list or the log more room", "リストとログの境界",
                      "上下の矢印キーで、リストかログを広げます"},
@@ -419,7 +424,10 @@ TEST_F(AccessibilityTest, TheSelectedRowsWholePathAndStatusAreShown)
     EXPECT_EQ(accessible(details)->text(QAccessible::Name).toStdString(), whole.toStdString());
     EXPECT_EQ(details->text().remove(QChar(0x200B)).toStdString(), whole.toStdString()) << "shown whole";
     EXPECT_TRUE(details->isVisible());
-    EXPECT_LE(details->width(), c.filenameTableView->width());
+    // Under the list and the preview beside it, and no wider.
+    const QWidget *pane = window->findChild<QWidget *>(QStringLiteral("previewPane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LE(details->width(), pane->geometry().right() - c.filenameTableView->geometry().left() + 1);
     EXPECT_EQ(window->width(), width) << "the window did not widen for the path";
     EXPECT_GE(details->height(), details->heightForWidth(details->width())) << "every line of it has room";
 

@@ -5,14 +5,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <ostream>
+#include <string>
 
+#include <locale.h>
 #include <signal.h>
 
 namespace x3f::testing {
@@ -225,6 +229,41 @@ TEST(WindowWithoutDisplay, HelpIsInTheUsersLanguage)
                                 QStringLiteral("  -v, --version  バージョン情報を表示する。\n")})
         EXPECT_TRUE(help.out.contains(part)) << help.out.toStdString();
     EXPECT_FALSE(help.out.contains(QLatin1String("Displays"))) << help.out.toStdString();
+}
+
+// A terminal's 80 columns hold every line of the help, a wide character
+// (a kanji, a kana) taking two of them, and every word is kept.
+TEST(WindowWithoutDisplay, TheHelpFitsInEightyColumns)
+{
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    ASSERT_NE(utf8, locale_t(nullptr));
+    const auto columnsOf = [utf8](const QString &line) {
+        const locale_t previous = ::uselocale(utf8);
+        const std::wstring wide = line.toStdWString();
+        const int columns = ::wcswidth(wide.c_str(), wide.size());
+        ::uselocale(previous);
+        return columns;
+    };
+    for (const QString &language : {QStringLiteral("C.UTF-8"), QStringLiteral("ja_JP.UTF-8")}) {
+        const ProgramRun help = runWithoutDisplay({QStringLiteral("--help")}, language);
+        EXPECT_EQ(help.exitCode, 0);
+        const QStringList lines = help.out.split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 8) << help.out.toStdString();
+        for (const QString &line : lines) {
+            EXPECT_GE(columnsOf(line), 0) << line.toStdString();
+            EXPECT_LE(columnsOf(line), 80) << language.toStdString() << ": " << line.toStdString();
+        }
+    }
+    ::freelocale(utf8);
+    // Broken at a space, in English, the words all there and in order.
+    const ProgramRun english = runWithoutDisplay({QStringLiteral("--help")}, QStringLiteral("C.UTF-8"));
+    QString words = english.out;
+    words.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    EXPECT_TRUE(words.contains(QLatin1String(
+        "Corrects the capture time (TIME) of X3F raw files from the date in their Exif preview.")))
+        << english.out.toStdString();
+    EXPECT_TRUE(words.contains(QLatin1String("An X3F file, or a folder of them, to put on the list.")))
+        << english.out.toStdString();
 }
 
 TEST(WindowWithoutDisplay, SaysSoInTheUsersLanguage)

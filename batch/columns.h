@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace x3f::cli {
+namespace x3f {
 
 // The columns that `text` takes on a terminal: two for a wide character (a
 // kanji, a kana), none for a combining one, one for the others. Told by
@@ -17,4 +17,4 @@ qsizetype columnsOf(const QString &text);
 // `columns` stays whole.
 QString wrapToColumns(const QString &text, qsizetype columns);
 
-} // namespace x3f::cli
+} // namespace x3f

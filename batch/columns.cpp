@@ -1,4 +1,4 @@
-#include "cli/columns.h"
+#include "batch/columns.h"
 
 #include <QStringList>
 
@@ -6,7 +6,7 @@
 
 #include <locale.h>
 
-namespace x3f::cli {
+namespace x3f {
 
 namespace {
 
@@ -89,4 +89,4 @@ QString wrapToColumns(const QString &text, qsizetype columns)
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace x3f::cli
+} // namespace x3f
