@@ -216,6 +216,11 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
             return outcome.result;
         }
 
+        // Planned before the backup, so that a file whose backup fails still
+        // tells the date it was due; the TIME value is judged after it, in
+        // the order the inspection predicts.
+        const auto patch = planTimePatch(decision, image);
+        outcome.patch = patch;
         if (backupEnabled.load()) {
             FailureCause backupFailure;
             const OpenedFile::Backup backup = file->makeBackup(image, backupFailure);
@@ -224,11 +229,9 @@ ConversionResult X3FDateConverter::convertX3FDate(const std::string &path, Prope
             backupMade = backup == OpenedFile::Backup::Made;
         }
 
-        const auto patch = planTimePatch(decision, image);
         if (!patch)
             return fail(ConversionResult::TimeValueMalformed,
                         FailureCause::refusedBy(FailureCause::Rule::TimeValueNotTenDigits));
-        outcome.patch = patch;
 
         // Nothing reads the file as it was from here on, so the loaded image
         // itself takes the patch: a second whole copy would only double the

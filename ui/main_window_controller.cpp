@@ -187,11 +187,13 @@ void MainWindowController::setUpFirstRunNote()
                     "and with <i>Make a backup</i> a copy named like IMG0001.old is made beside it. To go back, "
                     "choose Edit \u25B8 Undo Last Run, or restore the file from the Trash in your file manager. "
                     "<a href=\"hide\">Got it</a>"));
-    note.setVisible(!QSettings().value(QLatin1String(firstRunNoteKey), false).toBool());
+    const bool seen = QSettings().value(QLatin1String(firstRunNoteKey), false).toBool();
+    note.setVisible(!seen);
     // Gone, it leaves its room for as long as the window is open: the list
-    // under the user's pointer does not jump up.
+    // under the user's pointer does not jump up. Seen at an earlier start, it
+    // takes no room at all.
     QSizePolicy policy = note.sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
+    policy.setRetainSizeWhenHidden(!seen);
     note.setSizePolicy(policy);
     connect(&note, &QLabel::linkActivated, this, &MainWindowController::firstRunNoteSeen);
 }
@@ -382,6 +384,7 @@ void MainWindowController::setUpUndo()
         _changeOffered = !_pathArray.isEmpty();
         updateActions();
         setWindowTitle(_title);
+        withdrawStopQuestion();
     });
     connect(_undo, &UndoLastRun::offerChanged, this, &MainWindowController::updateActions);
 }
@@ -613,6 +616,7 @@ void MainWindowController::runFinished()
     _undo->runFinished(_record);
     updateActions();
     recheckChangedFolders();
+    withdrawStopQuestion();
 }
 
 bool MainWindowController::isConvThreadWorking() const
@@ -693,6 +697,15 @@ void MainWindowController::askToStopAndClose()
         close();
     });
     box->open();
+}
+
+// A run that ends while the user is asked whether to stop it leaves nothing
+// to stop: the question, no longer true, goes, and the window stays, for its
+// log to be read; Quit now quits at once.
+void MainWindowController::withdrawStopQuestion()
+{
+    if (auto *box = findChild<QMessageBox *>(QStringLiteral("stopQuestion")))
+        box->reject();
 }
 
 bool MainWindowController::windowShouldClose()

@@ -158,6 +158,7 @@ private:
     bool windowShouldClose();
     // During a run, closing the window asks first whether to stop it.
     void askToStopAndClose();
+    void withdrawStopQuestion();
 
     // Every control's enabled state, from the list, the run, the folder
     // walks and the undo; each event that changes one of those calls it.

@@ -9,20 +9,23 @@ namespace x3f {
 
 QString pathFitted(const QString &path, const QFontMetrics &metrics, int width)
 {
-    if (metrics.horizontalAdvance(path) <= width)
+    // The cell cuts a text wider than its room by any fraction of a pixel,
+    // so the widths are counted with their fractions.
+    const QFontMetricsF exact(metrics);
+    if (exact.horizontalAdvance(path) <= width)
         return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString folder = path.left(slash + 1);
-    const int room = width - metrics.horizontalAdvance(name);
+    const qreal room = width - exact.horizontalAdvance(name);
     // Too narrow even for a shortened folder: the name alone, cut at its
     // end by the cell like any text.
     const QString ellipsis = QStringLiteral("\u2026/");
-    if (folder.isEmpty() || room < metrics.horizontalAdvance(ellipsis))
+    if (folder.isEmpty() || room < exact.horizontalAdvance(ellipsis))
         return folder.isEmpty() ? name : ellipsis + name;
     // The slash stays, so that the name reads as a name.
     const QChar separator = QLatin1Char('/');
-    return metrics.elidedText(folder.chopped(1), Qt::ElideMiddle, room - metrics.horizontalAdvance(separator))
+    return exact.elidedText(folder.chopped(1), Qt::ElideMiddle, room - exact.horizontalAdvance(separator))
         + separator + name;
 }
 

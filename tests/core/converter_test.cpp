@@ -867,7 +867,9 @@ TEST(ConvertX3FDate, EveryOutcomeCarriesItsCause)
     }
 }
 
-// The times a corrected file and one already right are told with.
+// The times a corrected file and one already right are told with; a file
+// whose backup could not be made keeps the date it was due, which the
+// window's row goes on showing.
 TEST(ConvertX3FDate, TheOutcomeHasTheOldAndTheNewTime)
 {
     struct Case {
@@ -876,16 +878,21 @@ TEST(ConvertX3FDate, TheOutcomeHasTheOldAndTheNewTime)
         ConversionResult expected;
         const char *currentValue;
         std::optional<std::uint32_t> newTime;
+        std::optional<Operation> fault = std::nullopt;
     };
     const Case cases[] = {
         {"corrected", needsCorrection(), ConversionResult::Corrected, "1234567890", 1199145600u},
         {"already correct", X3FBuilder::withTime(u"1199145600"), ConversionResult::AlreadyCorrect, "1199145600",
          std::nullopt},
+        {"backup copy fails", needsCorrection(), ConversionResult::BackupOrTrashFailed, "1234567890", 1199145600u,
+         Operation::MakeBackup},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Conversion conversion(c.builder);
         conversion.writeOriginal();
+        if (c.fault)
+            conversion.files.fail(*c.fault);
         const ConversionOutcome outcome = conversion.outcomeOfRun(true);
         EXPECT_EQ(outcome.result, c.expected);
         EXPECT_EQ(outcome.currentValue, c.currentValue);

@@ -375,6 +375,29 @@ TEST_F(RunningWindowTest, ClosingAsksThenStopsTheRunAfterTheCurrentFile)
     EXPECT_EQ(timeDigits(a, wrongLayout), QString::fromLatin1(correctedDigits)) << "the file being treated was finished";
 }
 
+// Seen under X: a run that ended by itself left the question saying it was
+// still in progress. The question goes with the run; the window stays.
+TEST_F(RunningWindowTest, ARunThatEndsWhileTheUserIsAskedTakesTheQuestionAway)
+{
+    buildWindow(slowTiming());
+    writeFiles();
+    const QString a = photo("a.X3F");
+    window->openPanelDidEnd(QDialog::Accepted, {a});
+    window->show();
+    c.changeButton->click();
+    ASSERT_TRUE(waitUntil([&] { return logged(*c.logTextView, said(a, keys::FileEnd)); }));
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<QMessageBox *>(QStringLiteral("stopQuestion")); }));
+
+    ASSERT_TRUE(waitUntil([&] { return !window->isConvThreadWorking(); }, 5000));
+    const auto asked = [&] {
+        const auto *box = window->findChild<QMessageBox *>(QStringLiteral("stopQuestion"));
+        return box && box->isVisible();
+    };
+    EXPECT_TRUE(waitUntil([&] { return !asked(); }, 1000)) << "the question outlives the run";
+    EXPECT_TRUE(window->isVisible());
+}
+
 // Stop, from its button or from Escape, ends the run once the file in hand
 // is done; the window stays, and the list keeps the files not started.
 class StopTest : public RunTest, public ::testing::WithParamInterface<bool> {};

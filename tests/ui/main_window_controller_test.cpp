@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <QtMath>
 
 #include <algorithm>
 #include <set>
@@ -1042,6 +1043,11 @@ TEST_P(FirstRunNoteTest, IsShownUntilItHasBeenSeen)
     window->show();
     note = window->findChild<QLabel *>(QStringLiteral("firstRunNote"));
     EXPECT_EQ(note->isVisible(), GetParam().shownAgain);
+    // Seen at an earlier start, the note leaves no empty band over the list.
+    if (!GetParam().shownAgain) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_LT(listTop(), topBefore - note->height() / 2) << "the list sits under an empty band";
+    }
 }
 
 // A path too long for its cell shortens its folder and keeps the file's
@@ -1051,7 +1057,7 @@ TEST_F(MainWindowTest, ARowAlwaysShowsTheFilesNameWhole)
     const QFontMetrics metrics = c.filenameTableView->fontMetrics();
     const QString name = QStringLiteral("SDIM0042.X3F");
     const QString path = QStringLiteral("/media/someone/SIGMA SD14/DCIM/100SIGMA/2008-03-01 a long day out/") + name;
-    const int whole = metrics.horizontalAdvance(path);
+    const int whole = qCeil(QFontMetricsF(metrics).horizontalAdvance(path));
     struct Case {
         int width;
         bool shortened;
@@ -1067,6 +1073,30 @@ TEST_F(MainWindowTest, ARowAlwaysShowsTheFilesNameWhole)
     EXPECT_NE(dynamic_cast<PathDelegate *>(c.filenameTableView->itemDelegateForColumn(FileListModel::PathColumn)),
               nullptr)
         << "the table draws its paths another way";
+}
+
+// Seen under X: "/tmp/rui/big/SDIM0000.X…" in a column a fraction of a pixel
+// narrower than the path. The cell cuts whatever is wider than its room by
+// any fraction, so the fitting counts fractions too.
+TEST_F(MainWindowTest, APathAFractionTooWideForItsCellKeepsItsNameWhole)
+{
+    const QFontMetrics metrics = c.filenameTableView->fontMetrics();
+    const QFontMetricsF exact(metrics);
+    int tried = 0;
+    for (int n = 0; n < 100; ++n) {
+        const QString name = QStringLiteral("SDIM%1.X3F").arg(n, 4, 10, QLatin1Char('0'));
+        const QString path = QStringLiteral("/tmp/photos/big/") + name;
+        const int width = metrics.horizontalAdvance(path);
+        if (exact.horizontalAdvance(path) <= width)
+            continue; // fits to the pixel: nothing to see here
+        ++tried;
+        SCOPED_TRACE(path.toStdString());
+        const QString shown = pathFitted(path, metrics, width);
+        EXPECT_LE(exact.horizontalAdvance(shown), width) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1Char('/') + name)) << shown.toStdString();
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "this font's advances are whole pixels for every path tried";
 }
 
 // Seen at 2× scale: a window saved larger than the screen it comes back
