@@ -329,6 +329,10 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     const Layout layout{scratch.root() / "volume"};
     fs::create_directories(layout.top);
     const fs::path log = scratch.root() / "log";
+    // The volume's last writes at the end of the test are served from the
+    // recording being replayed: it outlives the volume.
+    RecordedDisk::Recording correction;
+    RecordedDisk::Recording undo;
 
     // One loop device for the whole test: the volume keeps its device
     // number from the runs to their replays, as a disk does across a reboot.
@@ -346,16 +350,37 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
             quietly("losetup -d " + device);
         }
     } detach{device, layout.top};
+    // The check at boot runs only on a device no one holds; one it could
+    // not run on would leave the state unchecked, so that fails the state.
+    // Exit status 8 and above: the check did not run (4: errors left).
     const auto mount = [&] {
-        if (system.checkedAtBoot)
-            quietly("e2fsck -fy " + device);
+        if (system.checkedAtBoot) {
+            const int checked = std::system(("e2fsck -fy " + device + " >/dev/null 2>&1").c_str());
+            if (!WIFEXITED(checked) || WEXITSTATUS(checked) >= 4)
+                return false;
+        }
         return quietly(std::string("mount -t ") + system.type + " " + device + " " + shellQuoted(layout.top));
+    };
+    // Until the device can be opened for itself alone, the unmounted file
+    // system still holds it and may write to it: the next state would be
+    // served those writes, or mounted on the old one's cached folders.
+    const auto released = [&] {
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            if (const int fd = ::open(device.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC); fd >= 0) {
+                ::close(fd);
+                return true;
+            }
+            ::usleep(25'000);
+        }
+        return false;
     };
     const auto unmount = [&] {
         if (::umount2(layout.top.c_str(), 0) != 0)
             ::umount2(layout.top.c_str(), MNT_DETACH);
+        const bool free = released();
         // Nothing of one state is read from the cache in the next.
         quietly("blockdev --flushbufs " + device);
+        return free;
     };
 
     // The photos, then the correction and the undo, recorded.
@@ -374,16 +399,16 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
     ::sync();
     disk.startRecording();
     const int corrected = runOn(layout, {layout.photos().string()}, log);
-    const RecordedDisk::Recording correction = disk.stopRecording();
+    correction = disk.stopRecording();
     ASSERT_EQ(corrected, 0) << textOf(log);
     for (int i = 0; i < photoCount; ++i)
         versions.corrected[i] = testing::readBytes(layout.photo(i));
     ::sync();
     disk.startRecording();
     const int undone = runOn(layout, {"--undo"}, log);
-    const RecordedDisk::Recording undo = disk.stopRecording();
+    undo = disk.stopRecording();
     ASSERT_EQ(undone, 0) << textOf(log);
-    unmount();
+    ASSERT_TRUE(unmount()) << device << " is still held after its volume was unmounted";
 
     const std::size_t budget = stateBudget();
     std::size_t replayed = 0;
@@ -405,7 +430,7 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
             quietly("blockdev --flushbufs " + device);
             ++replayed;
             if (!mount()) {
-                broken.push_back(where + "the volume cannot be mounted");
+                broken.push_back(where + "the volume cannot be checked and mounted");
                 continue;
             }
             // A folder the check at boot found without its name (the file
@@ -413,7 +438,7 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
             // before): what is in it is the file system's loss, not a run's.
             if (system.checkedAtBoot && folderInLostAndFound(layout.top)) {
                 ++damaged;
-                unmount();
+                ASSERT_TRUE(unmount()) << device << " is still held after its volume was unmounted";
                 continue;
             }
             // X3F_POWER_CUT_SHOW=1 lists what a state that is found wrong
@@ -436,7 +461,7 @@ TEST_P(PowerCut, EveryStateOfACorrectionAndItsUndoIsSettledByTheNextRun)
                 [[maybe_unused]] const int listed = std::system(("cat " + shellQuoted(log) + " >>" + shellQuoted(log.string() + ".shown") + "; " + listing).c_str());
                 std::printf("%s\n%s\n", where.c_str(), textOf(log.string() + ".shown").c_str());
             }
-            unmount();
+            ASSERT_TRUE(unmount()) << device << " is still held after its volume was unmounted";
         }
     }
     std::string listed;
