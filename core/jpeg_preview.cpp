@@ -1,16 +1,15 @@
 #include "core/jpeg_preview.h"
 
+#include "core/section_directory.h"
+
 #include <algorithm>
 #include <array>
 
 namespace x3f {
 
-namespace {
+using namespace section_directory;
 
-constexpr std::uint64_t entryCountOffset = 8;
-constexpr std::uint64_t firstEntryOffset = 12;
-constexpr std::uint64_t entrySize = 12;
-constexpr std::uint64_t entryTypeOffset = 8;
+namespace {
 
 constexpr std::array<std::uint8_t, 4> imageSectionMagic{'S', 'E', 'C', 'i'};
 constexpr std::uint64_t imageTypeOffset = 8;
@@ -20,12 +19,6 @@ constexpr std::uint64_t imageHeaderSize = 28;
 constexpr std::uint32_t processedForPreview = 2;
 constexpr std::uint32_t jpegFormat = 18;
 constexpr std::array<std::uint8_t, 2> jpegStart{0xFF, 0xD8};
-
-bool blockEquals(const FileImage &image, std::uint64_t offset, std::span<const std::uint8_t> expected)
-{
-    const auto b = image.block(offset, expected.size());
-    return b && std::equal(b->begin(), b->end(), expected.begin());
-}
 
 bool isImageEntry(const FileImage &image, std::uint64_t entry)
 {

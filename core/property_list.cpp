@@ -1,5 +1,6 @@
 #include "core/property_list.h"
 
+#include "core/section_directory.h"
 #include "core/split_search.h"
 
 #include <algorithm>
@@ -7,24 +8,16 @@
 
 namespace x3f {
 
+using namespace section_directory;
+
 namespace {
 
 constexpr std::array<std::uint8_t, 4> directoryMagic{'S', 'E', 'C', 'd'};
 constexpr std::array<std::uint8_t, 4> propType{'P', 'R', 'O', 'P'};
 
-constexpr std::uint64_t firstEntryOffset = 12;
-constexpr std::uint64_t entrySize = 12;
-constexpr std::uint64_t entryTypeOffset = 8;
-
 constexpr std::uint64_t tableOffset = 24;
 constexpr std::uint64_t tableEntrySize = 8;
 constexpr std::uint64_t maxStringBytes = 256;
-
-bool blockEquals(const FileImage &image, std::uint64_t offset, std::span<const std::uint8_t> expected)
-{
-    const auto b = image.block(offset, expected.size());
-    return b && std::equal(b->begin(), b->end(), expected.begin());
-}
 
 } // namespace
 

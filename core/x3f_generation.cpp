@@ -1,18 +1,19 @@
 #include "core/x3f_generation.h"
 
+#include "core/section_directory.h"
+
 #include <algorithm>
 #include <array>
 
 namespace x3f {
+
+using namespace section_directory;
 
 namespace {
 
 constexpr std::array<std::uint8_t, 4> fileSignature{'F', 'O', 'V', 'b'};
 constexpr std::uint64_t versionOffset = 4;
 
-constexpr std::uint64_t entryCountOffset = 8;
-constexpr std::uint64_t firstEntryOffset = 12;
-constexpr std::uint64_t entrySize = 12;
 constexpr std::uint64_t directoryPointerSize = 4;
 
 } // namespace
