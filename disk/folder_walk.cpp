@@ -73,7 +73,7 @@ void walkOpened(int folder, const std::string &path, const WalkVisitor &visitor)
         visitor(path, {}, WalkedKind::Unreadable, unreadableIn({}, FailureCause::systemError(errno)));
         return;
     }
-    const WalkedFolder in{folder, identityOf(self)};
+    const WalkedFolder in{folder, identityOf(self), {}};
     std::vector<ListedEntry> entries;
     const bool complete = listFolder(folder, entries);
     const int listingError = errno;

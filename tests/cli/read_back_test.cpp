@@ -307,9 +307,11 @@ TEST(ReadBack, EachGenerationReadsAsItsCamerasWriteItAndGetsItsOutcome)
         EXPECT_EQ(rawTime(photo), "1199145600 in (22 bytes)");
         const std::vector<std::uint8_t> now = readBytes(photo);
         ASSERT_EQ(now.size(), original.size());
-        for (std::uint64_t i = 0; i < now.size(); ++i)
-            if (i < timeAt || i >= timeAt + 22)
+        for (std::uint64_t i = 0; i < now.size(); ++i) {
+            if (i < timeAt || i >= timeAt + 22) {
                 ASSERT_EQ(now[i], original[i]) << "byte " << i << "; the TIME value at " << timeAt;
+            }
+        }
         EXPECT_EQ(readBytes(scratch.photos() / "IMG01234.old"), original);
     }
 }
