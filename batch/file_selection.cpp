@@ -71,10 +71,15 @@ void FileSelection::select(const std::vector<std::string> &arguments, const Befo
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
         std::error_code unknown;
-        if (fs::is_directory(fs::status(path, unknown)))
+        const fs::file_status status = fs::status(path, unknown);
+        if (fs::is_directory(status))
             walk(path, found, beforeListing);
         else if (hasX3FName(path))
             addFile(path, found);
+        else if (unknown && status.type() != fs::file_type::not_found)
+            // A path that cannot be looked at (a folder on the way the user
+            // may not enter) may well be a folder: say why, not what it is.
+            unreadable.push_back({path, FailureCause::systemError(unknown.value())});
         else
             refused.push_back(path);
     }

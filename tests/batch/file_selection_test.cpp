@@ -169,5 +169,35 @@ TEST(FileSelection, AFileReachedTwiceIsListedOnce)
     }
 }
 
+// A named path that cannot be looked at may be a folder all the same: it is
+// told with why (a loop of links fails for root too), where a path that is
+// not there, or is something else, is told as not treated.
+TEST(FileSelection, ANamedPathThatCannotBeLookedAtSaysWhy)
+{
+    ScratchHome scratch;
+    const fs::path top = scratch.photos();
+    fs::create_directories(top);
+    fs::create_symlink(top / "loop", top / "loop");
+    std::fclose(std::fopen((top / "notes.txt").c_str(), "w"));
+    struct Case {
+        std::string named;
+        int error; // 0: refused as neither an X3F file nor a folder
+    };
+    for (const Case &c : {Case{(top / "loop").string(), ELOOP}, Case{(top / "notes.txt").string(), 0},
+                          Case{(top / "gone").string(), 0}}) {
+        const FileSelection selection({c.named});
+        EXPECT_TRUE(selection.paths.isEmpty()) << c.named;
+        if (c.error == 0) {
+            EXPECT_EQ(selection.refused, std::vector<std::string>{c.named});
+            EXPECT_TRUE(selection.unreadable.empty()) << c.named;
+            continue;
+        }
+        EXPECT_TRUE(selection.refused.empty()) << c.named;
+        ASSERT_EQ(selection.unreadable.size(), 1) << c.named;
+        EXPECT_EQ(selection.unreadable[0].path, c.named);
+        EXPECT_EQ(selection.unreadable[0].cause.error, std::error_code(c.error, std::generic_category()));
+    }
+}
+
 } // namespace
 } // namespace x3f
